@@ -1,0 +1,21 @@
+// The four cipher keys of a deployment. They are settings, not literals of the logic: the
+// defaults below are what every delivered file is scrambled with, and a "anahtarlar.ini"
+// beside the tool (or KAVANDB_ANAHTARLAR naming another file) overrides any of them.
+#pragma once
+
+#include <QString>
+
+namespace cipher {
+
+struct Anahtarlar {
+    QString ayarlar;   // password line of the settings file
+    QString veri;      // delivered reference data files
+    QString gtip;      // tariff descriptions
+    QString mevzuat;   // non-PDF legislation documents
+
+    static Anahtarlar varsayilan();
+    // Defaults, overridden by the file's "ayarlar=", "veri=", "gtip=", "mevzuat=" lines.
+    static Anahtarlar yukle(const QString& toolFolder);
+};
+
+}  // namespace cipher

@@ -1,0 +1,19 @@
+// The system's keyed text cipher: printable ASCII (32..126) only, its own inverse, a random
+// 9-digit prefix in front of every encrypted text. Output must be character-identical in
+// every build, since files scrambled by one build are read by all others.
+#pragma once
+
+#include <QString>
+
+namespace cipher {
+
+// Non-negative remainder of v modulo 95.
+int Mod95(int v);
+// A new 9-digit prefix: a uniform draw from 0..999 999 998 padded with "0" on the right.
+QString RastgeleOnEk();
+// The keyed transform; transforming its result again with the same key gives the text back.
+QString MetinDonustur(const QString& text, const QString& key);
+// encrypt: prefix + text, transformed. decrypt: transformed, first 9 characters dropped.
+QString MetinSifrele(const QString& text, const QString& key, bool encrypt);
+
+}  // namespace cipher

@@ -1,0 +1,34 @@
+// Text files in and out, as the tool and its deliveries write them: code page 1254 unless a
+// UTF-8 or UTF-16 byte-order mark says otherwise; lines end at CR LF, LF or CR. Files the
+// tool writes are code page 1254, CR LF after every line, no byte-order mark.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace common {
+
+// The file layer's error: a message in Turkish naming the path.
+class FileError : public std::runtime_error {
+public:
+    FileError(const QString& message, const QString& path);
+    const QString& path() const { return path_; }
+    QString message() const { return QString::fromUtf8(what()); }
+
+private:
+    QString path_;
+};
+
+// Decodes bytes (BOM honoured, else code page 1254) and splits at CR LF, LF or CR. A final
+// line break does not make an extra empty line.
+QStringList splitLines(const QByteArray& bytes);
+// Reads a whole file as lines; throws FileError when it is missing or unreadable.
+QStringList readLines(const QString& path);
+// Reads a whole file as bytes; throws FileError when it is missing or unreadable.
+QByteArray readBytes(const QString& path);
+// Writes the lines in code page 1254 with CR LF after each, replacing the file; throws FileError.
+void writeLines(const QString& path, const QStringList& lines);
+
+}  // namespace common
