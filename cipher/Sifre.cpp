@@ -1,0 +1,63 @@
+// The keyed text cipher. State is local to each call; only the prefix generator is shared.
+#include "cipher/Sifre.h"
+
+#include <QRandomGenerator>
+#include <cstdint>
+
+namespace cipher {
+namespace {
+
+constexpr std::uint32_t kStepWrap = 20857;
+
+// One step on a printable code c (32..126); returns the output code and advances s and n.
+// The output depends on c only through (c - 32), and the state moves by (o XOR c), which is
+// symmetric in o and c: that is why the transform undoes itself.
+inline char16_t step(std::uint32_t& s, std::uint32_t& n, char16_t c) {
+    s = (s & 0x1FFFFFFFu) ^ ((s >> 29) & 0x31u);
+    const std::uint32_t q = s / 95;
+    // q - (c - 32) taken modulo 95 without going negative: add 95 before subtracting.
+    const std::uint32_t o = (q % 95 + 95 - (c - 32)) % 95 + 32;
+    if (++n >= kStepWrap) n = 0;
+    s = (o ^ c) + s + s + n;
+    return static_cast<char16_t>(o);
+}
+
+inline bool printable(char16_t c) { return c >= 32 && c <= 126; }
+
+}  // namespace
+
+int Mod95(int v) {
+    const int r = v % 95;
+    return r < 0 ? r + 95 : r;
+}
+
+QString RastgeleOnEk() {
+    const quint32 r = QRandomGenerator::global()->bounded(999999999u);
+    QString prefix = QString::number(r);
+    // Padding goes on the right: a short draw is followed by zeros, never preceded by them.
+    while (prefix.size() < 9) prefix += u'0';
+    return prefix;
+}
+
+QString MetinDonustur(const QString& text, const QString& key) {
+    std::uint32_t s = 0;
+    std::uint32_t n = 0;
+    for (const QChar k : key)
+        if (printable(k.unicode())) step(s, n, k.unicode());
+    QString out = text;
+    QChar* p = out.data();  // detaches once; the result is the only allocation
+    const qsizetype len = out.size();
+    for (qsizetype i = 0; i < len; ++i) {
+        const char16_t c = p[i].unicode();
+        if (printable(c)) p[i] = QChar(step(s, n, c));
+    }
+    return out;
+}
+
+QString MetinSifrele(const QString& text, const QString& key, bool encrypt) {
+    if (encrypt) return MetinDonustur(RastgeleOnEk() + text, key);
+    const QString u = MetinDonustur(text, key);
+    return u.size() <= 9 ? QString() : u.mid(9);
+}
+
+}  // namespace cipher

@@ -1,0 +1,119 @@
+// The text cipher: vectors computed by a separate reference written from the algorithm
+// (subtraction-loop Mod95, no shared code), the inverse property and the prefix rules.
+#include "cipher/Anahtarlar.h"
+#include "cipher/Sifre.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using cipher::MetinDonustur;
+using cipher::MetinSifrele;
+
+namespace {
+
+struct Vector {
+    const char16_t* text;
+    const char16_t* key;
+    const char16_t* expected;
+};
+
+// clang-format off
+const Vector kVectors[] = {
+    {u"",                          u"93071",        u""},
+    {u"abc",                       u"",             u">>?"},
+    {u"Hello, World!",             u"MELVI",        u"aN])|O8y47Igy"},
+    {u"123456789sa",               u"93071",        u",J'Bx(F%CFt"},
+    {u"000000000GÜMRÜK İdaresi",   u"MELVI",        u"y%:f^N/O0:Üw9Ü-3İb-kYkN"},
+    {u"  x 'y' \"z\" \\ ~",        u"QNUM47",       u"6M${qx^N{#zz<rg"},
+    {u"tab\there",                 u"QNUM81",       u"Bl;\t57)3"},
+    {u"ABC",                       u"M\tEçLVI",     u"hq'"},  // key characters outside 32..126 skipped
+};
+// clang-format on
+
+}  // namespace
+
+TEST(MetinDonustur, MatchesIndependentlyComputedVectors) {
+    for (const Vector& v : kVectors) {
+        const QString text = QString::fromUtf16(v.text);
+        EXPECT_EQ(MetinDonustur(text, QString::fromUtf16(v.key)), QString::fromUtf16(v.expected))
+            << text.toStdString();
+    }
+}
+
+TEST(MetinDonustur, IsItsOwnInverseAcrossTheStepCounterWrap) {
+    // 25 000 steps run the counter past 20 856 back to 0.
+    const QString text(25000, u'x');
+    const QString scrambled = MetinDonustur(text, QStringLiteral("MELVI"));
+    EXPECT_EQ(scrambled.mid(20840, 40),
+              QStringLiteral("[F{'>mjlpx*KiLjOpZ/15=U$zoQ}t\\3@S!u\\4B_9"));
+    EXPECT_EQ(MetinDonustur(scrambled, QStringLiteral("MELVI")), text);
+
+    const QString mixed = QStringLiteral("İstanbul ılıca \t 'çay' \"şeker\" ~\\ ÜĞÖ");
+    for (const QString& key : {QString(), QStringLiteral("93071"), QStringLiteral("\x01\x02")})
+        EXPECT_EQ(MetinDonustur(MetinDonustur(mixed, key), key), mixed);
+}
+
+TEST(MetinDonustur, KeepsNonAsciiInPlaceWithoutAdvancingTheState) {
+    const QString with = MetinDonustur(QStringLiteral("aşb"), QStringLiteral("K"));
+    const QString without = MetinDonustur(QStringLiteral("ab"), QStringLiteral("K"));
+    EXPECT_EQ(with[1], QChar(u'ş'));
+    EXPECT_EQ(QString(with).remove(1, 1), without);
+    // A key of only unprintable characters is the empty key.
+    EXPECT_EQ(MetinDonustur(QStringLiteral("abc"), QStringLiteral("\tç")), QStringLiteral(">>?"));
+}
+
+TEST(MetinSifrele, EncryptsWithAFreshPrefixAndDecryptsBack) {
+    const QString key = QStringLiteral("93071");
+    const QString a = MetinSifrele(QStringLiteral(" gizli 'şifre' "), key, true);
+    const QString b = MetinSifrele(QStringLiteral(" gizli 'şifre' "), key, true);
+    EXPECT_EQ(a.size(), 15 + 9);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(MetinSifrele(a, key, false), QStringLiteral(" gizli 'şifre' "));
+    EXPECT_EQ(MetinSifrele(b, key, false), QStringLiteral(" gizli 'şifre' "));
+
+    const QString empty = MetinSifrele(QString(), key, true);
+    EXPECT_EQ(empty.size(), 9);
+    for (const QChar c : empty) EXPECT_TRUE(c.unicode() >= 32 && c.unicode() <= 126);
+    EXPECT_EQ(MetinSifrele(empty, key, false), QString());
+}
+
+TEST(MetinSifrele, DecryptingNineCharactersOrFewerGivesTheEmptyText) {
+    for (const QString& t : {QString(), QStringLiteral("x"), QStringLiteral("123456789")})
+        EXPECT_EQ(MetinSifrele(t, QStringLiteral("MELVI"), false), QString()) << t.toStdString();
+}
+
+TEST(RastgeleOnEk, IsNineDigitsPaddedOnTheRight) {
+    for (int i = 0; i < 200; ++i) {
+        const QString p = cipher::RastgeleOnEk();
+        ASSERT_EQ(p.size(), 9);
+        for (const QChar c : p) ASSERT_TRUE(c.isDigit());
+        // Padding zeros follow the drawn number, so a leading zero only comes from a draw of 0.
+        if (p.startsWith(u'0')) EXPECT_EQ(p, QStringLiteral("000000000"));
+    }
+}
+
+TEST(Mod95, GivesTheNonNegativeRemainder) {
+    const std::pair<int, int> cases[] = {{0, 0}, {94, 94}, {95, 0}, {-1, 94}, {-94, 1},
+                                         {9499, 94}, {9500, 0}, {5651272, 5651272 % 95}};
+    for (auto [v, r] : cases) EXPECT_EQ(cipher::Mod95(v), r) << v;
+}
+
+TEST(Anahtarlar, DefaultsAreOverriddenByTheFileBesideTheTool) {
+    QTemporaryDir dir;
+    const auto defaults = cipher::Anahtarlar::yukle(dir.path());
+    EXPECT_EQ(defaults.ayarlar, QStringLiteral("93071"));
+    EXPECT_EQ(defaults.veri, QStringLiteral("MELVI"));
+    EXPECT_EQ(defaults.gtip, QStringLiteral("QNUM47"));
+    EXPECT_EQ(defaults.mevzuat, QStringLiteral("QNUM81"));
+
+    QFile f(QDir(dir.path()).filePath(QStringLiteral("anahtarlar.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# yerel anahtarlar\r\nveri=YENI=1\r\ngtip=Q9\r\n");
+    f.close();
+    const auto changed = cipher::Anahtarlar::yukle(dir.path());
+    EXPECT_EQ(changed.veri, QStringLiteral("YENI=1"));
+    EXPECT_EQ(changed.gtip, QStringLiteral("Q9"));
+    EXPECT_EQ(changed.ayarlar, QStringLiteral("93071"));
+}
