@@ -14,9 +14,15 @@ constexpr std::uint32_t kStepWrap = 20857;
 // symmetric in o and c: that is why the transform undoes itself.
 inline char16_t step(std::uint32_t& s, std::uint32_t& n, char16_t c) {
     s = (s & 0x1FFFFFFFu) ^ ((s >> 29) & 0x31u);
-    const std::uint32_t q = s / 95;
-    // q - (c - 32) taken modulo 95 without going negative: add 95 before subtracting.
-    const std::uint32_t o = (q % 95 + 95 - (c - 32)) % 95 + 32;
+    // Mod95(q - (c - 32)) with q = s / 95. (s / 95) mod 95 = (s mod 9025) / 95, and the
+    // remainder by the multiply-high method keeps the serial chain short; both terms of the
+    // difference are below 95, so one correction brings it back into range.
+    constexpr std::uint64_t kM9025 = UINT64_C(0xFFFFFFFFFFFFFFFF) / 9025 + 1;
+    const std::uint32_t u =
+        std::uint32_t((static_cast<unsigned __int128>(kM9025 * s) * 9025) >> 64);
+    int d = int((u * 5519u) >> 19) - int(c - 32);  // exact u / 95 for u < 9025
+    d += (d >> 31) & 95;
+    const std::uint32_t o = std::uint32_t(d) + 32;
     if (++n >= kStepWrap) n = 0;
     s = (o ^ c) + s + s + n;
     return static_cast<char16_t>(o);

@@ -117,3 +117,42 @@ TEST(Anahtarlar, DefaultsAreOverriddenByTheFileBesideTheTool) {
     EXPECT_EQ(changed.gtip, QStringLiteral("Q9"));
     EXPECT_EQ(changed.ayarlar, QStringLiteral("93071"));
 }
+
+namespace {
+// The step as the algorithm states it, with the subtraction-loop remainder: the fast
+// remainder in the cipher must agree with it for every state the transform can reach.
+QString literalTransform(const QString& text, const QString& key) {
+    auto mod95 = [](qint64 v) {
+        while (v >= 9500) v -= 9500;
+        while (v >= 950) v -= 950;
+        while (v >= 95) v -= 95;
+        while (v < 0) v += 95;
+        return v;
+    };
+    qint64 s = 0, n = 0;
+    auto step = [&](int c) {
+        s = (s & 0x1FFFFFFF) ^ ((s >> 29) & 0x31);
+        const qint64 o = mod95(s / 95 - (c - 32)) + 32;
+        if (++n >= 20857) n = 0;
+        s = (o ^ c) + s + s + n;
+        return QChar(char16_t(o));
+    };
+    for (QChar k : key)
+        if (k.unicode() >= 32 && k.unicode() <= 126) step(k.unicode());
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() >= 32 && c.unicode() <= 126) c = step(c.unicode());
+    return out;
+}
+}  // namespace
+
+TEST(MetinDonustur, AgreesWithTheLiteralStepOnRandomTexts) {
+    quint32 seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 200; ++round) {
+        QString text, key;
+        for (int i = 0, n = int(next() % 3000); i < n; ++i) text += QChar(char16_t(30 + next() % 100));
+        for (int i = 0, n = int(next() % 8); i < n; ++i) key += QChar(char16_t(32 + next() % 95));
+        ASSERT_EQ(MetinDonustur(text, key), literalTransform(text, key)) << round;
+    }
+}

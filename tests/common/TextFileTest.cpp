@@ -1,0 +1,79 @@
+// Text files as deliveries and settings hold them: code page 1254, byte-order marks, all
+// three line ends; delivered names found without regard to ASCII case; Turkish upper case.
+#include "common/Cp1254.h"
+#include "common/Paths.h"
+#include "common/TextFile.h"
+#include "common/Turkce.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace common;
+
+TEST(SplitLines, HonoursByteOrderMarksAndEveryLineEnd) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"cp1254", QByteArray("\xDD\x73tanbul\r\n\xFE\x65ker"), {QStringLiteral("İstanbul"), QStringLiteral("şeker")}},
+        {"utf8 bom", QByteArray("\xEF\xBB\xBFİzmir\nçay\n"), {QStringLiteral("İzmir"), QStringLiteral("çay")}},
+        {"utf16le bom", QByteArray("\xFF\xFE\x31\x01\x0D\x00\x0A\x00", 8), {QStringLiteral("ı")}},
+        {"utf16be bom", QByteArray("\xFE\xFF\x01\x1F", 4), {QStringLiteral("ğ")}},
+        {"lone cr", QByteArray("a\rb\r\rc"), {QStringLiteral("a"), QStringLiteral("b"), QString(), QStringLiteral("c")}},
+        {"empty", QByteArray(), {}},
+        {"only break", QByteArray("\r\n"), {QString()}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(splitLines(c.bytes), c.lines) << c.name;
+}
+
+TEST(TextFile, WritesCp1254WithCrLfAndReadsItBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.fle"));
+    writeLines(path, {QStringLiteral("Gümrük İdaresi"), QString(), QStringLiteral("€")});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("G\xFCmr\xFCk \xDD\x64\x61resi\r\n\r\n\x80\r\n"));
+    EXPECT_EQ(readLines(path), (QStringList{QStringLiteral("Gümrük İdaresi"), QString(), QStringLiteral("€")}));
+}
+
+TEST(TextFile, MissingOrUnwritableFilesRaiseAFileErrorNamingThePath) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("yok.txt"));
+    try {
+        readLines(missing);
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.path(), missing);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("bulunamadı")));
+    }
+    EXPECT_THROW(writeLines(dir.filePath(QStringLiteral("yok/alt/a.txt")), {QStringLiteral("x")}), FileError);
+}
+
+TEST(Cp1254, EveryByteSurvivesARoundTripAndForeignCharactersBecomeQuestionMarks) {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) all.append(static_cast<char>(b));
+    EXPECT_EQ(toCp1254(fromCp1254(all)), all);
+    EXPECT_EQ(roundTripCp1254(QStringLiteral("Ağ ж ı")), QStringLiteral("Ağ ? ı"));
+}
+
+TEST(Paths, DeliveredNamesMatchWithoutRegardToAsciiCase) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("Limanlar.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString found = findFileIgnoringCase(dir.path(), QStringLiteral("limanlar.TXT"));
+    EXPECT_TRUE(found.endsWith(QStringLiteral("/Limanlar.txt")));
+    EXPECT_TRUE(findFileIgnoringCase(dir.path(), QStringLiteral("yok.txt")).endsWith(QStringLiteral("/yok.txt")));
+    EXPECT_EQ(asciiUpper(QStringLiteral("olcuBİrimleri.txt")), QStringLiteral("OLCUBİRIMLERI.TXT"));
+}
+
+TEST(Turkce, UpperCaseFollowsTurkishRulesOnly) {
+    EXPECT_EQ(turkceBuyukHarf(QStringLiteral("istanbul ılıca çğöşü é 1-a")),
+              QStringLiteral("İSTANBUL ILICA ÇĞÖŞÜ é 1-A"));
+    EXPECT_EQ(turkceBuyukHarf(QString(300, u'i')), QString(300, u'İ'));
+    EXPECT_EQ(turkceKatla(QStringLiteral("IİiıŞ")), QStringLiteral("ıiiış"));
+}
