@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/db/DbError.h"
+#include "app/db/Driver.h"
 
 #include <QString>
 #include <memory>
@@ -42,6 +43,14 @@ public:
     Driver& driver();
     // Records a failure's error list on the connection and throws it.
     [[noreturn]] void fail(const DbError& error);
+
+    // One batch with positional "?" values, connecting first when closed; every result set
+    // of the batch comes back. A failure is recorded in errors() and thrown as DbError.
+    QList<ResultSet> execute(const QString& batch, const QList<QVariant>& parameters = {});
+    // The catalog of a table of the current database (nullopt when missing); failures as above.
+    std::optional<TableDef> describeTable(const QString& name);
+    // The identity value of this connection's last INSERT.
+    QVariant lastIdentity();
 
 private:
     QString toolFolder_;
