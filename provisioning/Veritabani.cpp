@@ -1,0 +1,131 @@
+// Database check and creation on the master connection, and the schema script runner on the
+// target connection. Errors the server raises here are not caught (the caller shows them),
+// except inside one script batch, where KomutuCagir logs them and the run goes on.
+#include "provisioning/Veritabani.h"
+
+#include "app/Ayarlar.h"
+#include "app/Modul.h"
+#include "common/TextFile.h"
+#include "provisioning/Batches.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace provisioning {
+namespace {
+
+QString bracketed(QString name) { return u'[' + name.replace(u']', QStringLiteral("]]")) + u']'; }
+
+QString literal(QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; }
+
+// The server creates the files at exactly these paths, so they are spelt the way the
+// platform spells them.
+QString databaseFile(const Modul& modul, const QString& name, const QString& suffix) {
+    return QDir::toNativeSeparators(modul.klasor() + QStringLiteral("data/") + name + suffix);
+}
+
+QString fileSpec(const Modul& modul, const QString& name, const QString& suffix,
+                 const QString& extension, int size) {
+    return QStringLiteral("(NAME = %1, FILENAME = %2, SIZE = %3, MAXSIZE = UNLIMITED, FILEGROWTH = 5)")
+        .arg(bracketed(name + suffix), literal(databaseFile(modul, name, suffix + extension)),
+             QString::number(size));
+}
+
+// Sizes without a unit: the server reads megabytes.
+QString createDatabaseStatement(const Modul& modul, const QString& name) {
+    return QStringLiteral("CREATE DATABASE ") + bracketed(name) + QStringLiteral(" ON PRIMARY ") +
+           fileSpec(modul, name, QStringLiteral("_Dat"), QStringLiteral(".mdf"), 25) +
+           QStringLiteral(" LOG ON ") +
+           fileSpec(modul, name, QStringLiteral("_Log"), QStringLiteral(".ldf"), 15);
+}
+
+}  // namespace
+
+bool DbExists(Modul& modul, const QString& DataBaseAdi) {
+    masterBaglantisiniKur(modul);
+    modul.DBMaster.open();
+    modul.MQuery.close();
+    modul.MQuery.setSql(QStringLiteral("select name, filename from sysdatabases where name = :DataBaseAdi"));
+    modul.MQuery.setParameter(QStringLiteral("DataBaseAdi"), DataBaseAdi);
+    modul.MQuery.open();
+    const bool var = modul.MQuery.recordCount() > 0;
+    modul.MQuery.close();
+    modul.DBMaster.close();
+    return var;
+}
+
+void BitBtn1Click(Modul& modul) {
+    modul.pencere.clearLog();
+    const QString& ad = modul.ActiveDatabaseName;
+    if (DbExists(modul, ad))
+        modul.pencere.appendLog(ad + QStringLiteral(" daha önceden oluşturulmuş"));
+    else
+        modul.pencere.appendLog(ad + QStringLiteral(" daha önceden oluşturulmamış"));
+}
+
+void BitBtn2Click(Modul& modul) {
+    const QString ad = modul.ActiveDatabaseName;
+    if (DbExists(modul, ad)) {
+        modul.pencere.appendLog(QStringLiteral("HATA: ") + ad +
+                                QStringLiteral(" veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz..."));
+        return;
+    }
+    modul.pencere.clearLog();
+    masterBaglantisiniKur(modul);
+    modul.DBMaster.open();
+    // A folder that cannot be made is not reported here: CREATE DATABASE then fails with
+    // the server's own message about the path.
+    QDir().mkpath(modul.yol(QStringLiteral("data")));
+    modul.MCommand.setText(createDatabaseStatement(modul, ad));
+    modul.MCommand.execute();
+    modul.DBMaster.close();
+    modul.pencere.appendLog(ad + QStringLiteral(" veritabanı oluşturuldu..."));
+
+    if (!DbExists(modul, ad) || !CreateTables(modul)) return;
+    // SEAM: the initial population of the new database (reference tables, tariff,
+    // supplementary information, text templates, the client executable) continues here.
+}
+
+bool CreateTables(Modul& modul) {
+    const QString betik = modul.tablolarDosyasi(QStringLiteral("KavanDB.sql"));
+    if (!QFileInfo(betik).isFile()) return true;
+
+    hedefBaglantisiniKur(modul);
+    modul.KavanDB.open();
+    modul.ImCommand.setText(QStringLiteral("USE ") + bracketed(modul.ActiveDatabaseName));
+    modul.ImCommand.execute();
+
+    const QStringList satirlar = common::readLines(betik);
+    modul.ImCommand.setText({});
+    bool hataVar = false;
+    for (const QString& parca : scriptBatches(satirlar)) {
+        modul.ImCommand.setText(parca);
+        if (!KomutuCagir(modul)) hataVar = true;
+    }
+
+    if (hataVar)
+        modul.pencere.appendLog(QStringLiteral("HATA VAR: Veritabanı oluşturulurken hatalar hatalar oluştu!"));
+    else
+        modul.pencere.appendLog(modul.ActiveDatabaseName +
+                                QStringLiteral(" veritabanı tabloları başarılı bir şekilde oluşturuldu..."));
+    modul.KavanDB.close();
+    return !hataVar;
+}
+
+bool KomutuCagir(Modul& modul) {
+    bool sonuc = true;
+    try {
+        modul.ImCommand.execute();
+    } catch (const db::DbError&) {
+        modul.pencere.appendLog(QStringLiteral("HATA..."));
+        for (const db::ErrorRecord& hata : modul.KavanDB.errors()) {
+            modul.pencere.appendLog(hata.source);
+            modul.pencere.appendLog(hata.sqlState + u' ' + hata.description);
+        }
+        sonuc = false;
+    }
+    modul.ImCommand.setText({});
+    return sonuc;
+}
+
+}  // namespace provisioning

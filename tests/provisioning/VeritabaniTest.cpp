@@ -1,0 +1,178 @@
+// Checking for and creating the database on the embedded server: exact log lines, odd names
+// and folders, the refusal of an existing database, failures that must leave what is stored
+// alone, and a full creation with the sample schema script.
+#include "Fixture.h"
+
+#include "provisioning/Kolonlar.h"
+#include "provisioning/Veritabani.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kOlusturuldu = QStringLiteral(" veritabanı oluşturuldu...");
+const QString kTablolar = QStringLiteral(" veritabanı tabloları başarılı bir şekilde oluşturuldu...");
+
+QString dosyaIcerigi(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+using VeritabaniTest = ProvisioningTest;
+
+TEST_F(VeritabaniTest, CheckLogsExactlyOneLineEitherWay) {
+    pencere.appendLog(QStringLiteral("eski satır"));
+    provisioning::BitBtn1Click(*modul);
+    EXPECT_EQ(pencere.log, QStringList{QStringLiteral("KavanDB daha önceden oluşturulmamış")});
+
+    bosVeritabani(QStringLiteral("KavanDB"));
+    provisioning::BitBtn1Click(*modul);
+    EXPECT_EQ(pencere.log, QStringList{QStringLiteral("KavanDB daha önceden oluşturulmuş")});
+    EXPECT_FALSE(modul->DBMaster.isOpen());
+    EXPECT_FALSE(modul->MQuery.isOpen());
+}
+
+TEST_F(VeritabaniTest, CreatesOddNamesInAnOddFolderAndRunsTheScriptInThem) {
+    kur(QStringLiteral("ara'klasör x"));
+    betikYaz("create table T (X int)\ngo\n");
+    for (const QString& ad : {QStringLiteral("Kavan DB"), QStringLiteral("Kavan]DB"), QStringLiteral("Kavan'DB")}) {
+        const std::string etiket = ad.toStdString();
+        veritabaniSec(ad);
+        pencere.appendLog(QStringLiteral("önceki"));
+        provisioning::BitBtn2Click(*modul);
+
+        EXPECT_EQ(pencere.log, (QStringList{ad + kOlusturuldu, ad + kTablolar})) << etiket;
+        const QString veri = QDir::toNativeSeparators(klasor + QStringLiteral("/data/") + ad + QStringLiteral("_Dat.mdf"));
+        EXPECT_TRUE(QFileInfo(veri).isFile()) << etiket;
+        EXPECT_TRUE(QFileInfo(klasor + QStringLiteral("/data/") + ad + QStringLiteral("_Log.ldf")).isFile()) << etiket;
+        EXPECT_TRUE(provisioning::DbExists(*modul, ad)) << etiket;
+        EXPECT_FALSE(modul->DBMaster.isOpen()) << etiket;
+
+        masterBaglantisiniKur(*modul);
+        modul->MQuery.setSql(QStringLiteral("select filename from sysdatabases where name = :ad"));
+        modul->MQuery.setParameter(QStringLiteral("ad"), ad);
+        modul->MQuery.open();
+        EXPECT_EQ(modul->MQuery.asString(QStringLiteral("filename")), veri) << etiket;
+        modul->MQuery.close();
+        modul->DBMaster.close();
+
+        // The script's table went into the new database through its bracketed name.
+        hedefeBaglan();
+        EXPECT_TRUE(provisioning::TabloVar(*modul, QStringLiteral("T"))) << etiket;
+        modul->KavanDB.close();
+    }
+}
+
+TEST_F(VeritabaniTest, WithoutAScriptCreationEndsAfterTheCreatedLine) {
+    provisioning::BitBtn2Click(*modul);
+    EXPECT_EQ(pencere.log, QStringList{QStringLiteral("KavanDB") + kOlusturuldu});
+    EXPECT_TRUE(QFileInfo(klasor + QStringLiteral("/data")).isDir());
+}
+
+TEST_F(VeritabaniTest, RefusesAnExistingDatabaseAndKeepsItsData) {
+    provisioning::BitBtn2Click(*modul);
+    hedefeBaglan();
+    calistir(QStringLiteral("create table T (KODU varchar(4) not null)"));
+    calistir(QStringLiteral("insert into T (KODU) values ('1')"));
+    modul->KavanDB.close();
+
+    pencere.log = QStringList{QStringLiteral("önceki")};
+    provisioning::BitBtn2Click(*modul);
+    EXPECT_EQ(pencere.log,
+              (QStringList{QStringLiteral("önceki"),
+                           QStringLiteral("HATA: KavanDB veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz...")}));
+    hedefeBaglan();
+    EXPECT_EQ(sorgu(QStringLiteral("select KODU from T")), QStringList{QStringLiteral("1")});
+}
+
+TEST_F(VeritabaniTest, FailedCreateStopsBeforeTheCreatedLineAndLeavesFilesAlone) {
+    QDir().mkpath(klasor + QStringLiteral("/data"));
+    QFile mevcut(klasor + QStringLiteral("/data/KavanDB_Dat.mdf"));
+    ASSERT_TRUE(mevcut.open(QIODevice::WriteOnly));
+    mevcut.write("başkasının dosyası");
+    mevcut.close();
+
+    EXPECT_THROW(provisioning::BitBtn2Click(*modul), db::DbError);
+    EXPECT_TRUE(pencere.log.filter(QStringLiteral("oluşturuldu")).isEmpty());
+    EXPECT_EQ(dosyaIcerigi(mevcut.fileName()), QStringLiteral("başkasının dosyası"));
+    EXPECT_FALSE(provisioning::DbExists(*modul, QStringLiteral("KavanDB")));
+}
+
+TEST_F(VeritabaniTest, DataThatIsNotAFolderFailsWithAClearError) {
+    QFile engel(klasor + QStringLiteral("/data"));
+    ASSERT_TRUE(engel.open(QIODevice::WriteOnly));
+    engel.write("klasör değil");
+    engel.close();
+
+    try {
+        provisioning::BitBtn2Click(*modul);
+        ADD_FAILURE() << "creation went on without a data folder";
+    } catch (const db::DbError& e) {
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    EXPECT_EQ(dosyaIcerigi(engel.fileName()), QStringLiteral("klasör değil"));
+}
+
+TEST_F(VeritabaniTest, UnreachableServerStopsBothCommandsWithItsName) {
+    modul->Edit1 = QStringLiteral("UZAKSUNUCU\\SQL");
+    pencere.appendLog(QStringLiteral("önceki"));
+    try {
+        provisioning::BitBtn1Click(*modul);
+        ADD_FAILURE() << "no error for an unreachable server";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("UZAKSUNUCU\\SQL"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(pencere.log.isEmpty());  // the check clears first
+    EXPECT_THROW(provisioning::BitBtn2Click(*modul), db::DbError);
+    EXPECT_TRUE(pencere.log.isEmpty());
+}
+
+// Every table the sample script must leave, and the widenings the import later runs on it.
+TEST_F(VeritabaniTest, SampleScriptCreatesTheClientTablesReadyForTheirWidening) {
+    QFile ornek(QStringLiteral(KAVAN_SAMPLE_SCRIPT));
+    ASSERT_TRUE(ornek.open(QIODevice::ReadOnly));
+    betikYaz(ornek.readAll());
+
+    provisioning::BitBtn2Click(*modul);
+    EXPECT_EQ(pencere.log, (QStringList{QStringLiteral("KavanDB") + kOlusturuldu, QStringLiteral("KavanDB") + kTablolar}));
+
+    hedefeBaglan();
+    const char* tablolar[] = {
+        "ALICISATICIILISKILERI", "ANTREPOLAR", "BANKALAR", "BASITUSULKODLARI", "BELGEKODLARI",
+        "BEYANTURLERI", "DOVIZCINSLERI", "EKKODLAR", "GUMRUKLER", "LIMANLAR", "MUAFIYETLER",
+        "ODEMEARACLARI", "ODEMESEKILLERI", "OLCUBIRIMLERI", "OZELLIKLER", "OZETBEYANTURLERI",
+        "REJIMKODLARI", "TASIMAARACLARI", "TASIMASEKILLERI", "TEMINATTURLERI", "TESLIMSEKILLERI",
+        "ULKELER", "ULUSLARARASIANLASMALAR", "SOZLESMETURLERI", "ACTIVKEY", "SABITLER",
+        "OZELBASLIK", "OZEL", "DOSYALAR", "YAZILAR"};
+    for (const char* t : tablolar) EXPECT_TRUE(provisioning::TabloVar(*modul, QString::fromLatin1(t))) << t;
+    EXPECT_EQ(sorgu(QStringLiteral("select DBVERSION from SABITLER")), QStringList{QStringLiteral("512")});
+
+    using provisioning::KolonDegistir;
+    const QString bos;
+    KolonDegistir(*modul, "MUAFIYETLER", "KODU", 6, 7, "NOT NULL", true, "PK_MUAFIYETLER");
+    KolonDegistir(*modul, "MUAFIYETLER", "KODU", 7, 10, "NOT NULL", true, "PK_MUAFIYETLER");
+    calistir("ALTER TABLE [dbo].[BASITUSULKODLARI] DROP CONSTRAINT PK_BASITUSULKODLARI");
+    KolonDegistir(*modul, "BASITUSULKODLARI", "KODU", 2, 3, "not null", false, bos);
+    calistir("ALTER TABLE [dbo].[BASITUSULKODLARI] ADD CONSTRAINT PK_BASITUSULKODLARI PRIMARY KEY nonclustered (KODU)");
+    KolonDegistir(*modul, "ODEMEARACLARI", "KODU", 1, 3, "NOT NULL", false, bos);
+    KolonDegistir(*modul, "OLCUBIRIMLERI", "KODU", 3, 4, "NOT NULL", false, bos);
+    KolonDegistir(*modul, "ULUSLARARASIANLASMALAR", "KODU", 5, 10, "NOT NULL", true, "PK_ULUSLARARASIANLASMALAR");
+    KolonDegistir(*modul, "SOZLESMETURLERI", "ADI", 100, 255, "NULL", false, bos);
+    KolonDegistir(*modul, "BANKALAR", "SUBE", 35, 50, "NULL", false, bos);
+    KolonDegistir(*modul, "ODEMESEKILLERI", "KODU", 1, 2, "NOT NULL", true, "PK_ODEMESEKILLERI");
+    KolonDegistir(*modul, "DOSYALAR", "ODEMESEKLIKODU", 1, 2, "NULL", false, bos);
+
+    const struct { const char* tablo; const char* kolon; const char* boy; } sonuc[] = {
+        {"MUAFIYETLER", "KODU", "10"}, {"BASITUSULKODLARI", "KODU", "3"}, {"ODEMEARACLARI", "KODU", "3"},
+        {"OLCUBIRIMLERI", "KODU", "4"}, {"ULUSLARARASIANLASMALAR", "KODU", "10"},
+        {"SOZLESMETURLERI", "ADI", "255"}, {"BANKALAR", "SUBE", "50"}, {"ODEMESEKILLERI", "KODU", "2"},
+        {"DOSYALAR", "ODEMESEKLIKODU", "2"}};
+    for (const auto& s : sonuc) {
+        EXPECT_EQ(sorgu(QStringLiteral("select length from syscolumns where id = object_id('%1') and name = '%2'")
+                            .arg(QLatin1String(s.tablo), QLatin1String(s.kolon))),
+                  QStringList{QString::fromLatin1(s.boy)})
+            << s.tablo;
+    }
+}
+
+}  // namespace
