@@ -1,0 +1,134 @@
+// Connections: string parsing, driver choice and its refusals, opening on demand, the error
+// list of a failed statement, and transactions.
+#include "DbFixture.h"
+
+#include "app/db/ConnectionString.h"
+
+using namespace dbtest;
+
+TEST(ConnectionString, ReadsQuotedValuesAndFoldsKeys) {
+    struct Case { const char* name; QString text; QString key; QString expected; };
+    const Case cases[] = {
+        {"plain", QStringLiteral("Provider=SQLOLEDB.1;Data Source=SUNUCU"), QStringLiteral("data source"), QStringLiteral("SUNUCU")},
+        {"key case", QStringLiteral("INITIAL catalog=KavanDB"), QStringLiteral("initial catalog"), QStringLiteral("KavanDB")},
+        {"quoted with separators", QStringLiteral("Password=\"a;b=c\";User ID=sa"), QStringLiteral("password"), QStringLiteral("a;b=c")},
+        {"doubled quote", QStringLiteral("Password=\"x\"\"y\";User ID=sa"), QStringLiteral("password"), QStringLiteral("x\"y")},
+        {"after quoted", QStringLiteral("Password=\"a;b\";User ID=sa"), QStringLiteral("user id"), QStringLiteral("sa")},
+        {"empty value", QStringLiteral("Integrated Security=SSPI;Password=;User ID="), QStringLiteral("password"), QString()},
+        {"spaces trimmed", QStringLiteral(" Data Source = (gömülü) ;"), QStringLiteral("data source"), QStringLiteral("(gömülü)")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db::parseConnectionString(c.text).value(c.key), c.expected) << c.name;
+}
+
+TEST_F(DbTest, StringIsKeptVerbatim) {
+    EXPECT_EQ(conn.connectionString(), targetString(QStringLiteral("DbTest")));
+}
+
+TEST_F(DbTest, CommandOpensAClosedConnection) {
+    ASSERT_FALSE(conn.isOpen());
+    run(QStringLiteral("CREATE TABLE T (KODU varchar(4) NOT NULL)"));
+    EXPECT_TRUE(conn.isOpen());
+    conn.close();
+    db::Query q(conn, QStringLiteral("SELECT * FROM T"));
+    q.open();
+    EXPECT_TRUE(conn.isOpen());
+    EXPECT_EQ(q.recordCount(), 0);
+}
+
+TEST_F(DbTest, EmptyCommandIsRefused) {
+    db::Command c(conn);
+    c.setText(QStringLiteral("   "));
+    EXPECT_THROW(c.execute(), db::DbError);
+    EXPECT_EQ(conn.errors().size(), 1);
+}
+
+TEST_F(DbTest, OtherServersFailNamingTheServerButNotThePassword) {
+    struct Case { const char* name; QString text; QString expected; };
+    const Case cases[] = {
+        {"sql server", targetString(QStringLiteral("DbTest"), QStringLiteral("SUNUCU\\SQL")),
+         QStringLiteral("SQL Server bağlantısı henüz desteklenmiyor: 'SUNUCU\\SQL' sunucusuna bağlanılamadı.")},
+        {"master", masterString(QStringLiteral("UZAK")),
+         QStringLiteral("SQL Server bağlantısı henüz desteklenmiyor: 'UZAK' sunucusuna bağlanılamadı.")},
+        {"access", QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/x/GTIPDATA.mdb;Jet OLEDB:Database Password=\"Gizli;=Şifre\""),
+         QStringLiteral("Access veri dosyası okuyucusu henüz desteklenmiyor: '/x/GTIPDATA.mdb' dosyası açılamadı.")},
+    };
+    for (const auto& c : cases) {
+        db::Connection other(tool.path());
+        other.setConnectionString(c.text);
+        try {
+            other.open();
+            ADD_FAILURE() << c.name << ": opened";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.message(), c.expected) << c.name;
+            EXPECT_FALSE(e.message().contains(kPassword)) << c.name;
+            EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("Gizli"))) << c.name;
+        }
+        EXPECT_FALSE(other.isOpen()) << c.name;
+        ASSERT_EQ(other.errors().size(), 1) << c.name;
+        EXPECT_EQ(other.errors()[0].description, c.expected) << c.name;
+    }
+}
+
+TEST_F(DbTest, MissingDatabaseFailsOnOpen) {
+    conn.setConnectionString(targetString(QStringLiteral("YokBoyleBirVeritabani")));
+    EXPECT_THROW(conn.open(), db::DbError);
+    EXPECT_FALSE(conn.isOpen());
+    ASSERT_FALSE(conn.errors().isEmpty());
+    EXPECT_EQ(conn.errors()[0].number, 4060);
+}
+
+TEST_F(DbTest, FailedStatementLeavesTheServersErrorList) {
+    run(QStringLiteral("CREATE TABLE T (KODU varchar(4) NOT NULL, CONSTRAINT PK_T PRIMARY KEY (KODU))"));
+    run(QStringLiteral("INSERT INTO T (KODU) VALUES ('A')"));
+    try {
+        run(QStringLiteral("INSERT INTO T (KODU) VALUES ('a ')"));
+        FAIL() << "duplicate key accepted";
+    } catch (const db::DbError& e) {
+        ASSERT_EQ(e.errors().size(), conn.errors().size());
+        EXPECT_EQ(e.errors()[0].number, conn.errors()[0].number);
+    }
+    ASSERT_GE(conn.errors().size(), 2);
+    const db::ErrorRecord& first = conn.errors()[0];
+    EXPECT_EQ(first.number, 2627);
+    EXPECT_EQ(first.sqlState, QStringLiteral("23000"));
+    EXPECT_TRUE(first.description.startsWith(QStringLiteral("Violation of PRIMARY KEY constraint 'PK_T'.")))
+        << first.description.toStdString();
+    EXPECT_EQ(first.source, QStringLiteral("KavanDB gömülü sunucu"));
+    EXPECT_EQ(conn.errors()[1].number, 3621);
+
+    EXPECT_THROW(run(QStringLiteral("SELECT * FROM YOK")), db::DbError);
+    ASSERT_EQ(conn.errors().size(), 1);
+    EXPECT_EQ(conn.errors()[0].number, 208);
+    EXPECT_EQ(conn.errors()[0].sqlState, QStringLiteral("42S02"));
+    EXPECT_EQ(conn.errors()[0].description, QStringLiteral("Invalid object name 'YOK'."));
+}
+
+TEST_F(DbTest, RollbackLeavesNothingAndCommitKeeps) {
+    run(QStringLiteral("CREATE TABLE T (KODU varchar(4) NOT NULL)"));
+    conn.beginTransaction();
+    EXPECT_TRUE(conn.inTransaction());
+    run(QStringLiteral("INSERT INTO T (KODU) VALUES (?)"), {QStringLiteral("A")});
+    db::Query q(conn, QStringLiteral("SELECT * FROM T"));
+    q.open();
+    q.append();
+    q.setString(QStringLiteral("KODU"), QStringLiteral("B"));
+    q.post();
+    conn.rollback();
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_TRUE(rows(QStringLiteral("SELECT * FROM T")).isEmpty());
+
+    conn.beginTransaction();
+    run(QStringLiteral("INSERT INTO T (KODU) VALUES (?)"), {QStringLiteral("C")});
+    conn.commit();
+    conn.close();
+    EXPECT_EQ(rows(QStringLiteral("SELECT KODU FROM T")), (QList<QVector<QVariant>>{{QStringLiteral("C")}}));
+}
+
+TEST_F(DbTest, ClosingRollsBackAnOpenTransaction) {
+    run(QStringLiteral("CREATE TABLE T (KODU varchar(4) NOT NULL)"));
+    conn.beginTransaction();
+    run(QStringLiteral("INSERT INTO T (KODU) VALUES ('A')"));
+    conn.close();
+    EXPECT_TRUE(rows(QStringLiteral("SELECT * FROM T")).isEmpty());
+}
