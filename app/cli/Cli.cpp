@@ -1,0 +1,138 @@
+// Argument parsing, the command table and the error edge of kavandb-cli. A new command is one
+// function taking Baglam& and one row in komutlar(); nothing else needs to change.
+#include "app/cli/Cli.h"
+
+#include "app/Baslangic.h"
+#include "app/HataMesaji.h"
+#include "app/Modul.h"
+#include "app/cli/TerminalPenceresi.h"
+#include "cipher/Sifre.h"
+
+#ifdef KAVAN_SORGU
+#include "app/cli/Sorgu.h"
+#endif
+
+#include <exception>
+#include <vector>
+
+namespace cli {
+namespace {
+
+struct Komut {
+    QString ad;
+    int enAzArguman;
+    int enCokArguman;
+    QString kullanim;  // arguments and one line of explanation, for the usage text
+    int (*calistir)(Baglam&);
+};
+
+// Each standard-input line through the cipher, one output line per input line.
+int satirlariDonustur(Baglam& b, bool encrypt) {
+    const QString key = b.argumanlar.first();
+    QString line;
+    while (b.in.readLineInto(&line)) {
+        b.out << cipher::MetinSifrele(line, key, encrypt) << '\n';
+    }
+    b.out.flush();
+    return 0;
+}
+
+int sifrele(Baglam& b) { return satirlariDonustur(b, true); }
+int coz(Baglam& b) { return satirlariDonustur(b, false); }
+
+#ifdef KAVAN_SORGU
+int sorguKomutu(Baglam& b) {
+    const bool master = b.argumanlar.size() == 2;
+    if (master && b.argumanlar.first() != u"--master") throw KullanimHatasi{};
+    if (!master && b.argumanlar.first() == u"--master") throw KullanimHatasi{};
+    return sorgu(b.modul, master, b.argumanlar.last(), b.out, b.err);
+}
+#endif
+
+const std::vector<Komut>& komutlar() {
+    // clang-format off
+    static const std::vector<Komut> tablo = {
+        {QStringLiteral("sifrele"), 1, 1, QStringLiteral("ANAHTAR            standart girişin her satırını ANAHTAR ile şifreler"), sifrele},
+        {QStringLiteral("coz"),     1, 1, QStringLiteral("ANAHTAR            standart girişin her satırının şifresini ANAHTAR ile çözer"), coz},
+#ifdef KAVAN_SORGU
+        {QStringLiteral("sorgu"),   1, 2, QStringLiteral("[--master] \"T-SQL\" bir komut yığınını hedef veritabanında (ya da master'da) çalıştırır, satırları yazar"), sorguKomutu},
+#endif
+    };
+    // clang-format on
+    return tablo;
+}
+
+const Komut* komutBul(const QString& ad) {
+    for (const Komut& k : komutlar())
+        if (k.ad == ad) return &k;
+    return nullptr;
+}
+
+void kullanimYaz(QTextStream& err) {
+    err << QStringLiteral("Kullanım: kavandb-cli [--klasor KLASÖR] [--evet] KOMUT [ARGÜMAN...]\n"
+                          "  --klasor KLASÖR  aracın klasörü (ayar dosyası, Tablolar, data); "
+                          "verilmezse programın bulunduğu klasör\n"
+                          "  --evet           her onay sorusunu Tamam ile yanıtlar\n"
+                          "Komutlar:\n");
+    for (const Komut& k : komutlar()) err << "  " << k.ad << ' ' << k.kullanim << '\n';
+    err.flush();
+}
+
+struct Secenekler {
+    QString klasor;
+    bool evet = false;
+    const Komut* komut = nullptr;
+    QStringList argumanlar;
+};
+
+// Options come before the command word; everything after it belongs to the command.
+bool ayristir(const QStringList& arguments, const Ortam& ortam, Secenekler& s) {
+    s.klasor = ortam.varsayilanKlasor;
+    qsizetype i = 0;
+    for (; i < arguments.size() && arguments[i].startsWith(u"--"); ++i) {
+        if (arguments[i] == u"--evet") {
+            s.evet = true;
+        } else if (arguments[i] == u"--klasor" && i + 1 < arguments.size()) {
+            s.klasor = arguments[++i];
+        } else {
+            return false;
+        }
+    }
+    if (i >= arguments.size()) return false;
+    s.komut = komutBul(arguments[i]);
+    if (!s.komut) return false;
+    s.argumanlar = arguments.mid(i + 1);
+    const int n = int(s.argumanlar.size());
+    return n >= s.komut->enAzArguman && n <= s.komut->enCokArguman;
+}
+
+}  // namespace
+
+int calistir(const QStringList& arguments, const Ortam& ortam, QTextStream& in, QTextStream& out,
+             QTextStream& err) {
+    Secenekler s;
+    if (!ayristir(arguments, ortam, s)) {
+        kullanimYaz(err);
+        return 2;
+    }
+    TerminalPenceresi pencere(in, out, err, {s.evet, ortam.girisTerminal, ortam.hataTerminal});
+    try {
+        Modul modul(s.klasor, pencere);
+        baslangic(modul, {});
+        Baglam baglam{modul, s.argumanlar, in, out, err};
+        const int sonuc = s.komut->calistir(baglam);
+        out.flush();
+        return sonuc;
+    } catch (const KullanimHatasi&) {
+        out.flush();
+        kullanimYaz(err);
+        return 2;
+    } catch (const std::exception& e) {
+        out.flush();
+        err << QStringLiteral("HATA: ") << hataMesaji(e) << '\n';
+        err.flush();
+        return 1;
+    }
+}
+
+}  // namespace cli
