@@ -1,0 +1,183 @@
+// Benchmark of the database layer on the embedded engine, on one core: inserts in one
+// transaction, inserts committing one by one, key lookups; and in the same run the floor,
+// the same rows put in by raw SQLite with one prepared statement in one transaction and the
+// engine's journal settings. Usage: bench_db [rows] [folder]  (default 100000, a temp folder).
+#include "app/db/Command.h"
+#include "app/db/Connection.h"
+#include "app/db/Query.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <sched.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+QTextStream out(stdout);
+
+QString key(int i) {
+    return QStringLiteral("K%1").arg(i, 7, 10, QLatin1Char('0'));
+}
+
+QString name(int i) {
+    return QStringLiteral("Kayıt adı %1 ĞÜŞİÖÇ").arg(i);
+}
+
+struct Figure {
+    QString label;
+    int rows;
+    double seconds;
+};
+
+void report(const Figure& f, double floorSeconds, const QString& target) {
+    out << QStringLiteral("%1: %2 satır, %3 s, %4 satır/s")
+               .arg(f.label, -44)
+               .arg(f.rows)
+               .arg(f.seconds, 0, 'f', 3)
+               .arg(f.rows / f.seconds, 0, 'f', 0);
+    if (floorSeconds > 0) out << QStringLiteral(", tabana oranı %1x").arg(f.seconds / floorSeconds, 0, 'f', 2);
+    if (!target.isEmpty()) out << QStringLiteral("  (hedef: %1)").arg(target);
+    out << '\n';
+    out.flush();
+}
+
+void check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        out << "SQLite hatası: " << sqlite3_errmsg(db) << '\n';
+        out.flush();
+        std::exit(1);
+    }
+}
+
+// The floor: raw SQLite, prepared statement, one transaction, WAL and the given synchronous mode.
+double rawSqliteInserts(const QString& path, int rows, const char* synchronous) {
+    sqlite3* raw = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &raw);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
+    check(sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), raw);
+    check(sqlite3_exec(raw, (QByteArray("PRAGMA synchronous=") + synchronous).constData(), nullptr, nullptr, nullptr), raw);
+    check(sqlite3_exec(raw, "CREATE TABLE T (KODU TEXT NOT NULL PRIMARY KEY, ADI TEXT)", nullptr, nullptr, nullptr), raw);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(raw, "INSERT INTO T (KODU, ADI) VALUES (?, ?)", -1, &st, nullptr), raw);
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(st, &sqlite3_finalize);
+    check(sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr), raw);
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray k = key(i).toUtf8(), n = name(i).toUtf8();
+        sqlite3_bind_text(st, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        check(sqlite3_step(st), raw);
+        sqlite3_reset(st);
+    }
+    check(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), raw);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void createTable(db::Connection& conn, const QString& table) {
+    db::Command c(conn);
+    c.setText(QStringLiteral("CREATE TABLE [%1] (KODU varchar(10) NOT NULL, ADI varchar(40) NULL, "
+                             "CONSTRAINT PK_%1 PRIMARY KEY (KODU))").arg(table));
+    c.execute();
+}
+
+double commandInserts(db::Connection& conn, const QString& table, int rows, bool oneTransaction) {
+    createTable(conn, table);
+    db::Command insert(conn);
+    insert.setText(QStringLiteral("INSERT INTO %1 (KODU, ADI) VALUES (?, ?)").arg(table));
+    QElapsedTimer timer;
+    timer.start();
+    if (oneTransaction) conn.beginTransaction();
+    for (int i = 0; i < rows; ++i) insert.execute({key(i), name(i)});
+    if (oneTransaction) conn.commit();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The import path: append, set fields by name, post.
+double queryPosts(db::Connection& conn, const QString& table, int rows) {
+    createTable(conn, table);
+    db::Query q(conn, QStringLiteral("SELECT * FROM %1").arg(table));
+    q.open();
+    QElapsedTimer timer;
+    timer.start();
+    conn.beginTransaction();
+    for (int i = 0; i < rows; ++i) {
+        q.append();
+        q.setString(QStringLiteral("KODU"), key(i));
+        q.setString(QStringLiteral("ADI"), name(i));
+        q.post();
+    }
+    conn.commit();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double lookups(db::Connection& conn, const QString& table, int rows) {
+    db::Query q(conn, QStringLiteral("SELECT * FROM %1 WHERE KODU = :KODU").arg(table));
+    std::mt19937 random(1254);
+    std::uniform_int_distribution<int> pick(0, rows - 1);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rows; ++i) {
+        const int k = pick(random);
+        q.setParameter(QStringLiteral("KODU"), key(k));
+        q.open();
+        if (q.recordCount() != 1 || q.asString(QStringLiteral("ADI")) != name(k)) {
+            out << "Arama yanlış sonuç verdi: " << key(k) << '\n';
+            std::exit(1);
+        }
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    QTemporaryDir temp;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
+    QDir().mkpath(folder);
+
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+
+    try {
+        db::Connection master(folder);
+        master.setConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=(gömülü)"));
+        db::Command create(master);
+        create.setText(QStringLiteral("CREATE DATABASE [Bench]"));
+        create.execute();
+        master.close();
+        db::Connection conn(folder);
+        conn.setConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=Bench;Data Source=(gömülü)"));
+
+        const double floorNormal = rawSqliteInserts(QDir(folder).filePath(QStringLiteral("floor-normal.db")), rows, "NORMAL");
+        const double floorFull = rawSqliteInserts(QDir(folder).filePath(QStringLiteral("floor-full.db")), rows, "FULL");
+        const double one = commandInserts(conn, QStringLiteral("T"), rows, true);
+        const double each = commandInserts(conn, QStringLiteral("T2"), rows, false);
+        const double posts = queryPosts(conn, QStringLiteral("T3"), rows);
+        const double look = lookups(conn, QStringLiteral("T"), rows);
+
+        out << QStringLiteral("Taban (ham SQLite, hazır ifade, tek işlem, WAL): NORMAL %1 s, FULL %2 s; "
+                              "oranlar NORMAL tabana göre\n")
+                   .arg(floorNormal, 0, 'f', 3).arg(floorFull, 0, 'f', 3);
+        report({QStringLiteral("taban: ham SQLite (synchronous=NORMAL)"), rows, floorNormal}, floorNormal, {});
+        report({QStringLiteral("taban: ham SQLite (synchronous=FULL)"), rows, floorFull}, floorNormal, {});
+        report({QStringLiteral("(1) tek işlemde INSERT (Command)"), rows, one}, floorNormal, QStringLiteral("<= 2x"));
+        report({QStringLiteral("(2) her biri kendi işleminde INSERT"), rows, each}, floorNormal, QStringLiteral("<= 10x"));
+        report({QStringLiteral("    tek işlemde append/post (Query)"), rows, posts}, floorNormal, {});
+        report({QStringLiteral("(3) KODU = ? aramaları (Query open)"), rows, look}, 0, QStringLiteral(">= 100000/s"));
+    } catch (const db::DbError& e) {
+        out << "HATA: " << e.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
