@@ -1,0 +1,274 @@
+// The import engine on real scrambled files and a real database: upsert with soft deletion,
+// field cutting, upper case, the Boolean flag of one file, awkward keys, the schema step of
+// each kind, and a failed import leaving its table exactly as it was.
+#include "tests/reftables/Ortam.h"
+
+#include "app/db/DbError.h"
+#include "common/TextFile.h"
+#include "reftables/Aktarim.h"
+
+#include <algorithm>
+
+using namespace reftables;
+
+namespace {
+
+const AlanDilimleri kGumruk{{{true, "KODU", 1, 6}, {true, "ADI", 7, 99999}}};
+const QString kGumrukTablosu = QStringLiteral(
+    "create table GUMRUKLER (KODU varchar(6) not null, ADI varchar(60) null, IPTAL bit null, "
+    "constraint PK_GUMRUKLER primary key (KODU))");
+
+class Aktarim : public ReftablesOrtami {
+protected:
+    void aktar(const QString& dosya, const QString& tablo, const AlanDilimleri& alanlar, bool buyut = false) {
+        DosyaAktar(*modul, dosya, tablo, alanlar, QString(), buyut);
+    }
+    QList<QStringList> gumrukler() { return satirlar("SELECT KODU, ADI, IPTAL FROM GUMRUKLER ORDER BY KODU"); }
+};
+
+using Satirlar = QList<QStringList>;
+
+Satirlar sirali(Satirlar s) {
+    std::sort(s.begin(), s.end());
+    return s;
+}
+
+}  // namespace
+
+TEST_F(Aktarim, UpdatesAppendsAndMarksMissingRowsCancelled) {
+    sql(kGumrukTablosu);
+    veriDosyasi("Gumrukler.txt", {"010100İstanbul Havalimanı", "020100Ankara", "030100İzmir Alsancak"});
+    aktar("Gumrukler.txt", "GUMRUKLER", kGumruk);
+    EXPECT_EQ(gumrukler(), (Satirlar{{"010100", "İstanbul Havalimanı", "False"},
+                                     {"020100", "Ankara", "False"},
+                                     {"030100", "İzmir Alsancak", "False"}}));
+
+    veriDosyasi("Gumrukler.txt", {"020100Ankara Esenboğa", "040100Bursa"});
+    aktar("gumrukler.TXT", "GUMRUKLER", kGumruk);
+    EXPECT_EQ(gumrukler(), (Satirlar{{"010100", "İstanbul Havalimanı", "True"},
+                                     {"020100", "Ankara Esenboğa", "False"},
+                                     {"030100", "İzmir Alsancak", "True"},
+                                     {"040100", "Bursa", "False"}}));
+    EXPECT_EQ(pencere.log, (QStringList{"GUMRUKLER tablosu verileri işleniyor...",
+                                        "GUMRUKLER tablosu verileri işleniyor..."}));
+}
+
+TEST_F(Aktarim, EmptyFileChangesNothingAndBlankLinesOnlyCancelEverything) {
+    sql(kGumrukTablosu);
+    sql("INSERT INTO GUMRUKLER (KODU, ADI, IPTAL) VALUES ('010100', 'Eski', 0)");
+    duzDosya("Gumrukler.txt", {});
+    aktar("Gumrukler.txt", "GUMRUKLER", kGumruk);
+    EXPECT_EQ(gumrukler(), (Satirlar{{"010100", "Eski", "False"}}));
+    EXPECT_EQ(pencere.log, QStringList{"GUMRUKLER tablosu verileri işleniyor..."});
+
+    veriDosyasi("Gumrukler.txt", {"", "   ", "\t"});
+    aktar("Gumrukler.txt", "GUMRUKLER", kGumruk);
+    EXPECT_EQ(gumrukler(), (Satirlar{{"010100", "Eski", "True"}}));
+}
+
+TEST_F(Aktarim, KeysWithQuotesAndDuplicateKeysInOneFile) {
+    sql(kGumrukTablosu);
+    veriDosyasi("Gumrukler.txt", {"O'1   ilk", "]x[   köşeli", "O'1   son", "A''; -birinci"});
+    aktar("Gumrukler.txt", "GUMRUKLER", kGumruk);
+    EXPECT_EQ(sirali(gumrukler()), (Satirlar{{"A''; -", "birinci", "False"},
+                                             {"O'1", "son", "False"},
+                                             {"]x[", "köşeli", "False"}}));
+}
+
+TEST_F(Aktarim, EkKodlarIptalIsNeverTouched) {
+    sql("create table EKKODLAR (KODU varchar(4) not null, VERGIORANIT1 varchar(12) null, "
+        "VERGIORANIT2 varchar(12) null, IPTAL bit null, constraint PK_EKKODLAR primary key (KODU))");
+    sql("INSERT INTO EKKODLAR (KODU, IPTAL) VALUES ('0001', 1)");
+    sql("INSERT INTO EKKODLAR (KODU, IPTAL) VALUES ('0002', 0)");
+    sql("INSERT INTO EKKODLAR (KODU) VALUES ('0003')");
+    veriDosyasi("EkKodlar.txt", {"0001 18         20", "0004 0          1"});
+    aktar("EkKodlar.txt", "ekkodlar",
+          {{{true, "KODU", 1, 4}, {true, "VERGIORANIT1", 5, 12}, {true, "VERGIORANIT2", 17, 99999}}});
+    EXPECT_EQ(satirlar("SELECT KODU, VERGIORANIT1, VERGIORANIT2, IPTAL FROM EKKODLAR ORDER BY KODU"),
+              (Satirlar{{"0001", "18", "20", "True"},
+                        {"0002", "", "", "False"},
+                        {"0003", "", "", ""},
+                        {"0004", "0", "1", ""}}));
+}
+
+TEST_F(Aktarim, CutsFieldsAtTheEdgesOfShortLines) {
+    sql("create table KESIM (KODU varchar(10) not null, A varchar(40) null, B varchar(40) null, "
+        "C varchar(40) null, D varchar(40) null, IPTAL bit null, constraint PK_KESIM primary key (KODU))");
+    veriDosyasi("Kesim.txt", {"K1  alfa beta  "});
+    aktar("Kesim.txt", "KESIM",
+          {{{true, "KODU", 1, 2}, {true, "A", 5, 99999}, {true, "B", 10, 999999}, {true, "C", 40, 3},
+            {true, "D", 3, 50}}});
+    EXPECT_EQ(satirlar("SELECT KODU, A, B, C, D FROM KESIM"),
+              (Satirlar{{"K1", "alfa beta", "beta", "", "alfa beta"}}));
+}
+
+TEST_F(Aktarim, BuyutStoresSlotsTwoToFiveInTurkishUpperCase) {
+    sql("create table ODEMEARACLARI (KODU varchar(3) not null, ADI varchar(60) null, IPTAL bit null, "
+        "constraint PK_ODEMEARACLARI primary key (KODU))");
+    veriDosyasi("OdemeAraclari.txt", {"ist istanbul ılıca", "abc çöğüş"});
+    aktar("OdemeAraclari.txt", "ODEMEARACLARI", {{{true, "KODU", 1, 3}, {true, "ADI", 4, 99999}}}, true);
+    EXPECT_EQ(satirlar("SELECT KODU, ADI FROM ODEMEARACLARI ORDER BY KODU"),
+              (Satirlar{{"abc", "ÇÖĞÜŞ"}, {"ist", "İSTANBUL ILICA"}}));
+}
+
+TEST_F(Aktarim, KkdfFlagIsStoredAsBoolean) {
+    const AlanDilimleri kkdf{{{true, "KODU", 1, 16}, {true, "HARIC", 17, 1}, {true, "ADI", 18, 99999}}};
+    veriDosyasi("KKDFMuafiyetListesi.txt", {"8401000000000000" "1Nükleer reaktörler",
+                                           "8402000000000000" "0Buhar kazanları",
+                                           "8403000000000000" "7Merkezi ısıtma"});
+    aktar("kkdfmuafiyetlistesi.txt", "KKDFMUAFIYET", kkdf);
+    const Satirlar ilk = satirlar("SELECT KODU, HARIC, ADI, IPTAL FROM KKDFMUAFIYET ORDER BY KODU");
+    EXPECT_EQ(ilk, (Satirlar{{"8401000000000000", "True", "Nükleer reaktörler", "False"},
+                             {"8402000000000000", "False", "Buhar kazanları", "False"},
+                             {"8403000000000000", "True", "Merkezi ısıtma", "False"}}));
+
+    // An empty flag stops the import with a conversion error and leaves the rows as they were.
+    veriDosyasi("KKDFMuafiyetListesi.txt", {"8401000000000000" "0Nükleer", "8404000000000000" " Yeni"});
+    try {
+        aktar("KKDFMuafiyetListesi.txt", "KKDFMUAFIYET", kkdf);
+        FAIL() << "an empty flag must stop the import";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("2. satır"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("HARIC"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(satirlar("SELECT KODU, HARIC, ADI, IPTAL FROM KKDFMUAFIYET ORDER BY KODU"), ilk);
+}
+
+TEST_F(Aktarim, FailedImportLeavesTheTableAsItWas) {
+    sql("create table SAYILAR (KODU varchar(4) not null, ADI varchar(20) null, ADET int null, IPTAL bit null, "
+        "constraint PK_SAYILAR primary key (KODU))");
+    const AlanDilimleri alanlar{{{true, "KODU", 1, 4}, {true, "ADI", 5, 10}, {true, "ADET", 15, 99999}}};
+    veriDosyasi("Sayilar.txt", {"0001Bir       1", "0002İki       2", "0003Üç        3"});
+    aktar("Sayilar.txt", "SAYILAR", alanlar);
+    const Satirlar once = satirlar("SELECT KODU, ADI, ADET, IPTAL FROM SAYILAR ORDER BY KODU");
+
+    veriDosyasi("Sayilar.txt", {"0001One       10", "0004Four      4", "0002Two       iki", "0003Three     30"});
+    EXPECT_THROW(aktar("Sayilar.txt", "SAYILAR", alanlar), db::DbError);
+    EXPECT_EQ(satirlar("SELECT KODU, ADI, ADET, IPTAL FROM SAYILAR ORDER BY KODU"), once);
+    EXPECT_FALSE(modul->KavanDB.inTransaction());
+
+    // The next good file goes through as usual.
+    veriDosyasi("Sayilar.txt", {"0001One       10"});
+    aktar("Sayilar.txt", "SAYILAR", alanlar);
+    EXPECT_EQ(satirlar("SELECT KODU, ADI, ADET, IPTAL FROM SAYILAR ORDER BY KODU"),
+              (Satirlar{{"0001", "One", "10", "False"}, {"0002", "İki", "2", "True"}, {"0003", "Üç", "3", "True"}}));
+}
+
+TEST_F(Aktarim, TableWithoutIptalFailsBeforeAnyRowIsWritten) {
+    sql("create table IPTALSIZ (KODU varchar(4) not null, ADI varchar(20) null, "
+        "constraint PK_IPTALSIZ primary key (KODU))");
+    sql("INSERT INTO IPTALSIZ (KODU, ADI) VALUES ('0001', 'Eski')");
+    veriDosyasi("Iptalsiz.txt", {"0001Yeni", "0002İkinci"});
+    EXPECT_THROW(aktar("Iptalsiz.txt", "IPTALSIZ", {{{true, "KODU", 1, 4}, {true, "ADI", 5, 99999}}}),
+                 db::DbError);
+    EXPECT_EQ(satirlar("SELECT KODU, ADI FROM IPTALSIZ"), (Satirlar{{"0001", "Eski"}}));
+}
+
+TEST_F(Aktarim, UnscrambledFileIsReadAsMeaninglessTextWithoutError) {
+    sql(kGumrukTablosu);
+    duzDosya("Gumrukler.txt", {"0101000İstanbul Havalimanı Gümrük Müdürlüğü"});
+    aktar("Gumrukler.txt", "GUMRUKLER", kGumruk);
+    const Satirlar s = gumrukler();
+    ASSERT_EQ(s.size(), 1);
+    EXPECT_NE(s[0][0], QStringLiteral("010100"));
+}
+
+TEST_F(Aktarim, MissingFileFailsAfterTheSchemaStepWithoutALogLine) {
+    EXPECT_THROW(aktar("IlKodlari.txt", "ILKODLARI", {{{true, "KODU", 1, 2}, {true, "ADI", 4, 99999}}}),
+                 common::FileError);
+    EXPECT_EQ(kolonBoyu("ILKODLARI", "KODU"), 3);
+    EXPECT_TRUE(pencere.log.isEmpty());
+}
+
+TEST_F(Aktarim, CreatesAMissingTableOnceAndFillsIt) {
+    veriDosyasi("IlKodlari.txt", {"34 İstanbul", "06 Ankara"});
+    const AlanDilimleri il{{{true, "KODU", 1, 2}, {true, "ADI", 4, 99999}}};
+    aktar("IlKodlari.txt", "ILKODLARI", il);
+    aktar("ILKODLARI.TXT", "ILKODLARI", il);
+    EXPECT_EQ(satirlar("SELECT KODU, ADI, IPTAL FROM ILKODLARI ORDER BY KODU"),
+              (Satirlar{{"06", "Ankara", "False"}, {"34", "İstanbul", "False"}}));
+    EXPECT_TRUE(anahtarVar("PK_ILKODLARI"));
+}
+
+TEST_F(Aktarim, WideningChainBringsMuafiyetKeysToTen) {
+    for (int boy : {6, 7, 10}) {
+        sql(QStringLiteral("if exists (select 1 from sysobjects where id = object_id('MUAFIYETLER') and type = 'U') "
+                           "drop table MUAFIYETLER"));
+        sql(QStringLiteral("create table MUAFIYETLER (KODU varchar(%1) not null, ADI varchar(100) null, "
+                           "IPTAL bit null, constraint PK_MUAFIYETLER primary key (KODU))").arg(boy));
+        veriDosyasi("MuafiyetKodlari.txt", {"1234567890Uzun muafiyet kodu"});
+        DosyaAktar(*modul, "MuafiyetKodlari.txt", "MUAFIYETLER", {{{true, "KODU", 1, 10}, {true, "ADI", 11, 99999}}},
+                   QString(), false);
+        EXPECT_EQ(kolonBoyu("MUAFIYETLER", "KODU"), 10) << boy;
+        EXPECT_TRUE(anahtarVar("PK_MUAFIYETLER")) << boy;
+        EXPECT_EQ(deger("SELECT KODU FROM MUAFIYETLER").toString(), QStringLiteral("1234567890")) << boy;
+    }
+}
+
+TEST_F(Aktarim, AddsTheKkdfFlagColumnWithZeroInExistingRows) {
+    sql("create table KKDFMUAFIYET (KODU varchar(16) not null, ADI varchar(182) null, IPTAL bit null, "
+        "constraint PK_KKDFMUAFIYET primary key (KODU))");
+    sql("INSERT INTO KKDFMUAFIYET (KODU, ADI, IPTAL) VALUES ('9999', 'Eski', 0)");
+    veriDosyasi("KKDFMuafiyetListesi.txt", {"8401000000000000" "1Nükleer"});
+    aktar("KKDFMuafiyetListesi.txt", "KKDFMUAFIYET",
+          {{{true, "KODU", 1, 16}, {true, "HARIC", 17, 1}, {true, "ADI", 18, 99999}}});
+    EXPECT_EQ(satirlar("SELECT KODU, HARIC, IPTAL FROM KKDFMUAFIYET ORDER BY KODU"),
+              (Satirlar{{"8401000000000000", "True", "False"}, {"9999", "False", "True"}}));
+}
+
+TEST_F(Aktarim, BankFileDeletesShortCodesAndWidensBranch) {
+    sql("create table BANKALAR (KODU varchar(12) not null, ADI varchar(35) null, SUBE varchar(35) null, "
+        "IPTAL bit null, constraint PK_BANKALAR primary key (KODU))");
+    for (const char* kod : {"0010", "999999999", "001000001234", " 12 "})
+        sql(QStringLiteral("INSERT INTO BANKALAR (KODU, ADI, IPTAL) VALUES ('%1', 'Eski', 0)").arg(kod));
+    const QString sube = QStringLiteral("Kızılay Şubesi").leftJustified(50, u' ');
+    veriDosyasi("Bankalar2.txt", {QStringLiteral("001000005678") + QStringLiteral("T.C. Ziraat Bankası").leftJustified(35, u' ') +
+                                  sube + QStringLiteral("Atatürk Bulvarı No:8 Ankara")});
+    aktar("Bankalar2.txt", "BANKALAR",
+          {{{true, "KODU", 1, 12}, {true, "ADI", 13, 35}, {true, "SUBE", 48, 50}, {false, "ADRES", 98, 99999}}});
+    EXPECT_EQ(satirlar("SELECT KODU, ADI, SUBE, ADRES, IPTAL FROM BANKALAR ORDER BY KODU"),
+              (Satirlar{{"001000001234", "Eski", "", "", "True"},
+                        {"001000005678", "T.C. Ziraat Bankası", "Kızılay Şubesi", "", "False"},
+                        {"999999999", "Eski", "", "", "True"}}));
+    EXPECT_EQ(kolonBoyu("BANKALAR", "SUBE"), 50);
+    EXPECT_EQ(kolonBoyu("BANKALAR", "ADRES"), 130);
+}
+
+TEST_F(Aktarim, KeyRecreatingEntriesSurviveAMissingKey) {
+    // A table whose key was lost (a widening that failed once) still imports and gets its key back.
+    sql("create table AMBARLAR (KODU varchar(12) not null, ADI varchar(60) null, IPTAL bit null)");
+    sql("create table BASITUSULKODLARI (KODU varchar(2) not null, ADI varchar(60) null, IPTAL bit null)");
+    veriDosyasi("Ambarlar.txt", {"340100000001Halkalı Antrepo"});
+    veriDosyasi("BasitUsulKodlari.txt", {"A1 Posta gönderileri"});
+    for (int tur = 0; tur < 2; ++tur) {
+        aktar("Ambarlar.txt", "AMBARLAR", {{{true, "KODU", 1, 12}, {true, "ADI", 13, 99999}}});
+        aktar("BasitUsulKodlari.txt", "BASITUSULKODLARI", {{{true, "KODU", 1, 3}, {true, "ADI", 4, 99999}}});
+        EXPECT_TRUE(anahtarVar("PK_AMBARLAR")) << tur;
+        EXPECT_TRUE(anahtarVar("PK_BASITUSULKODLARI")) << tur;
+    }
+    EXPECT_EQ(kolonBoyu("BASITUSULKODLARI", "KODU"), 3);
+    EXPECT_EQ(satirlar("SELECT KODU, ADI FROM AMBARLAR"), (Satirlar{{"340100000001", "Halkalı Antrepo"}}));
+    EXPECT_EQ(satirlar("SELECT KODU, ADI FROM BASITUSULKODLARI"), (Satirlar{{"A1", "Posta gönderileri"}}));
+}
+
+TEST_F(Aktarim, CountryColumnsAreAddedOnlyWhenMissing) {
+    sql("create table ULKELER (KODU varchar(3) not null, ADI varchar(60) null, ISO_KOD_A2 varchar(2) null, "
+        "IPTAL bit null, constraint PK_ULKELER primary key (KODU))");
+    veriDosyasi("ulkeler.txt", {"052 TR TUR 052 Türkiye"});
+    aktar("ULKELER.txt", "ULKELER",
+          {{{true, "KODU", 1, 3}, {true, "ISO_KOD_A2", 5, 2}, {true, "ISO_KOD_A3", 8, 3},
+            {true, "EFATURAULKEKOD", 12, 3}, {true, "ADI", 16, 99999}}});
+    EXPECT_EQ(kolonBoyu("ULKELER", "ISO_KOD_A2"), 2);
+    EXPECT_EQ(kolonBoyu("ULKELER", "ISO_KOD_A3"), 3);
+    EXPECT_EQ(satirlar("SELECT KODU, ISO_KOD_A2, ISO_KOD_A3, EFATURAULKEKOD, ADI FROM ULKELER"),
+              (Satirlar{{"052", "TR", "TUR", "052", "Türkiye"}}));
+}
+
+TEST_F(Aktarim, SortKeyColumnGetsTheOrderingKey) {
+    sql("create table SIRALI (KODU varchar(3) not null, ADI varchar(20) null, ADITRK varchar(20) null, "
+        "IPTAL bit null, constraint PK_SIRALI primary key (KODU))");
+    veriDosyasi("Sirali.txt", {"001Çay", "002Cz"});
+    DosyaAktar(*modul, "Sirali.txt", "SIRALI", {{{true, "KODU", 1, 3}, {true, "ADI", 4, 99999}}},
+               QStringLiteral("ADI"), false);
+    EXPECT_EQ(satirlar("SELECT KODU FROM SIRALI ORDER BY ADITRK"), (Satirlar{{"002"}, {"001"}}));
+}
