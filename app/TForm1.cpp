@@ -353,6 +353,7 @@ QWidget* TForm1::ayarSayfasiKur() {
         etiket->setObjectName(QLatin1String(a.etiketAdi));
         *a.kutu = new QLineEdit(GroupBox2);
         (*a.kutu)->setObjectName(QLatin1String(a.kutuAdi));
+        (*a.kutu)->setMinimumWidth(280);
         etiket->setBuddy(*a.kutu);
         grup->addWidget(etiket);
         grup->addWidget(*a.kutu);
