@@ -1,0 +1,185 @@
+// The syntax tree of a batch. Nodes hold names as written (for error texts) and nothing
+// resolved; the binder resolves them against the catalog. Statements own a slot for the
+// plan the executor caches between runs of the same batch text.
+#pragma once
+
+#include "embedded/Engine.h"
+
+#include <memory>
+#include <vector>
+
+namespace embedded {
+
+struct ObjectName {
+    QStringList parts;     // [database.][schema.]name, brackets removed
+    QString name() const { return parts.isEmpty() ? QString() : parts.last(); }
+    QString written() const { return parts.join(u'.'); }
+};
+
+struct SelectStmt;
+
+struct Expr {
+    enum Kind { Literal, Parameter, Column, Variable, Unary, Binary, Compare, Logical, Not, IsNull, Like,
+                Function, CountStar, Exists };
+    Kind kind = Literal;
+    QVariant value;              // Literal: qlonglong, double, QString, or null
+    bool national = false;       // Literal: N'...'
+    int parameterIndex = 0;      // Parameter
+    QStringList name;            // Column: [qualifier.]column; Variable: @@NAME; Function: name
+    QString op;                  // Unary/Binary/Compare/Logical operator; IsNull: "NOT" when negated
+    bool negated = false;        // IsNull / Like / Exists negation
+    std::vector<std::unique_ptr<Expr>> args;
+    std::shared_ptr<SelectStmt> subquery;  // Exists
+};
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct TypeSpec {
+    SqlType type = SqlType::Int;
+    int size = 0;   // -1 = max
+    QString written;
+};
+
+struct ColumnDef {
+    QString name;
+    TypeSpec type;
+    enum Nullability { Unspecified, Null, NotNull } nullability = Unspecified;
+    bool identity = false;
+    qlonglong seed = 1, increment = 1;
+    ExprPtr defaultValue;
+    QString defaultName;       // CONSTRAINT name DEFAULT ...
+    bool primaryKey = false;   // column-level PRIMARY KEY
+    QString keyName;
+    bool keyClustered = true;
+};
+
+struct KeyDef {
+    QString name;   // empty: generated
+    bool clustered = true;
+    QStringList columns;
+};
+
+struct PlanSlot {
+    std::shared_ptr<void> plan;
+    quint64 version = 0;
+    QByteArray signature;
+};
+
+struct Statement {
+    enum Kind { Select, Insert, Update, Delete, Truncate, CreateTable, DropTable, AlterTable, CreateDatabase,
+                Use, If, Block, BeginTran, CommitTran, RollbackTran };
+    explicit Statement(Kind k) : kind(k) {}
+    virtual ~Statement() = default;
+    const Kind kind;
+    PlanSlot slot;
+};
+using StatementPtr = std::unique_ptr<Statement>;
+
+struct SelectItem {
+    ExprPtr expr;   // null for *
+    QString alias;
+};
+
+struct OrderItem {
+    ExprPtr expr;
+    bool descending = false;
+};
+
+struct SelectStmt : Statement {
+    SelectStmt() : Statement(Select) {}
+    ExprPtr top;
+    std::vector<SelectItem> items;
+    std::optional<ObjectName> from;
+    QString alias;
+    ExprPtr where;
+    std::vector<OrderItem> orderBy;
+};
+
+struct InsertStmt : Statement {
+    InsertStmt() : Statement(Insert) {}
+    ObjectName table;
+    QStringList columns;
+    std::vector<std::vector<ExprPtr>> rows;
+    bool defaultValues = false;
+};
+
+struct UpdateStmt : Statement {
+    UpdateStmt() : Statement(Update) {}
+    ObjectName table;
+    std::vector<std::pair<QString, ExprPtr>> sets;
+    ExprPtr where;
+};
+
+struct DeleteStmt : Statement {
+    DeleteStmt() : Statement(Delete) {}
+    ObjectName table;
+    ExprPtr where;
+};
+
+struct TruncateStmt : Statement {
+    TruncateStmt() : Statement(Truncate) {}
+    ObjectName table;
+};
+
+struct CreateTableStmt : Statement {
+    CreateTableStmt() : Statement(CreateTable) {}
+    ObjectName table;
+    std::vector<ColumnDef> columns;
+    std::vector<KeyDef> keys;
+};
+
+struct DropTableStmt : Statement {
+    DropTableStmt() : Statement(DropTable) {}
+    std::vector<ObjectName> tables;
+    bool ifExists = false;
+};
+
+struct AlterTableStmt : Statement {
+    AlterTableStmt() : Statement(AlterTable) {}
+    enum Action { AddColumns, AlterColumn, AddKey, DropConstraint, DropColumn } action = AddColumns;
+    ObjectName table;
+    std::vector<ColumnDef> columns;   // AddColumns, AlterColumn (one)
+    bool withValues = false;
+    KeyDef key;                       // AddKey
+    QString name;                     // DropConstraint / DropColumn
+};
+
+struct FileSpec {
+    QString logicalName;
+    QString fileName;
+};
+
+struct CreateDatabaseStmt : Statement {
+    CreateDatabaseStmt() : Statement(CreateDatabase) {}
+    QString name;
+    std::vector<FileSpec> dataFiles;
+    std::vector<FileSpec> logFiles;
+};
+
+struct UseStmt : Statement {
+    UseStmt() : Statement(Use) {}
+    QString name;
+};
+
+struct IfStmt : Statement {
+    IfStmt() : Statement(If) {}
+    ExprPtr condition;
+    StatementPtr thenBranch;
+    StatementPtr elseBranch;
+};
+
+struct BlockStmt : Statement {
+    BlockStmt() : Statement(Block) {}
+    std::vector<StatementPtr> statements;
+};
+
+struct TranStmt : Statement {
+    explicit TranStmt(Kind k) : Statement(k) {}
+};
+
+struct Batch {
+    std::vector<StatementPtr> statements;
+    int parameterCount = 0;
+    quint64 checkedVersion = 0;   // catalog version the compile checks last passed against
+};
+
+}  // namespace embedded

@@ -1,0 +1,461 @@
+// Type precedence decides which side of a comparison converts: datetime over numbers over
+// bit over text, as the server does, so "KODU = 123" converts the column (and can fail with
+// 245) while "IPTAL = 'true'" converts the literal. Text against text compares with kv_tr.
+#include "embedded/Binder.h"
+
+#include "embedded/Collation.h"
+#include "embedded/Errors.h"
+#include "embedded/Parser.h"
+#include "embedded/Storage.h"
+#include "embedded/Values.h"
+
+namespace embedded {
+namespace {
+
+bool isStringType(SqlType t) {
+    return t == SqlType::VarChar || t == SqlType::Char || t == SqlType::NVarChar || t == SqlType::Text ||
+           t == SqlType::NText;
+}
+
+int rank(const ExprType& t) {
+    if (t.null) return -1;
+    if (t.isFloat) return 13;
+    switch (t.type) {
+    case SqlType::DateTime: return 20;
+    case SqlType::Int: return 12;
+    case SqlType::SmallInt: return 11;
+    case SqlType::Bit: return 10;
+    case SqlType::Image: return 5;
+    default: return 0;
+    }
+}
+
+bool schemaAllowed(const ObjectName& name, bool system) {
+    if (name.parts.size() < 2) return true;
+    const QString schema = name.parts.at(name.parts.size() - 2);
+    return schema.isEmpty() || collation::asciiEquals(schema, "dbo") || (system && collation::asciiEquals(schema, "sys"));
+}
+
+}  // namespace
+
+QVariant evaluateBinding(const Binding& b, const RunContext& ctx) {
+    QVariant v;
+    switch (b.source) {
+    case Binding::Constant: v = b.value; break;
+    case Binding::Parameter:
+        v = b.parameter < ctx.parameters->size() ? ctx.parameters->at(b.parameter) : QVariant();
+        break;
+    case Binding::ScopeIdentity: v = ctx.scopeIdentity; break;
+    case Binding::RowCount: v = ctx.rowCount; break;
+    case Binding::TranCount: v = qlonglong(ctx.tranCount); break;
+    case Binding::Now: v = QDateTime::currentDateTime(); break;
+    }
+    switch (b.conversion) {
+    case Binding::Natural: return values::naturalStorage(v);
+    case Binding::Cast: return values::toStorage(v, b.target, 0, b.national);
+    case Binding::Assign: {
+        if (v.isNull() && !b.nullable) throw msg::nullNotAllowed(b.column, b.table, b.update);
+        return values::toStorage(v, b.target, b.size, b.national);
+    }
+    }
+    return v;
+}
+
+Binder::Binder(const Catalog& catalog, const QString& databaseName, const QList<QVariant>& parameterTypes)
+    : catalog_(catalog), database_(databaseName), parameterTypes_(parameterTypes) {}
+
+const CatalogTable* Binder::findTable(const ObjectName& name) const {
+    if (name.parts.size() == 3 && !name.parts.first().isEmpty() &&
+        collation::foldKey(name.parts.first()) != collation::foldKey(database_) &&
+        !collation::asciiEquals(name.parts.first(), "master"))
+        return nullptr;
+    if (const CatalogTable* view = catalog_.findSystemView(name.name()))
+        if (schemaAllowed(name, true)) return view;
+    if (!schemaAllowed(name, false)) return nullptr;
+    return catalog_.findTable(name.name());
+}
+
+const CatalogTable* Binder::resolveTable(const ObjectName& name) const {
+    const CatalogTable* t = findTable(name);
+    if (!t) throw msg::invalidObject(name.written());
+    return t;
+}
+
+ExprType Binder::typeOfParameter(const QVariant& v) {
+    ExprType t;
+    if (!v.isValid() || v.isNull()) { t.null = true; return t; }
+    switch (v.typeId()) {
+    case QMetaType::Bool: t.type = SqlType::Bit; break;
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort:
+        t.type = SqlType::Int; break;
+    case QMetaType::Double: t.type = SqlType::Int; t.isFloat = true; break;
+    case QMetaType::QDateTime: case QMetaType::QDate: t.type = SqlType::DateTime; break;
+    case QMetaType::QByteArray: t.type = SqlType::Image; break;
+    default: t.type = SqlType::VarChar; t.size = int(v.toString().size()); break;
+    }
+    return t;
+}
+
+ColumnInfo Binder::columnInfo(const QString& name, SqlType type, int size, bool nullable, bool identity) {
+    ColumnInfo c;
+    c.name = name;
+    c.type = type;
+    c.size = (type == SqlType::VarChar || type == SqlType::Char || type == SqlType::NVarChar) ? size : 0;
+    c.length = catalog::lengthOf(type, c.size);
+    c.nullable = nullable;
+    c.identity = identity;
+    return c;
+}
+
+int Binder::addBinding(Binding b) {
+    bindings.push_back(std::move(b));
+    return int(bindings.size()) - 1;
+}
+
+void Binder::convertSide(Fragment& side, SqlType target) {
+    if (side.binding >= 0 && bindings[side.binding].conversion == Binding::Natural) {
+        bindings[side.binding].conversion = Binding::Cast;
+        bindings[side.binding].target = target;
+    } else {
+        side.sql = QStringLiteral("kv_cast(%1, %2)").arg(side.sql).arg(int(target));
+    }
+    side.type.type = target;
+    side.type.isFloat = false;
+}
+
+Fragment Binder::column(const Expr& e, const TableScope& scope) {
+    const QString columnName = e.name.last();
+    if (!scope.table) throw msg::invalidColumn(columnName, Abort::Batch);
+    if (e.name.size() >= 2) {
+        const QString qualifier = e.name.at(e.name.size() - 2);
+        const bool matches = scope.alias.isEmpty()
+                                 ? (collation::foldKey(qualifier) == collation::foldKey(scope.table->name) ||
+                                    (scope.table->system && collation::asciiEquals(qualifier, scope.table->name.toLatin1().constData())))
+                                 : collation::foldKey(qualifier) == collation::foldKey(scope.alias);
+        if (!matches)
+            throw msg::general(4104, 16,
+                               QStringLiteral("The multi-part identifier \"%1\" could not be bound.").arg(e.name.join(u'.')),
+                               Abort::Batch);
+    }
+    const int index = scope.table->findColumn(columnName);
+    if (index < 0) throw msg::invalidColumn(columnName, Abort::Batch);
+    const CatalogColumn& c = scope.table->columns.at(index);
+    Fragment f;
+    f.sql = c.sqlName;
+    f.type.type = c.type;
+    f.type.size = c.size;
+    f.column = &c;
+    f.constant = false;
+    return f;
+}
+
+Fragment Binder::compare(const Expr& e, const TableScope& scope) {
+    Fragment a = bind(*e.args[0], scope);
+    Fragment b = bind(*e.args[1], scope);
+    Fragment f;
+    f.type.type = SqlType::Bit;
+    f.constant = a.constant && b.constant;
+    const bool textual = isStringType(a.type.type) && isStringType(b.type.type) && !a.type.null && !b.type.null;
+    if (!a.type.null && !b.type.null && !textual) {
+        const int ra = rank(a.type), rb = rank(b.type);
+        Fragment& lower = ra < rb ? a : b;
+        const Fragment& higher = ra < rb ? b : a;
+        const bool numericTarget = rank(higher.type) >= 10 && rank(higher.type) <= 13;
+        if (rank(lower.type) == 0 && (numericTarget || higher.type.type == SqlType::DateTime))
+            convertSide(lower, higher.type.isFloat ? SqlType::Int : higher.type.type);
+    }
+    f.sql = QStringLiteral("(%1 %2 %3%4)").arg(a.sql, e.op, b.sql, textual ? QStringLiteral(" COLLATE kv_tr") : QString());
+    return f;
+}
+
+Fragment Binder::function(const Expr& e, const TableScope& scope) {
+    const QString& name = e.name.first();
+    auto argument = [&](int k) {
+        if (int(e.args.size()) <= k)
+            throw msg::general(174, 15, QStringLiteral("The %1 function requires %2 argument(s).").arg(name.toLower()).arg(k + 1),
+                               Abort::Compile);
+        return bind(*e.args[k], scope);
+    };
+    Fragment f;
+    if (collation::asciiEquals(name, "LEN")) {
+        Fragment a = argument(0);
+        f.sql = QStringLiteral("kv_len(%1)").arg(a.sql);
+        f.type.type = SqlType::Int;
+        f.constant = a.constant;
+        return f;
+    }
+    static const char* const textFunctions[][2] = {
+        {"LTRIM", "kv_ltrim"}, {"RTRIM", "kv_rtrim"}, {"UPPER", "kv_upper"}, {"LOWER", "kv_lower"}};
+    for (const auto& tf : textFunctions) {
+        if (!collation::asciiEquals(name, tf[0])) continue;
+        Fragment a = argument(0);
+        f.sql = QStringLiteral("%1(%2)").arg(QLatin1String(tf[1]), a.sql);
+        f.type = isStringType(a.type.type) && !a.type.null ? a.type : ExprType{SqlType::VarChar, 0, false, false};
+        f.constant = a.constant;
+        return f;
+    }
+    if (collation::asciiEquals(name, "OBJECT_ID")) {
+        if (e.args.empty() || e.args[0]->kind != Expr::Literal || e.args[0]->value.typeId() != QMetaType::QString)
+            throw msg::notImplemented(QStringLiteral("object_id yalnızca sabit bir adla kullanılabilir"));
+        Binding b;
+        const std::optional<ObjectName> n = parseObjectName(e.args[0]->value.toString());
+        if (n && schemaAllowed(*n, false) &&
+            (n->parts.size() < 3 || n->parts.first().isEmpty() ||
+             collation::foldKey(n->parts.first()) == collation::foldKey(database_))) {
+            if (const CatalogObject* o = catalog_.findObject(n->name())) {
+                bool typeOk = true;
+                if (e.args.size() > 1 && e.args[1]->kind == Expr::Literal)
+                    typeOk = collation::asciiEquals(o->xtype, e.args[1]->value.toString().trimmed().toLatin1().constData());
+                if (typeOk) b.value = qlonglong(o->id);
+            }
+        }
+        f.binding = addBinding(b);
+        f.sql = QStringLiteral("?");
+        f.type.type = SqlType::Int;
+        return f;
+    }
+    if (collation::asciiEquals(name, "SCOPE_IDENTITY") || collation::asciiEquals(name, "IDENT_CURRENT")) {
+        if (collation::asciiEquals(name, "IDENT_CURRENT"))
+            throw msg::notImplemented(QStringLiteral("IDENT_CURRENT"));
+        Binding b;
+        b.source = Binding::ScopeIdentity;
+        f.binding = addBinding(b);
+        f.sql = QStringLiteral("?");
+        f.type.type = SqlType::Int;
+        return f;
+    }
+    if (collation::asciiEquals(name, "GETDATE")) {
+        Binding b;
+        b.source = Binding::Now;
+        f.binding = addBinding(b);
+        f.sql = QStringLiteral("?");
+        f.type.type = SqlType::DateTime;
+        return f;
+    }
+    if (collation::asciiEquals(name, "DB_NAME")) {
+        Binding b;
+        b.value = database_;
+        f.binding = addBinding(b);
+        f.sql = QStringLiteral("?");
+        f.type.type = SqlType::NVarChar;
+        f.type.size = 128;
+        return f;
+    }
+    if (collation::asciiEquals(name, "ISNULL")) {
+        Fragment a = argument(0);
+        Fragment b = argument(1);
+        f.sql = QStringLiteral("ifnull(%1, %2)").arg(a.sql, b.sql);
+        f.type = a.type.null ? b.type : a.type;
+        f.constant = a.constant && b.constant;
+        return f;
+    }
+    throw msg::general(195, 15, QStringLiteral("'%1' is not a recognized built-in function name.").arg(name),
+                       Abort::Compile);
+}
+
+Fragment Binder::bind(const Expr& e, const TableScope& scope) {
+    Fragment f;
+    switch (e.kind) {
+    case Expr::Literal: {
+        if (!e.value.isValid()) {
+            f.sql = QStringLiteral("NULL");
+            f.type.null = true;
+            return f;
+        }
+        Binding b;
+        b.value = e.value;
+        b.national = e.national;
+        f.binding = addBinding(b);
+        f.sql = QStringLiteral("?");
+        if (e.value.typeId() == QMetaType::QString) {
+            f.type.type = e.national ? SqlType::NVarChar : SqlType::VarChar;
+            f.type.size = int(e.value.toString().size());
+        } else {
+            f.type.type = SqlType::Int;
+            f.type.isFloat = e.value.typeId() == QMetaType::Double;
+        }
+        return f;
+    }
+    case Expr::Parameter: {
+        Binding b;
+        b.source = Binding::Parameter;
+        b.parameter = e.parameterIndex;
+        f.binding = addBinding(b);
+        f.sql = QStringLiteral("?");
+        f.type = typeOfParameter(e.parameterIndex < parameterTypes_.size() ? parameterTypes_.at(e.parameterIndex)
+                                                                            : QVariant());
+        return f;
+    }
+    case Expr::Column: return column(e, scope);
+    case Expr::Variable: {
+        Binding b;
+        const QString& v = e.name.first();
+        if (collation::asciiEquals(v, "@@IDENTITY")) b.source = Binding::ScopeIdentity;
+        else if (collation::asciiEquals(v, "@@ROWCOUNT")) b.source = Binding::RowCount;
+        else if (collation::asciiEquals(v, "@@TRANCOUNT")) b.source = Binding::TranCount;
+        else
+            throw msg::general(137, 15, QStringLiteral("Must declare the scalar variable \"%1\".").arg(v), Abort::Compile);
+        f.binding = addBinding(b);
+        f.sql = QStringLiteral("?");
+        f.type.type = SqlType::Int;
+        return f;
+    }
+    case Expr::Unary: {
+        Fragment a = bind(*e.args[0], scope);
+        f.sql = QStringLiteral("(-%1)").arg(a.sql);
+        f.type = a.type;
+        f.constant = a.constant;
+        return f;
+    }
+    case Expr::Binary: {
+        Fragment a = bind(*e.args[0], scope);
+        Fragment b = bind(*e.args[1], scope);
+        f.constant = a.constant && b.constant;
+        const bool textA = isStringType(a.type.type) && !a.type.null;
+        const bool textB = isStringType(b.type.type) && !b.type.null;
+        if (e.op == u"+" && (textA || a.type.null) && (textB || b.type.null)) {
+            f.sql = QStringLiteral("(%1 || %2)").arg(a.sql, b.sql);
+            f.type.type = SqlType::VarChar;
+            f.type.size = a.type.size + b.type.size;
+            return f;
+        }
+        if (textA && rank(b.type) >= 10) convertSide(a, SqlType::Int);
+        if (textB && rank(a.type) >= 10) convertSide(b, SqlType::Int);
+        f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, e.op, b.sql);
+        f.type = rank(a.type) >= rank(b.type) ? a.type : b.type;
+        if (f.type.type == SqlType::Bit) f.type.type = SqlType::Int;
+        return f;
+    }
+    case Expr::Compare: return compare(e, scope);
+    case Expr::Logical: {
+        Fragment a = bind(*e.args[0], scope);
+        Fragment b = bind(*e.args[1], scope);
+        f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, e.op, b.sql);
+        f.type.type = SqlType::Bit;
+        f.constant = a.constant && b.constant;
+        return f;
+    }
+    case Expr::Not: {
+        Fragment a = bind(*e.args[0], scope);
+        f.sql = QStringLiteral("(NOT %1)").arg(a.sql);
+        f.type.type = SqlType::Bit;
+        f.constant = a.constant;
+        return f;
+    }
+    case Expr::IsNull: {
+        Fragment a = bind(*e.args[0], scope);
+        f.sql = QStringLiteral("(%1 IS %2NULL)").arg(a.sql, e.negated ? QStringLiteral("NOT ") : QString());
+        f.type.type = SqlType::Bit;
+        f.constant = a.constant;
+        return f;
+    }
+    case Expr::Like: {
+        Fragment a = bind(*e.args[0], scope);
+        Fragment b = bind(*e.args[1], scope);
+        f.sql = QStringLiteral("%1kv_like(%2, %3)%4")
+                    .arg(e.negated ? QStringLiteral("(NOT ") : QString(), a.sql, b.sql,
+                         e.negated ? QStringLiteral(")") : QString());
+        f.type.type = SqlType::Bit;
+        f.constant = a.constant && b.constant;
+        return f;
+    }
+    case Expr::Function: return function(e, scope);
+    case Expr::CountStar:
+        f.sql = QStringLiteral("count(*)");
+        f.type.type = SqlType::Int;
+        f.constant = false;
+        return f;
+    case Expr::Exists: {
+        const SelectShape inner = select(*e.subquery);
+        f.sql = QStringLiteral("%1EXISTS (%2)").arg(e.negated ? QStringLiteral("NOT ") : QString(), inner.sql);
+        f.type.type = SqlType::Bit;
+        f.constant = false;
+        return f;
+    }
+    }
+    return f;
+}
+
+QString Binder::condition(const Expr& e, const TableScope& scope) { return bind(e, scope).sql; }
+
+SelectShape Binder::select(const SelectStmt& s) {
+    SelectShape shape;
+    TableScope scope;
+    if (s.from) {
+        scope.table = resolveTable(*s.from);
+        scope.alias = s.alias;
+    }
+    QStringList items;
+    for (const SelectItem& item : s.items) {
+        if (!item.expr) {
+            if (!scope.table)
+                throw msg::general(263, 16, QStringLiteral("Must specify table to select from."), Abort::Compile);
+            for (const CatalogColumn& c : scope.table->columns) {
+                items.append(c.sqlName);
+                shape.columns.append(columnInfo(c.name, c.type, c.size, c.nullable, c.identity));
+            }
+            continue;
+        }
+        const Fragment f = bind(*item.expr, scope);
+        items.append(f.sql);
+        QString name = item.alias;
+        if (name.isEmpty() && f.column) name = f.column->name;
+        const SqlType type = f.type.null ? SqlType::Int : f.type.type;
+        shape.columns.append(columnInfo(name, type, f.type.size, f.column ? f.column->nullable : true,
+                                        f.column ? f.column->identity : false));
+    }
+    QString sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", "));
+    if (scope.table) sql += QStringLiteral(" FROM ") + scope.table->sqlName;
+    if (s.where) sql += QStringLiteral(" WHERE ") + condition(*s.where, scope);
+    if (!s.orderBy.empty()) {
+        QStringList order;
+        for (const OrderItem& o : s.orderBy) {
+            QString term;
+            if (o.expr->kind == Expr::Literal && o.expr->value.typeId() == QMetaType::LongLong) {
+                const qlonglong n = o.expr->value.toLongLong();
+                if (n < 1 || n > items.size())
+                    throw msg::general(108, 15,
+                                       QStringLiteral("The ORDER BY position number %1 is out of range of the number of "
+                                                      "items in the select list.")
+                                           .arg(n),
+                                       Abort::Compile);
+                term = QString::number(n);
+            } else {
+                const Fragment f = bind(*o.expr, scope);
+                term = f.sql;
+                if (isStringType(f.type.type) && !f.type.null) term += QStringLiteral(" COLLATE kv_tr");
+            }
+            if (o.descending) term += QStringLiteral(" DESC");
+            order.append(term);
+        }
+        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    }
+    if (s.top) {
+        Fragment t = bind(*s.top, TableScope{});
+        if (t.binding >= 0) {
+            bindings[t.binding].conversion = Binding::Cast;
+            bindings[t.binding].target = SqlType::Int;
+        }
+        sql += QStringLiteral(" LIMIT ") + t.sql;
+    }
+    shape.sql = sql;
+    return shape;
+}
+
+void checkColumnNames(const Expr* e, const TableScope& scope, const Binder& binder) {
+    if (!e) return;
+    if (e->kind == Expr::Column && scope.table) {
+        if (scope.table->findColumn(e->name.last()) < 0) throw msg::invalidColumn(e->name.last(), Abort::Compile);
+    }
+    if (e->kind == Expr::Exists && e->subquery && e->subquery->from) {
+        TableScope inner{binder.findTable(*e->subquery->from), e->subquery->alias};
+        if (inner.table) {
+            for (const SelectItem& item : e->subquery->items) checkColumnNames(item.expr.get(), inner, binder);
+            checkColumnNames(e->subquery->where.get(), inner, binder);
+        }
+    }
+    for (const ExprPtr& a : e->args) checkColumnNames(a.get(), scope, binder);
+}
+
+}  // namespace embedded

@@ -1,0 +1,261 @@
+// Metadata layout: kv_objects (one row per table, key or default, as sysobjects shows them)
+// and kv_columns (one row per column with the server's type, width and nullability plus what
+// the engine needs: identity, default, key position). User tables live in SQLite as
+// "t<object id>" with columns "c<colid>", so names never depend on SQLite's own casing rules.
+#include "embedded/Catalog.h"
+
+#include "embedded/Collation.h"
+#include "embedded/Storage.h"
+#include "embedded/Values.h"
+
+namespace embedded {
+
+int CatalogTable::findColumn(const QString& name) const {
+    const QString key = collation::foldKey(name);
+    for (int k = 0; k < columns.size(); ++k)
+        if (collation::foldKey(columns.at(k).name) == key) return k;
+    return -1;
+}
+
+int CatalogTable::identityColumn() const {
+    for (int k = 0; k < columns.size(); ++k)
+        if (columns.at(k).identity) return k;
+    return -1;
+}
+
+namespace {
+
+CatalogColumn systemColumn(const char* name, SqlType type, int size, int colid) {
+    CatalogColumn c;
+    c.name = QString::fromLatin1(name);
+    c.type = type;
+    c.size = size;
+    c.colid = colid;
+    c.nullable = false;
+    c.sqlName = storage::quote(c.name);
+    return c;
+}
+
+CatalogTable systemView(const char* name, const QString& schema,
+                        std::initializer_list<std::tuple<const char*, SqlType, int>> cols) {
+    CatalogTable t;
+    t.name = QString::fromLatin1(name);
+    t.system = true;
+    t.sqlName = schema + u'.' + storage::quote(t.name);
+    int colid = 1;
+    for (const auto& [n, type, size] : cols) t.columns.append(systemColumn(n, type, size, colid++));
+    return t;
+}
+
+}  // namespace
+
+Catalog Catalog::load(storage::Database& db, const QString& masterSchema) {
+    Catalog c;
+    storage::Statement& objects = db.prepare(
+        QStringLiteral("SELECT id, name, xtype, parent_obj, clustered FROM kv_objects"));
+    QHash<int, CatalogTable> tablesById;
+    while (objects.step()) {
+        CatalogObject o;
+        o.id = int(objects.column(0).toLongLong());
+        o.name = objects.column(1).toString();
+        o.xtype = objects.column(2).toString().trimmed();
+        o.parent = int(objects.column(3).toLongLong());
+        c.objects_.insert(collation::foldKey(o.name), o);
+        c.byId_.insert(o.id, collation::foldKey(o.name));
+        if (o.xtype == u"U") {
+            CatalogTable& t = tablesById[o.id];
+            t.id = o.id;
+            t.name = o.name;
+            t.sqlName = storage::quote(QStringLiteral("t%1").arg(o.id));
+        }
+    }
+    objects.reset();
+    for (const CatalogObject& o : std::as_const(c.objects_)) {
+        if (o.xtype != u"PK" || !tablesById.contains(o.parent)) continue;
+        CatalogTable& t = tablesById[o.parent];
+        t.keyId = o.id;
+        t.keyName = o.name;
+    }
+    storage::Statement& clustered = db.prepare(QStringLiteral("SELECT parent_obj, clustered FROM kv_objects WHERE xtype = 'PK'"));
+    while (clustered.step()) {
+        const int parent = int(clustered.column(0).toLongLong());
+        if (tablesById.contains(parent)) tablesById[parent].keyClustered = clustered.column(1).toLongLong() != 0;
+    }
+    clustered.reset();
+
+    storage::Statement& columns = db.prepare(QStringLiteral(
+        "SELECT id, colid, name, typecode, size, isnullable, is_identity, seed, incr, default_value, default_id, "
+        "key_ordinal, has_default FROM kv_columns ORDER BY id, colid"));
+    while (columns.step()) {
+        const int id = int(columns.column(0).toLongLong());
+        if (!tablesById.contains(id)) continue;
+        CatalogColumn col;
+        col.colid = int(columns.column(1).toLongLong());
+        col.name = columns.column(2).toString();
+        col.type = SqlType(columns.column(3).toInt());
+        col.size = columns.column(4).toInt();
+        col.nullable = columns.column(5).toLongLong() != 0;
+        col.identity = columns.column(6).toLongLong() != 0;
+        col.seed = columns.column(7).toLongLong();
+        col.increment = columns.column(8).toLongLong();
+        col.defaultValue = columns.column(9);
+        col.defaultId = int(columns.column(10).toLongLong());
+        col.keyOrdinal = int(columns.column(11).toLongLong());
+        col.hasDefault = columns.column(12).toLongLong() != 0;
+        col.sqlName = storage::quote(QStringLiteral("c%1").arg(col.colid));
+        tablesById[id].columns.append(col);
+    }
+    columns.reset();
+    for (CatalogTable& t : tablesById) {
+        QList<QPair<int, int>> key;
+        for (int k = 0; k < t.columns.size(); ++k)
+            if (t.columns.at(k).keyOrdinal > 0) key.append({t.columns.at(k).keyOrdinal, k});
+        std::sort(key.begin(), key.end());
+        for (const auto& [ordinal, index] : key) t.keyColumns.append(index);
+        c.tables_.insert(collation::foldKey(t.name), t);
+    }
+
+    c.systemViews_.append(systemView("sysobjects", QStringLiteral("main"),
+                                     {{"name", SqlType::NVarChar, 128}, {"id", SqlType::Int, 0},
+                                      {"xtype", SqlType::Char, 2}, {"type", SqlType::Char, 2},
+                                      {"uid", SqlType::SmallInt, 0}, {"parent_obj", SqlType::Int, 0},
+                                      {"crdate", SqlType::DateTime, 0}}));
+    c.systemViews_.append(systemView("syscolumns", QStringLiteral("main"),
+                                     {{"name", SqlType::NVarChar, 128}, {"id", SqlType::Int, 0},
+                                      {"xtype", SqlType::SmallInt, 0}, {"length", SqlType::SmallInt, 0},
+                                      {"colid", SqlType::SmallInt, 0}, {"status", SqlType::SmallInt, 0},
+                                      {"isnullable", SqlType::Int, 0}}));
+    c.systemViews_.append(systemView("sysdatabases", masterSchema,
+                                     {{"name", SqlType::NVarChar, 128}, {"dbid", SqlType::SmallInt, 0},
+                                      {"filename", SqlType::NVarChar, 260}, {"crdate", SqlType::DateTime, 0}}));
+    return c;
+}
+
+const CatalogTable* Catalog::findTable(const QString& name) const {
+    auto it = tables_.constFind(collation::foldKey(name));
+    return it == tables_.constEnd() ? nullptr : &*it;
+}
+
+const CatalogObject* Catalog::findObject(const QString& name) const {
+    auto it = objects_.constFind(collation::foldKey(name));
+    return it == objects_.constEnd() ? nullptr : &*it;
+}
+
+const CatalogObject* Catalog::findObject(int id) const {
+    auto it = byId_.constFind(id);
+    return it == byId_.constEnd() ? nullptr : findObject(*it);
+}
+
+const CatalogTable* Catalog::findSystemView(const QString& name) const {
+    for (const CatalogTable& t : systemViews_)
+        if (collation::asciiEquals(name, t.name.toLatin1().constData())) return &t;
+    return nullptr;
+}
+
+namespace catalog {
+
+void initialize(storage::Database& db, bool master) {
+    db.exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS kv_objects(id INTEGER PRIMARY KEY, name TEXT NOT NULL COLLATE kv_tr, "
+        "xtype TEXT NOT NULL, type TEXT NOT NULL, parent_obj INTEGER NOT NULL, crdate TEXT NOT NULL, "
+        "clustered INTEGER, ident_current INTEGER);"
+        "CREATE TABLE IF NOT EXISTS kv_columns(id INTEGER NOT NULL, colid INTEGER NOT NULL, "
+        "name TEXT NOT NULL COLLATE kv_tr, xtype INTEGER, length INTEGER, isnullable INTEGER, typecode INTEGER, "
+        "size INTEGER, is_identity INTEGER, seed INTEGER, incr INTEGER, has_default INTEGER, default_value, "
+        "default_id INTEGER, key_ordinal INTEGER, PRIMARY KEY(id, colid));"
+        "CREATE VIEW IF NOT EXISTS sysobjects AS SELECT name, id, xtype, type, 1 AS uid, parent_obj, crdate "
+        "FROM kv_objects;"
+        "CREATE VIEW IF NOT EXISTS syscolumns AS SELECT name, id, xtype, length, colid, "
+        "(CASE WHEN isnullable THEN 8 ELSE 0 END) + (CASE WHEN is_identity THEN 128 ELSE 0 END) AS status, "
+        "isnullable FROM kv_columns;"));
+    if (master)
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sysdatabases(name TEXT NOT NULL COLLATE kv_tr, "
+                               "dbid INTEGER NOT NULL, filename TEXT, crdate TEXT)"));
+}
+
+int lengthOf(SqlType type, int size) {
+    switch (type) {
+    case SqlType::VarChar:
+    case SqlType::Char: return size;
+    case SqlType::NVarChar: return size < 0 ? -1 : 2 * size;
+    case SqlType::Int: return 4;
+    case SqlType::SmallInt: return 2;
+    case SqlType::Bit: return 1;
+    case SqlType::DateTime: return 8;
+    case SqlType::Image:
+    case SqlType::NText:
+    case SqlType::Text: return 16;
+    }
+    return 0;
+}
+
+int xtypeOf(SqlType type) {
+    switch (type) {
+    case SqlType::VarChar: return 167;
+    case SqlType::Char: return 175;
+    case SqlType::NVarChar: return 231;
+    case SqlType::Int: return 56;
+    case SqlType::SmallInt: return 52;
+    case SqlType::Bit: return 104;
+    case SqlType::DateTime: return 61;
+    case SqlType::Image: return 34;
+    case SqlType::NText: return 99;
+    case SqlType::Text: return 35;
+    }
+    return 0;
+}
+
+void insertObject(storage::Database& db, const CatalogObject& object, bool clustered) {
+    QString type = object.xtype == u"PK" ? QStringLiteral("K ") : object.xtype.leftJustified(2, u' ');
+    storage::Statement& s = db.prepare(QStringLiteral(
+        "INSERT INTO kv_objects(id, name, xtype, type, parent_obj, crdate, clustered) VALUES (?,?,?,?,?,?,?)"));
+    s.bind(0, qlonglong(object.id));
+    s.bind(1, object.name);
+    s.bind(2, object.xtype.leftJustified(2, u' '));
+    s.bind(3, type);
+    s.bind(4, qlonglong(object.parent));
+    s.bind(5, values::dateTimeText(QDateTime::currentDateTime()));
+    s.bind(6, qlonglong(clustered ? 1 : 0));
+    s.step();
+    s.reset();
+}
+
+void deleteObject(storage::Database& db, int id) {
+    storage::Statement& s = db.prepare(QStringLiteral("DELETE FROM kv_objects WHERE id = ?"));
+    s.bind(0, qlonglong(id));
+    s.step();
+    s.reset();
+}
+
+void writeColumn(storage::Database& db, int tableId, const CatalogColumn& c) {
+    storage::Statement& s = db.prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO kv_columns(id, colid, name, xtype, length, isnullable, typecode, size, is_identity, "
+        "seed, incr, has_default, default_value, default_id, key_ordinal) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    s.bind(0, qlonglong(tableId));
+    s.bind(1, qlonglong(c.colid));
+    s.bind(2, c.name);
+    s.bind(3, qlonglong(xtypeOf(c.type)));
+    s.bind(4, qlonglong(lengthOf(c.type, c.size)));
+    s.bind(5, qlonglong(c.nullable ? 1 : 0));
+    s.bind(6, qlonglong(int(c.type)));
+    s.bind(7, qlonglong(c.size));
+    s.bind(8, qlonglong(c.identity ? 1 : 0));
+    s.bind(9, c.seed);
+    s.bind(10, c.increment);
+    s.bind(11, qlonglong(c.hasDefault ? 1 : 0));
+    s.bind(12, c.defaultValue);
+    s.bind(13, qlonglong(c.defaultId));
+    s.bind(14, qlonglong(c.keyOrdinal));
+    s.step();
+    s.reset();
+}
+
+void deleteColumns(storage::Database& db, int tableId) {
+    storage::Statement& s = db.prepare(QStringLiteral("DELETE FROM kv_columns WHERE id = ?"));
+    s.bind(0, qlonglong(tableId));
+    s.step();
+    s.reset();
+}
+
+}  // namespace catalog
+}  // namespace embedded

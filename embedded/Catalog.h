@@ -1,0 +1,86 @@
+// The catalog of one database: its tables, columns, keys and defaults, read once from the
+// database file's metadata tables and cached until DDL changes them. sysobjects/syscolumns
+// are SQLite views over the same metadata, so they stay exact across every DDL statement.
+#pragma once
+
+#include "embedded/Engine.h"
+
+#include <QHash>
+
+namespace embedded {
+namespace storage { class Database; }
+
+struct CatalogColumn {
+    QString name;
+    int colid = 0;
+    SqlType type = SqlType::VarChar;
+    int size = 0;
+    bool nullable = true;
+    bool identity = false;
+    qlonglong seed = 1, increment = 1;
+    QVariant defaultValue;      // storage form; valid only with hasDefault
+    bool hasDefault = false;
+    int defaultId = 0;
+    int keyOrdinal = 0;         // 1-based position in the primary key, 0 when not a key column
+    QString sqlName;            // column name inside SQLite
+};
+
+struct CatalogTable {
+    int id = 0;
+    QString name;
+    QList<CatalogColumn> columns;
+    int keyId = 0;
+    QString keyName;
+    bool keyClustered = true;
+    QList<int> keyColumns;      // indexes into columns, in key order
+    bool system = false;        // a catalog view: read-only
+    QString sqlName;            // table (or view) name inside SQLite, quoted and qualified
+
+    int findColumn(const QString& name) const;
+    int identityColumn() const;
+};
+
+struct CatalogObject {
+    int id = 0;
+    QString name;
+    QString xtype;   // "U", "PK", "D"
+    int parent = 0;
+};
+
+class Catalog {
+public:
+    // Reads the metadata of the database open in `db`; `masterSchema` names the schema under
+    // which master.db (and sysdatabases) is reachable from this connection.
+    static Catalog load(storage::Database& db, const QString& masterSchema);
+
+    const CatalogTable* findTable(const QString& name) const;
+    const CatalogObject* findObject(const QString& name) const;
+    const CatalogObject* findObject(int id) const;
+    // The catalog views, matched by name without regard to ASCII letter case.
+    const CatalogTable* findSystemView(const QString& name) const;
+    bool idInUse(int id) const { return byId_.contains(id); }
+
+private:
+    QHash<QString, CatalogTable> tables_;
+    QHash<QString, CatalogObject> objects_;
+    QHash<int, QString> byId_;
+    QList<CatalogTable> systemViews_;
+};
+
+namespace catalog {
+
+// Creates the metadata tables and views in a fresh database file (and sysdatabases in master).
+void initialize(storage::Database& db, bool master);
+
+// The server's storage length of a column (syscolumns.length) and its xtype number.
+int lengthOf(SqlType type, int size);
+int xtypeOf(SqlType type);
+
+// Metadata rows; all run inside the caller's transaction.
+void insertObject(storage::Database& db, const CatalogObject& object, bool clustered);
+void deleteObject(storage::Database& db, int id);
+void writeColumn(storage::Database& db, int tableId, const CatalogColumn& column);
+void deleteColumns(storage::Database& db, int tableId);
+
+}  // namespace catalog
+}  // namespace embedded

@@ -1,0 +1,441 @@
+// DDL and databases. Tables change in place inside one statement scope (a savepoint or a
+// transaction): SQLite's own ALTER TABLE adds and drops columns, a primary key is a unique
+// index under the kv_tr collation, ALTER COLUMN converts every value through the server's
+// conversion rules. A failure anywhere rolls the table and its metadata back together.
+#include "embedded/Executor.h"
+
+#include "embedded/Collation.h"
+#include "embedded/Errors.h"
+#include "embedded/Values.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace embedded {
+namespace {
+
+void execSql(storage::Database& db, const QString& sql, const QList<QVariant>& binds = {}) {
+    storage::Statement& stmt = db.prepare(sql);
+    for (int k = 0; k < binds.size(); ++k) stmt.bind(k, binds.at(k));
+    try {
+        while (stmt.step()) {}
+    } catch (...) {
+        stmt.reset();
+        throw;
+    }
+    stmt.reset();
+}
+
+QVariant scalar(storage::Database& db, const QString& sql, const QList<QVariant>& binds = {}) {
+    storage::Statement& stmt = db.prepare(sql);
+    for (int k = 0; k < binds.size(); ++k) stmt.bind(k, binds.at(k));
+    QVariant v;
+    try {
+        if (stmt.step()) v = stmt.column(0);
+    } catch (...) {
+        stmt.reset();
+        throw;
+    }
+    stmt.reset();
+    return v;
+}
+
+QString hex(int digits) {
+    QString out;
+    for (int k = 0; k < digits; ++k)
+        out += QString::number(QRandomGenerator::global()->bounded(16), 16).toUpper();
+    return out;
+}
+
+SqlError withConstraintCompanion(SqlError e) {
+    e.messages.append(msg::make(1750, 16, 0, QStringLiteral("Could not create constraint or index. See previous errors.")));
+    return e;
+}
+
+SqlError missingKeyColumn(const QString& column) {
+    return withConstraintCompanion(msg::general(
+        1911, 16, QStringLiteral("Column name '%1' does not exist in the target table or view.").arg(column),
+        Abort::Batch));
+}
+
+bool schemaOk(const ObjectName& name) {
+    if (name.parts.size() < 2) return true;
+    const QString schema = name.parts.at(name.parts.size() - 2);
+    return schema.isEmpty() || collation::asciiEquals(schema, "dbo");
+}
+
+QString columnListSql(const CatalogTable& t, const QList<int>& indexes) {
+    QStringList names;
+    for (int k : indexes) names.append(t.columns.at(k).sqlName);
+    return names.join(u',');
+}
+
+}  // namespace
+
+int Executor::newObjectId() {
+    while (true) {
+        const int id = int(QRandomGenerator::global()->bounded(100000000, 2100000000));
+        if (!s_.catalog.idInUse(id) && scalar(*s_.db, QStringLiteral("SELECT count(*) FROM kv_objects WHERE id = ?"),
+                                              {qlonglong(id)}).toLongLong() == 0)
+            return id;
+    }
+}
+
+CatalogColumn Executor::columnFromDef(const ColumnDef& def, int colid, const QString& table) {
+    CatalogColumn c;
+    c.name = def.name;
+    c.colid = colid;
+    c.type = def.type.type;
+    c.size = def.type.size;
+    c.identity = def.identity;
+    c.seed = def.seed;
+    c.increment = def.increment;
+    c.nullable = def.nullability != ColumnDef::NotNull && !def.identity;
+    c.sqlName = storage::quote(QStringLiteral("c%1").arg(colid));
+    if (def.identity && c.type != SqlType::Int && c.type != SqlType::SmallInt)
+        throw msg::general(2749, 16,
+                           QStringLiteral("Identity column '%1' must be of data type int, bigint, smallint, tinyint, or "
+                                          "decimal or numeric with a scale of 0, and constrained to be nonnullable.")
+                               .arg(def.name),
+                           Abort::Batch);
+    if (def.defaultValue) {
+        c.hasDefault = true;
+        c.defaultValue = values::toStorage(constantValue(*def.defaultValue, c), c.type, c.size);
+    }
+    (void)table;
+    return c;
+}
+
+void Executor::createTable(CreateTableStmt& st) {
+    const QString name = st.table.name();
+    if (!schemaOk(st.table)) throw msg::notImplemented(QStringLiteral("dbo dışında bir şema"));
+    if (s_.catalog.findObject(name) || s_.catalog.findSystemView(name)) throw msg::objectExists(name, false);
+
+    CatalogTable t;
+    t.name = name;
+    QSet<QString> names;
+    int identities = 0;
+    for (int k = 0; k < int(st.columns.size()); ++k) {
+        const ColumnDef& def = st.columns[k];
+        if (names.contains(collation::foldKey(def.name)))
+            throw msg::general(2705, 16,
+                               QStringLiteral("Column names in each table must be unique. Column name '%1' in table "
+                                              "'%2' is specified more than once.")
+                                   .arg(def.name, name),
+                               Abort::Batch);
+        names.insert(collation::foldKey(def.name));
+        if (def.identity && ++identities > 1)
+            throw msg::general(2744, 16,
+                               QStringLiteral("Multiple identity columns specified for table '%1'. Only one identity "
+                                              "column per table is allowed.")
+                                   .arg(name),
+                               Abort::Batch);
+    }
+
+    std::vector<KeyDef> keys = st.keys;
+    for (const ColumnDef& def : st.columns)
+        if (def.primaryKey) keys.push_back(KeyDef{def.keyName, def.keyClustered, {def.name}});
+    if (keys.size() > 1)
+        throw withConstraintCompanion(msg::general(
+            8110, 16, QStringLiteral("Cannot add multiple PRIMARY KEY constraints to table '%1'.").arg(name),
+            Abort::Batch));
+
+    inStatementScope([&] {
+        t.id = newObjectId();
+        t.sqlName = storage::quote(QStringLiteral("t%1").arg(t.id));
+        catalog::insertObject(*s_.db, CatalogObject{t.id, name, QStringLiteral("U"), 0}, false);
+        QStringList sqlColumns;
+        QSet<QString> taken;
+        for (int k = 0; k < int(st.columns.size()); ++k) {
+            const ColumnDef& def = st.columns[k];
+            CatalogColumn c = columnFromDef(def, k + 1, name);
+            if (c.hasDefault) {
+                const QString dfName = def.defaultName.isEmpty()
+                                           ? QStringLiteral("DF__%1__%2__%3").arg(name.left(9), def.name.left(5), hex(8))
+                                           : def.defaultName;
+                if (s_.catalog.findObject(dfName) || taken.contains(collation::foldKey(dfName)))
+                    throw msg::objectExists(dfName, true);
+                taken.insert(collation::foldKey(dfName));
+                c.defaultId = newObjectId();
+                catalog::insertObject(*s_.db, CatalogObject{c.defaultId, dfName, QStringLiteral("D"), t.id}, false);
+            }
+            t.columns.append(c);
+            sqlColumns.append(c.sqlName + QStringLiteral(" COLLATE kv_tr"));
+        }
+        if (!keys.empty()) {
+            const KeyDef& key = keys.front();
+            const QString keyName = key.name.isEmpty() ? QStringLiteral("PK__%1__%2").arg(name.left(8), hex(16)) : key.name;
+            if (s_.catalog.findObject(keyName) || taken.contains(collation::foldKey(keyName)) ||
+                collation::foldKey(keyName) == collation::foldKey(name))
+                throw msg::objectExists(keyName, true);
+            for (int pos = 0; pos < key.columns.size(); ++pos) {
+                const int k = t.findColumn(key.columns.at(pos));
+                if (k < 0) throw missingKeyColumn(key.columns.at(pos));
+                if (st.columns[k].nullability == ColumnDef::Null) throw msg::nullableKeyColumn(name);
+                t.columns[k].nullable = false;
+                t.columns[k].keyOrdinal = pos + 1;
+                t.keyColumns.append(k);
+            }
+            t.keyId = newObjectId();
+            t.keyName = keyName;
+            catalog::insertObject(*s_.db, CatalogObject{t.keyId, keyName, QStringLiteral("PK"), t.id}, key.clustered);
+        }
+        for (const CatalogColumn& c : t.columns) catalog::writeColumn(*s_.db, t.id, c);
+        execSql(*s_.db, QStringLiteral("CREATE TABLE %1 (%2)").arg(t.sqlName, sqlColumns.join(QStringLiteral(", "))));
+        if (t.keyId)
+            execSql(*s_.db, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                            .arg(storage::quote(QStringLiteral("k%1").arg(t.keyId)), t.sqlName,
+                                 columnListSql(t, t.keyColumns)));
+    }, true);
+}
+
+void Executor::dropTable(DropTableStmt& st) {
+    Binder binder(s_.catalog, s_.database, *parameters_);
+    for (const ObjectName& name : st.tables) {
+        const CatalogTable* table = binder.findTable(name);
+        if (!table) {
+            if (st.ifExists) continue;
+            throw msg::dropTableMissing(name.written());
+        }
+        if (table->system) throw msg::general(3708, 16, QStringLiteral("Cannot drop the system table '%1'.").arg(table->name), Abort::Batch);
+        const qlonglong id = table->id;
+        const QString sqlName = table->sqlName;
+        inStatementScope([&] {
+            execSql(*s_.db, QStringLiteral("DROP TABLE ") + sqlName);
+            execSql(*s_.db, QStringLiteral("DELETE FROM kv_objects WHERE id = ? OR parent_obj = ?"), {id, id});
+            catalog::deleteColumns(*s_.db, int(id));
+        }, true);
+    }
+}
+
+void Executor::alterTable(AlterTableStmt& st) {
+    Binder binder(s_.catalog, s_.database, *parameters_);
+    const CatalogTable* found = binder.findTable(st.table);
+    if (!found) throw msg::cannotFindObject(st.table.written(), false);
+    if (found->system) throw msg::general(259, 16, QStringLiteral("Ad hoc updates to system catalogs are not allowed."), Abort::Batch);
+    const CatalogTable table = *found;   // the catalog is reloaded underneath during the change
+    switch (st.action) {
+    case AlterTableStmt::AddColumns: addColumns(st, table); return;
+    case AlterTableStmt::AlterColumn: alterColumn(st, table); return;
+    case AlterTableStmt::AddKey: inStatementScope([&] { addKey(st.key, table, false); }, true); return;
+    case AlterTableStmt::DropConstraint: dropConstraint(st, table); return;
+    case AlterTableStmt::DropColumn: dropColumn(st, table); return;
+    }
+}
+
+void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
+    const bool hasRows =
+        scalar(*s_.db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(table.sqlName)).toLongLong() != 0;
+    int nextColid = 1;
+    for (const CatalogColumn& c : table.columns) nextColid = std::max(nextColid, c.colid + 1);
+    inStatementScope([&] {
+        QSet<QString> names;
+        for (const CatalogColumn& c : table.columns) names.insert(collation::foldKey(c.name));
+        for (const ColumnDef& def : st.columns) {
+            if (names.contains(collation::foldKey(def.name)))
+                throw msg::general(2705, 16,
+                                   QStringLiteral("Column names in each table must be unique. Column name '%1' in "
+                                                  "table '%2' is specified more than once.")
+                                       .arg(def.name, table.name),
+                                   Abort::Batch);
+            names.insert(collation::foldKey(def.name));
+            if (def.primaryKey) throw msg::notImplemented(QStringLiteral("ADD ile sütun düzeyinde PRIMARY KEY"));
+            if (def.identity && hasRows) throw msg::notImplemented(QStringLiteral("dolu tabloya identity sütunu eklemek"));
+            CatalogColumn c = columnFromDef(def, nextColid++, table.name);
+            if (!c.nullable && !c.hasDefault && !c.identity && hasRows)
+                throw msg::general(4901, 16,
+                                   QStringLiteral("ALTER TABLE only allows columns to be added that can contain nulls, "
+                                                  "or have a DEFAULT definition specified, or the column being added "
+                                                  "is an identity or timestamp column, or alternatively if none of the "
+                                                  "previous conditions are satisfied the table must be empty to allow "
+                                                  "addition of this column. Column '%1' cannot be added to non-empty "
+                                                  "table '%2' because it does not satisfy these conditions.")
+                                       .arg(def.name, table.name),
+                                   Abort::Batch);
+            if (c.hasDefault) {
+                const QString dfName = def.defaultName.isEmpty()
+                                           ? QStringLiteral("DF__%1__%2__%3").arg(table.name.left(9), def.name.left(5), hex(8))
+                                           : def.defaultName;
+                if (s_.catalog.findObject(dfName)) throw msg::objectExists(dfName, true);
+                c.defaultId = newObjectId();
+                catalog::insertObject(*s_.db, CatalogObject{c.defaultId, dfName, QStringLiteral("D"), table.id}, false);
+            }
+            catalog::writeColumn(*s_.db, table.id, c);
+            execSql(*s_.db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 COLLATE kv_tr").arg(table.sqlName, c.sqlName));
+            // Existing rows take the default only WITH VALUES or when the column refuses NULL.
+            if (c.hasDefault && (st.withValues || !c.nullable))
+                execSql(*s_.db, QStringLiteral("UPDATE %1 SET %2 = ?").arg(table.sqlName, c.sqlName), {c.defaultValue});
+        }
+    }, true);
+}
+
+void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
+    const ColumnDef& def = st.columns.front();
+    const int k = table.findColumn(def.name);
+    if (k < 0)
+        throw msg::general(4924, 16,
+                           QStringLiteral("ALTER TABLE ALTER COLUMN failed because column '%1' does not exist in table "
+                                          "'%2'.")
+                               .arg(def.name, table.name),
+                           Abort::Batch);
+    CatalogColumn c = table.columns.at(k);
+    if (c.keyOrdinal > 0) throw msg::dependentColumn(table.keyName, c.name, QStringLiteral("ALTER COLUMN"));
+    if (c.hasDefault && c.type != def.type.type) {
+        const CatalogObject* df = s_.catalog.findObject(c.defaultId);
+        throw msg::dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("ALTER COLUMN"));
+    }
+    if (c.identity) throw msg::notImplemented(QStringLiteral("identity sütununda ALTER COLUMN"));
+    const bool nullable = def.nullability != ColumnDef::NotNull;
+    const bool changed = c.type != def.type.type || c.size != def.type.size || c.nullable != nullable;
+    c.type = def.type.type;
+    c.size = def.type.size;
+    c.nullable = nullable;
+    if (c.hasDefault) c.defaultValue = values::toStorage(values::fromStorage(c.defaultValue, table.columns.at(k).type), c.type, c.size);
+    inStatementScope([&] {
+        if (changed)
+            execSql(*s_.db,
+                QStringLiteral("UPDATE %1 SET %2 = kv_conv(%2, %3, %4, %5, ?, ?, 1)")
+                    .arg(table.sqlName, c.sqlName)
+                    .arg(int(c.type))
+                    .arg(c.size)
+                    .arg(nullable ? 1 : 0),
+                {c.name, qualifiedName(table.name)});
+        catalog::writeColumn(*s_.db, table.id, c);
+    }, true);
+}
+
+void Executor::addKey(const KeyDef& key, const CatalogTable& table, bool inCreate) {
+    (void)inCreate;
+    if (table.keyId) throw msg::alreadyHasKey(table.name);
+    const QString keyName = key.name.isEmpty() ? QStringLiteral("PK__%1__%2").arg(table.name.left(8), hex(16)) : key.name;
+    if (s_.catalog.findObject(keyName)) throw msg::objectExists(keyName, true);
+    QList<int> columns;
+    for (const QString& name : key.columns) {
+        const int k = table.findColumn(name);
+        if (k < 0) throw missingKeyColumn(name);
+        columns.append(k);
+    }
+    for (int k : columns)
+        if (table.columns.at(k).nullable) throw msg::nullableKeyColumn(table.name);
+    const int keyId = newObjectId();
+    catalog::insertObject(*s_.db, CatalogObject{keyId, keyName, QStringLiteral("PK"), table.id}, key.clustered);
+    for (int pos = 0; pos < columns.size(); ++pos) {
+        CatalogColumn c = table.columns.at(columns.at(pos));
+        c.keyOrdinal = pos + 1;
+        catalog::writeColumn(*s_.db, table.id, c);
+    }
+    try {
+        execSql(*s_.db, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                        .arg(storage::quote(QStringLiteral("k%1").arg(keyId)), table.sqlName, columnListSql(table, columns)));
+    } catch (const storage::StorageError& e) {
+        if (!e.isUniqueViolation()) throw;
+        const QString cols = columnListSql(table, columns);
+        storage::Statement& dup = s_.db->prepare(
+            QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 HAVING count(*) > 1 LIMIT 1").arg(cols, table.sqlName));
+        QStringList shown;
+        if (dup.step())
+            for (int k = 0; k < columns.size(); ++k) shown.append(values::displayValue(dup.column(k)));
+        dup.reset();
+        throw msg::duplicateOnKeyCreate(QStringLiteral("dbo.") + table.name, keyName, shown.join(QStringLiteral(", ")));
+    }
+}
+
+void Executor::dropConstraint(AlterTableStmt& st, const CatalogTable& table) {
+    const CatalogObject* o = s_.catalog.findObject(st.name);
+    if (!o || o->parent != table.id || (o->xtype != u"PK" && o->xtype != u"D")) throw msg::notConstraint(st.name);
+    const CatalogObject object = *o;
+    inStatementScope([&] {
+        if (object.xtype == u"PK") {
+            execSql(*s_.db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(storage::quote(QStringLiteral("k%1").arg(object.id))));
+            for (int k : table.keyColumns) {
+                CatalogColumn c = table.columns.at(k);
+                c.keyOrdinal = 0;
+                catalog::writeColumn(*s_.db, table.id, c);
+            }
+        } else {
+            for (CatalogColumn c : table.columns) {
+                if (c.defaultId != object.id) continue;
+                c.hasDefault = false;
+                c.defaultId = 0;
+                c.defaultValue = QVariant();
+                catalog::writeColumn(*s_.db, table.id, c);
+            }
+        }
+        catalog::deleteObject(*s_.db, object.id);
+    }, true);
+}
+
+void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
+    const int k = table.findColumn(st.name);
+    if (k < 0)
+        throw msg::general(4924, 16,
+                           QStringLiteral("ALTER TABLE DROP COLUMN failed because column '%1' does not exist in table "
+                                          "'%2'.")
+                               .arg(st.name, table.name),
+                           Abort::Batch);
+    const CatalogColumn c = table.columns.at(k);
+    if (c.keyOrdinal > 0) throw msg::dependentColumn(table.keyName, c.name, QStringLiteral("DROP COLUMN"));
+    if (c.hasDefault) {
+        const CatalogObject* df = s_.catalog.findObject(c.defaultId);
+        throw msg::dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("DROP COLUMN"));
+    }
+    inStatementScope([&] {
+        execSql(*s_.db, QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.sqlName, c.sqlName));
+        execSql(*s_.db, QStringLiteral("DELETE FROM kv_columns WHERE id = ? AND colid = ?"),
+            {qlonglong(table.id), qlonglong(c.colid)});
+    }, true);
+}
+
+void Executor::createDatabase(CreateDatabaseStmt& st) {
+    if (s_.tranCount > 0)
+        throw msg::general(226, 16,
+                           QStringLiteral("CREATE DATABASE statement not allowed within multi-statement transaction."),
+                           Abort::Batch);
+    const QString sysdb = s_.masterSchema + QStringLiteral(".sysdatabases");
+    if (scalar(*s_.db, QStringLiteral("SELECT count(*) FROM %1 WHERE name = ? COLLATE kv_tr").arg(sysdb), {st.name})
+            .toLongLong() > 0)
+        throw msg::databaseExists(st.name);
+    const QDir folder(s_.serverFolder);
+    const QString primary = st.dataFiles.empty() || st.dataFiles.front().fileName.isEmpty()
+                                ? folder.filePath(st.name + QStringLiteral(".mdf"))
+                                : st.dataFiles.front().fileName;
+    const QString log = st.logFiles.empty() || st.logFiles.front().fileName.isEmpty()
+                            ? folder.filePath(st.name + QStringLiteral("_log.ldf"))
+                            : st.logFiles.front().fileName;
+    for (const QString& path : {primary, log}) {
+        const QFileInfo info(path);
+        if (!info.absoluteDir().exists()) throw msg::directoryMissing(path);
+        if (info.exists()) throw msg::fileExists(path);
+    }
+    try {
+        storage::Database fresh(primary, true);
+        execSql(fresh, QStringLiteral("BEGIN IMMEDIATE"));
+        catalog::initialize(fresh, false);
+        execSql(fresh, QStringLiteral("COMMIT"));
+    } catch (const storage::StorageError& e) {
+        QFile::remove(primary);
+        throw msg::storageFailure(e.message);
+    }
+    QFile logFile(log);
+    if (!logFile.open(QIODevice::WriteOnly)) {
+        QFile::remove(primary);
+        throw msg::directoryMissing(log);
+    }
+    logFile.close();
+    try {
+        const qlonglong dbid =
+            std::max<qlonglong>(5, scalar(*s_.db, QStringLiteral("SELECT max(dbid) FROM %1").arg(sysdb)).toLongLong() + 1);
+        execSql(*s_.db, QStringLiteral("INSERT INTO %1(name, dbid, filename, crdate) VALUES (?, ?, ?, ?)").arg(sysdb),
+            {st.name, dbid, primary, values::dateTimeText(QDateTime::currentDateTime())});
+    } catch (...) {
+        QFile::remove(primary);
+        QFile::remove(primary + QStringLiteral("-wal"));
+        QFile::remove(primary + QStringLiteral("-shm"));
+        QFile::remove(log);
+        throw;
+    }
+}
+
+}  // namespace embedded

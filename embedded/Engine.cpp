@@ -1,0 +1,76 @@
+// Session: the public face of the engine. Holds one SQLite connection to the current
+// database (master attached when it is another one) and hands batches to the executor.
+#include "embedded/Engine.h"
+
+#include "embedded/Collation.h"
+#include "embedded/Errors.h"
+#include "embedded/Executor.h"
+
+namespace embedded {
+
+struct Session::Impl {
+    SessionState state;
+    Executor executor{state};
+
+    template <typename F>
+    auto guarded(F&& f) -> decltype(f()) {
+        try {
+            return f();
+        } catch (const SqlError& e) {
+            throw EngineError(e.messages);
+        } catch (const storage::StorageError& e) {
+            throw EngineError(msg::storageFailure(e.message).messages);
+        }
+    }
+};
+
+Session::Session(const QString& serverFolder, const QString& initialCatalog) : d(std::make_unique<Impl>()) {
+    d->state.serverFolder = serverFolder;
+    d->executor.openServer();
+    if (initialCatalog.isEmpty() || collation::foldKey(initialCatalog) == collation::foldKey(QStringLiteral("master")))
+        return;
+    try {
+        d->executor.useDatabase(initialCatalog);
+    } catch (const SqlError& e) {
+        if (!e.messages.isEmpty() && e.messages.first().number == 911)
+            throw EngineError(msg::cannotOpenLogin(initialCatalog).messages);
+        throw EngineError(e.messages);
+    }
+}
+
+Session::~Session() = default;
+
+QList<ResultSet> Session::execute(const QString& batch, const QList<QVariant>& parameters) {
+    return d->guarded([&] { return d->executor.run(batch, parameters); });
+}
+
+void Session::beginTransaction() {
+    d->guarded([&] { d->executor.beginTransaction(); });
+}
+
+void Session::commit() {
+    d->guarded([&] { d->executor.commitTransaction(); });
+}
+
+void Session::rollback() {
+    d->guarded([&] { d->executor.rollbackTransaction(); });
+}
+
+bool Session::inTransaction() const { return d->state.tranCount > 0; }
+
+QString Session::currentDatabase() const { return d->state.database; }
+
+std::optional<TableInfo> Session::describeTable(const QString& name) {
+    const CatalogTable* t = d->state.catalog.findTable(name);
+    if (!t) return std::nullopt;
+    TableInfo info;
+    info.name = t->name;
+    for (const CatalogColumn& c : t->columns)
+        info.columns.append(Binder::columnInfo(c.name, c.type, c.size, c.nullable, c.identity));
+    for (int k : t->keyColumns) info.primaryKey.append(t->columns.at(k).name);
+    return info;
+}
+
+QVariant Session::lastIdentity() const { return d->state.lastIdentity; }
+
+}  // namespace embedded

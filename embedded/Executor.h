@@ -1,0 +1,88 @@
+// Runs parsed batches against the session's current database: compile checks first (so a
+// compile error runs nothing), then statement by statement with SQL Server's abort rules.
+// Writes run inside a statement scope (a savepoint in a transaction, else its own
+// transaction) so that each statement is atomic and committed when it returns.
+#pragma once
+
+#include "embedded/Ast.h"
+#include "embedded/Binder.h"
+#include "embedded/Catalog.h"
+#include "embedded/Storage.h"
+
+#include <QHash>
+#include <functional>
+
+namespace embedded {
+
+struct SessionState {
+    QString serverFolder;
+    QString masterPath;
+    std::unique_ptr<storage::Database> db;
+    QString database;          // current database name
+    QString masterSchema;      // "main" in master, else the attached alias
+    Catalog catalog;
+    quint64 version = 1;       // bumped whenever the catalog or the database changes
+    int tranCount = 0;
+    QVariant lastIdentity;
+    qlonglong rowCount = 0;
+    QHash<QString, std::shared_ptr<Batch>> batches;
+};
+
+class Executor {
+public:
+    explicit Executor(SessionState& state) : s_(state) {}
+
+    // Throws EngineError with every message of a failed batch.
+    QList<ResultSet> run(const QString& text, const QList<QVariant>& parameters);
+
+    // Opens master (creating the server folder and master.db when missing).
+    void openServer();
+    // Switches the session to a database; throws SqlError 911 when it does not exist.
+    void useDatabase(const QString& name);
+
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+
+private:
+    void compileCheck(const Statement& st, QSet<QString>& created);
+    void execute(Statement& st, QList<ResultSet>& results);
+    void executeSelect(SelectStmt& st, QList<ResultSet>& results);
+    void executeInsert(InsertStmt& st);
+    void executeUpdate(UpdateStmt& st);
+    void executeDelete(DeleteStmt& st);
+    void executeTruncate(TruncateStmt& st);
+    bool evaluateCondition(IfStmt& st);
+
+    void createTable(CreateTableStmt& st);
+    void dropTable(DropTableStmt& st);
+    void alterTable(AlterTableStmt& st);
+    void addColumns(AlterTableStmt& st, const CatalogTable& table);
+    void alterColumn(AlterTableStmt& st, const CatalogTable& table);
+    void addKey(const KeyDef& key, const CatalogTable& table, bool inCreate);
+    void dropConstraint(AlterTableStmt& st, const CatalogTable& table);
+    void dropColumn(AlterTableStmt& st, const CatalogTable& table);
+    void createDatabase(CreateDatabaseStmt& st);
+
+    // Runs body as one atomic statement; DDL reloads the catalog afterwards.
+    void inStatementScope(const std::function<void()>& body, bool ddl);
+    void reloadCatalog();
+    void runSql(const QString& sql);
+    int newObjectId();
+    QString qualifiedName(const QString& table) const;   // db.dbo.T, as 515 names it
+    CatalogColumn columnFromDef(const ColumnDef& def, int colid, const QString& table);
+    QVariant constantValue(const Expr& e, const CatalogColumn& target);
+    SqlError mapStorageError(const storage::StorageError& e) const;
+
+    template <typename Plan>
+    std::shared_ptr<Plan> cachedPlan(Statement& st) const;
+    template <typename Plan>
+    void storePlan(Statement& st, std::shared_ptr<Plan> plan) const;
+
+    SessionState& s_;
+    const QList<QVariant>* parameters_ = nullptr;
+    QByteArray signature_;
+    RunContext context() const;
+};
+
+}  // namespace embedded

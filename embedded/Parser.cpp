@@ -1,0 +1,680 @@
+// One token of lookahead is enough for this subset, except for aliases, which are taken
+// only when the word is not reserved (so "from T where" never reads WHERE as an alias).
+#include "embedded/Parser.h"
+
+#include "embedded/Collation.h"
+#include "embedded/Errors.h"
+#include "embedded/Tokenizer.h"
+
+#include <charconv>
+
+namespace embedded {
+namespace {
+
+class Parser {
+public:
+    explicit Parser(QList<Token> tokens) : t_(std::move(tokens)) {}
+
+    std::unique_ptr<Batch> batch() {
+        auto b = std::make_unique<Batch>();
+        while (true) {
+            while (symbol(";")) {}
+            if (peek().kind == TokenKind::End) break;
+            b->statements.push_back(statement());
+        }
+        b->parameterCount = params_;
+        return b;
+    }
+
+    ObjectName objectName() {
+        ObjectName n;
+        n.parts.append(identifier());
+        while (peekSymbol(".")) {
+            ++p_;
+            if (peekSymbol(".")) { n.parts.append(QString()); continue; }
+            n.parts.append(identifier());
+        }
+        if (n.parts.size() > 3) fail();
+        return n;
+    }
+
+    bool atEnd() const { return peek().kind == TokenKind::End; }
+
+private:
+    // ---- token helpers ----
+    const Token& peek(int ahead = 0) const {
+        const int k = std::min<int>(p_ + ahead, int(t_.size()) - 1);
+        return t_.at(k);
+    }
+    bool isWord(const Token& tok, const char* kw) const {
+        return tok.kind == TokenKind::Identifier && collation::asciiEquals(tok.text, kw);
+    }
+    bool peekWord(const char* kw, int ahead = 0) const { return isWord(peek(ahead), kw); }
+    bool word(const char* kw) {
+        if (!peekWord(kw)) return false;
+        ++p_;
+        return true;
+    }
+    void expectWord(const char* kw) { if (!word(kw)) fail(); }
+    bool peekSymbol(const char* s) const {
+        return peek().kind == TokenKind::Symbol && peek().text == QLatin1String(s);
+    }
+    bool symbol(const char* s) {
+        if (!peekSymbol(s)) return false;
+        ++p_;
+        return true;
+    }
+    void expectSymbol(const char* s) { if (!symbol(s)) fail(); }
+
+    [[noreturn]] void fail() const {
+        const Token* tok = &peek();
+        if (tok->kind == TokenKind::End && p_ > 0) tok = &t_.at(p_ - 1);
+        if (tok->kind == TokenKind::End) throw msg::syntaxNear(QString(), false);
+        const bool keyword = tok->kind == TokenKind::Identifier && isReservedKeyword(tok->text);
+        throw msg::syntaxNear(tok->text, keyword);
+    }
+
+    bool peekPlainIdentifier() const {
+        return (peek().kind == TokenKind::Identifier && !isReservedKeyword(peek().text)) ||
+               peek().kind == TokenKind::QuotedIdentifier;
+    }
+    QString identifier() {
+        if (!peekPlainIdentifier()) fail();
+        return t_.at(p_++).text;
+    }
+    qlonglong integer() {
+        bool negative = symbol("-");
+        if (peek().kind != TokenKind::Number) fail();
+        const QString text = t_.at(p_++).text;
+        bool ok = false;
+        const qlonglong v = text.toLongLong(&ok);
+        if (!ok) fail();
+        return negative ? -v : v;
+    }
+
+    // ---- statements ----
+    StatementPtr statement() {
+        if (peekWord("SELECT")) return select();
+        if (word("INSERT")) return insert();
+        if (word("UPDATE")) return update();
+        if (word("DELETE")) return remove();
+        if (word("TRUNCATE")) {
+            expectWord("TABLE");
+            auto s = std::make_unique<TruncateStmt>();
+            s->table = objectName();
+            return s;
+        }
+        if (word("CREATE")) {
+            if (word("TABLE")) return createTable();
+            if (word("DATABASE")) return createDatabase();
+            fail();
+        }
+        if (word("DROP")) {
+            expectWord("TABLE");
+            auto s = std::make_unique<DropTableStmt>();
+            if (peekWord("IF") && peekWord("EXISTS", 1)) { p_ += 2; s->ifExists = true; }
+            do { s->tables.push_back(objectName()); } while (symbol(","));
+            return s;
+        }
+        if (word("ALTER")) { expectWord("TABLE"); return alterTable(); }
+        if (word("USE")) {
+            auto s = std::make_unique<UseStmt>();
+            s->name = identifier();
+            return s;
+        }
+        if (word("IF")) return ifStatement();
+        if (word("BEGIN")) {
+            if (word("TRAN") || word("TRANSACTION")) {
+                if (peekPlainIdentifier()) ++p_;
+                return std::make_unique<TranStmt>(Statement::BeginTran);
+            }
+            auto s = std::make_unique<BlockStmt>();
+            while (!peekWord("END")) {
+                if (symbol(";")) continue;
+                if (atEnd()) fail();
+                s->statements.push_back(statement());
+            }
+            ++p_;
+            return s;
+        }
+        if (word("COMMIT")) { tranTail(); return std::make_unique<TranStmt>(Statement::CommitTran); }
+        if (word("ROLLBACK")) { tranTail(); return std::make_unique<TranStmt>(Statement::RollbackTran); }
+        fail();
+    }
+
+    void tranTail() {
+        if (word("TRAN") || word("TRANSACTION") || word("WORK")) {
+            if (peekPlainIdentifier()) ++p_;
+        }
+    }
+
+    std::unique_ptr<SelectStmt> select() {
+        expectWord("SELECT");
+        auto s = std::make_unique<SelectStmt>();
+        if (word("TOP")) {
+            if (symbol("(")) { s->top = expression(); expectSymbol(")"); }
+            else s->top = primary();
+        }
+        do {
+            SelectItem item;
+            if (symbol("*")) { s->items.push_back(std::move(item)); continue; }
+            item.expr = expression();
+            if (word("AS")) item.alias = aliasName(true);
+            else if (peekPlainIdentifier() || peek().kind == TokenKind::String) item.alias = aliasName(false);
+            s->items.push_back(std::move(item));
+        } while (symbol(","));
+        if (word("FROM")) {
+            s->from = objectName();
+            if (word("AS")) s->alias = identifier();
+            else if (peekPlainIdentifier()) s->alias = identifier();
+        }
+        if (word("WHERE")) s->where = expression();
+        if (peekWord("ORDER")) {
+            ++p_;
+            expectWord("BY");
+            do {
+                OrderItem o;
+                o.expr = expression();
+                if (word("DESC")) o.descending = true;
+                else word("ASC");
+                s->orderBy.push_back(std::move(o));
+            } while (symbol(","));
+        }
+        return s;
+    }
+
+    QString aliasName(bool required) {
+        if (peek().kind == TokenKind::String) return t_.at(p_++).text;
+        if (required || peekPlainIdentifier()) return identifier();
+        fail();
+    }
+
+    StatementPtr insert() {
+        word("INTO");
+        auto s = std::make_unique<InsertStmt>();
+        s->table = objectName();
+        if (symbol("(")) {
+            do { s->columns.append(identifier()); } while (symbol(","));
+            expectSymbol(")");
+        }
+        if (word("DEFAULT")) {
+            expectWord("VALUES");
+            s->defaultValues = true;
+            return s;
+        }
+        expectWord("VALUES");
+        do {
+            expectSymbol("(");
+            std::vector<ExprPtr> row;
+            do { row.push_back(expression()); } while (symbol(","));
+            expectSymbol(")");
+            s->rows.push_back(std::move(row));
+        } while (symbol(","));
+        return s;
+    }
+
+    StatementPtr update() {
+        auto s = std::make_unique<UpdateStmt>();
+        s->table = objectName();
+        expectWord("SET");
+        do {
+            QString column = identifier();
+            while (symbol(".")) column = identifier();
+            expectSymbol("=");
+            s->sets.emplace_back(column, expression());
+        } while (symbol(","));
+        if (word("WHERE")) s->where = expression();
+        return s;
+    }
+
+    StatementPtr remove() {
+        word("FROM");
+        auto s = std::make_unique<DeleteStmt>();
+        s->table = objectName();
+        if (word("WHERE")) s->where = expression();
+        return s;
+    }
+
+    StatementPtr ifStatement() {
+        auto s = std::make_unique<IfStmt>();
+        s->condition = expression();
+        while (symbol(";")) {}
+        s->thenBranch = statement();
+        while (peekSymbol(";") && isWord(peek(1), "ELSE")) ++p_;
+        if (word("ELSE")) s->elseBranch = statement();
+        return s;
+    }
+
+    // ---- DDL ----
+    TypeSpec typeSpec() {
+        TypeSpec spec;
+        const QString name = identifier();
+        spec.written = name.toLower();
+        struct Known { const char* name; SqlType type; bool sized; };
+        // clang-format off
+        static const Known known[] = {
+            {"varchar", SqlType::VarChar, true}, {"char", SqlType::Char, true},
+            {"nvarchar", SqlType::NVarChar, true}, {"int", SqlType::Int, false},
+            {"smallint", SqlType::SmallInt, false}, {"bit", SqlType::Bit, false},
+            {"datetime", SqlType::DateTime, false}, {"image", SqlType::Image, false},
+            {"ntext", SqlType::NText, false}, {"text", SqlType::Text, false},
+        };
+        // clang-format on
+        for (const Known& k : known) {
+            if (!collation::asciiEquals(name, k.name)) continue;
+            spec.type = k.type;
+            if (k.sized) {
+                spec.size = 1;
+                if (symbol("(")) {
+                    if (word("MAX")) spec.size = -1;
+                    else spec.size = int(integer());
+                    expectSymbol(")");
+                }
+            }
+            return spec;
+        }
+        throw msg::general(2715, 16, QStringLiteral("Column, parameter, or variable #%1: Cannot find data type %2.")
+                                         .arg(columnOrdinal_).arg(name),
+                           Abort::Compile);
+    }
+
+    ColumnDef columnDef(bool allowConstraints) {
+        ColumnDef c;
+        c.name = identifier();
+        c.type = typeSpec();
+        while (true) {
+            if (peekWord("NOT") && peekWord("NULL", 1)) { p_ += 2; c.nullability = ColumnDef::NotNull; continue; }
+            if (word("NULL")) { c.nullability = ColumnDef::Null; continue; }
+            if (peekWord("COLLATE")) { p_ += 2; continue; }
+            if (!allowConstraints) break;
+            if (word("IDENTITY")) {
+                c.identity = true;
+                if (symbol("(")) {
+                    c.seed = integer();
+                    expectSymbol(",");
+                    c.increment = integer();
+                    expectSymbol(")");
+                }
+                continue;
+            }
+            QString constraintName;
+            if (peekWord("CONSTRAINT")) {
+                if (peekWord("PRIMARY", 2) || peekWord("DEFAULT", 2)) {
+                    ++p_;
+                    constraintName = identifier();
+                } else {
+                    break;
+                }
+            }
+            if (word("DEFAULT")) {
+                c.defaultValue = expression();
+                c.defaultName = constraintName;
+                if (peekWord("WITH") && peekWord("VALUES", 1)) { p_ += 2; withValues_ = true; }
+                continue;
+            }
+            if (word("PRIMARY")) {
+                expectWord("KEY");
+                c.primaryKey = true;
+                c.keyName = constraintName;
+                if (word("NONCLUSTERED")) c.keyClustered = false;
+                else word("CLUSTERED");
+                continue;
+            }
+            if (!constraintName.isEmpty()) fail();
+            break;
+        }
+        return c;
+    }
+
+    KeyDef keyDef(const QString& name) {
+        KeyDef k;
+        k.name = name;
+        if (word("UNIQUE") || word("FOREIGN") || word("CHECK"))
+            throw msg::notImplemented(QStringLiteral("PRIMARY KEY dışındaki kısıtlar"));
+        expectWord("PRIMARY");
+        expectWord("KEY");
+        if (word("NONCLUSTERED")) k.clustered = false;
+        else word("CLUSTERED");
+        expectSymbol("(");
+        do {
+            k.columns.append(identifier());
+            if (!word("ASC")) word("DESC");
+        } while (symbol(","));
+        expectSymbol(")");
+        return k;
+    }
+
+    StatementPtr createTable() {
+        auto s = std::make_unique<CreateTableStmt>();
+        s->table = objectName();
+        expectSymbol("(");
+        do {
+            if (peek().kind == TokenKind::Symbol && peek().text == u")") break;   // trailing comma
+            if (word("CONSTRAINT")) {
+                const QString name = identifier();
+                s->keys.push_back(keyDef(name));
+            } else if (peekWord("PRIMARY") || peekWord("UNIQUE") || peekWord("FOREIGN") || peekWord("CHECK")) {
+                s->keys.push_back(keyDef(QString()));
+            } else {
+                columnOrdinal_ = int(s->columns.size()) + 1;
+                s->columns.push_back(columnDef(true));
+            }
+        } while (symbol(","));
+        expectSymbol(")");
+        return s;
+    }
+
+    StatementPtr alterTable() {
+        auto s = std::make_unique<AlterTableStmt>();
+        s->table = objectName();
+        if (word("ADD")) {
+            if (word("CONSTRAINT")) {
+                s->action = AlterTableStmt::AddKey;
+                const QString name = identifier();
+                s->key = keyDef(name);
+                return s;
+            }
+            if (peekWord("PRIMARY")) {
+                s->action = AlterTableStmt::AddKey;
+                s->key = keyDef(QString());
+                return s;
+            }
+            s->action = AlterTableStmt::AddColumns;
+            withValues_ = false;
+            do {
+                columnOrdinal_ = int(s->columns.size()) + 1;
+                s->columns.push_back(columnDef(true));
+            } while (symbol(","));
+            s->withValues = withValues_;
+            return s;
+        }
+        if (word("ALTER")) {
+            expectWord("COLUMN");
+            s->action = AlterTableStmt::AlterColumn;
+            columnOrdinal_ = 1;
+            s->columns.push_back(columnDef(false));
+            return s;
+        }
+        if (word("DROP")) {
+            if (word("COLUMN")) {
+                s->action = AlterTableStmt::DropColumn;
+                s->name = identifier();
+                return s;
+            }
+            word("CONSTRAINT");
+            s->action = AlterTableStmt::DropConstraint;
+            s->name = identifier();
+            return s;
+        }
+        fail();
+    }
+
+    FileSpec fileSpec() {
+        FileSpec f;
+        expectSymbol("(");
+        do {
+            if (word("NAME")) {
+                expectSymbol("=");
+                if (peek().kind == TokenKind::String) f.logicalName = t_.at(p_++).text;
+                else f.logicalName = identifier();
+            } else if (word("FILENAME")) {
+                expectSymbol("=");
+                if (peek().kind != TokenKind::String && peek().kind != TokenKind::NString) fail();
+                f.fileName = t_.at(p_++).text;
+            } else if (word("SIZE") || word("FILEGROWTH") || word("MAXSIZE")) {
+                expectSymbol("=");
+                if (word("UNLIMITED")) continue;
+                if (peek().kind != TokenKind::Number) fail();
+                ++p_;
+                if (!symbol("%")) {
+                    if (word("KB") || word("MB") || word("GB") || word("TB")) {}
+                }
+            } else {
+                fail();
+            }
+        } while (symbol(","));
+        expectSymbol(")");
+        return f;
+    }
+
+    StatementPtr createDatabase() {
+        auto s = std::make_unique<CreateDatabaseStmt>();
+        s->name = identifier();
+        if (word("ON")) {
+            word("PRIMARY");
+            do { s->dataFiles.push_back(fileSpec()); } while (symbol(","));
+        }
+        if (word("LOG")) {
+            expectWord("ON");
+            do { s->logFiles.push_back(fileSpec()); } while (symbol(","));
+        }
+        if (word("COLLATE")) identifier();
+        return s;
+    }
+
+    // ---- expressions ----
+    ExprPtr node(Expr::Kind kind) {
+        auto e = std::make_unique<Expr>();
+        e->kind = kind;
+        return e;
+    }
+
+    ExprPtr expression() { return orExpr(); }
+
+    ExprPtr orExpr() {
+        ExprPtr left = andExpr();
+        while (word("OR")) {
+            ExprPtr e = node(Expr::Logical);
+            e->op = QStringLiteral("OR");
+            e->args.push_back(std::move(left));
+            e->args.push_back(andExpr());
+            left = std::move(e);
+        }
+        return left;
+    }
+
+    ExprPtr andExpr() {
+        ExprPtr left = notExpr();
+        while (word("AND")) {
+            ExprPtr e = node(Expr::Logical);
+            e->op = QStringLiteral("AND");
+            e->args.push_back(std::move(left));
+            e->args.push_back(notExpr());
+            left = std::move(e);
+        }
+        return left;
+    }
+
+    ExprPtr notExpr() {
+        if (word("NOT")) {
+            ExprPtr e = node(Expr::Not);
+            e->args.push_back(notExpr());
+            return e;
+        }
+        return predicate();
+    }
+
+    ExprPtr predicate() {
+        if (word("EXISTS")) {
+            ExprPtr e = node(Expr::Exists);
+            expectSymbol("(");
+            e->subquery = std::shared_ptr<SelectStmt>(select().release());
+            expectSymbol(")");
+            return e;
+        }
+        ExprPtr left = additive();
+        static const char* const ops[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
+        for (const char* op : ops) {
+            if (!peekSymbol(op)) continue;
+            ++p_;
+            ExprPtr e = node(Expr::Compare);
+            e->op = QString::fromLatin1(op);
+            if (e->op == u"!=") e->op = QStringLiteral("<>");
+            else if (e->op == u"!<") e->op = QStringLiteral(">=");
+            else if (e->op == u"!>") e->op = QStringLiteral("<=");
+            e->args.push_back(std::move(left));
+            e->args.push_back(additive());
+            return e;
+        }
+        if (word("IS")) {
+            ExprPtr e = node(Expr::IsNull);
+            e->negated = word("NOT");
+            expectWord("NULL");
+            e->args.push_back(std::move(left));
+            return e;
+        }
+        const bool negated = peekWord("NOT") && peekWord("LIKE", 1);
+        if (negated) ++p_;
+        if (word("LIKE")) {
+            ExprPtr e = node(Expr::Like);
+            e->negated = negated;
+            e->args.push_back(std::move(left));
+            e->args.push_back(additive());
+            return e;
+        }
+        return left;
+    }
+
+    ExprPtr additive() {
+        ExprPtr left = multiplicative();
+        while (peekSymbol("+") || peekSymbol("-")) {
+            ExprPtr e = node(Expr::Binary);
+            e->op = t_.at(p_++).text;
+            e->args.push_back(std::move(left));
+            e->args.push_back(multiplicative());
+            left = std::move(e);
+        }
+        return left;
+    }
+
+    ExprPtr multiplicative() {
+        ExprPtr left = unary();
+        while (peekSymbol("*") || peekSymbol("/") || peekSymbol("%")) {
+            ExprPtr e = node(Expr::Binary);
+            e->op = t_.at(p_++).text;
+            e->args.push_back(std::move(left));
+            e->args.push_back(unary());
+            left = std::move(e);
+        }
+        return left;
+    }
+
+    ExprPtr unary() {
+        if (peekSymbol("-") || peekSymbol("+")) {
+            const QString op = t_.at(p_++).text;
+            ExprPtr operand = unary();
+            if (op == u"+") return operand;
+            if (operand->kind == Expr::Literal && operand->value.typeId() == QMetaType::LongLong) {
+                operand->value = -operand->value.toLongLong();
+                return operand;
+            }
+            if (operand->kind == Expr::Literal && operand->value.typeId() == QMetaType::Double) {
+                operand->value = -operand->value.toDouble();
+                return operand;
+            }
+            ExprPtr e = node(Expr::Unary);
+            e->op = op;
+            e->args.push_back(std::move(operand));
+            return e;
+        }
+        return primary();
+    }
+
+    ExprPtr primary() {
+        const Token& tok = peek();
+        switch (tok.kind) {
+        case TokenKind::Number: {
+            ++p_;
+            ExprPtr e = node(Expr::Literal);
+            bool ok = false;
+            if (tok.text.contains(u'.')) e->value = tok.text.toDouble(&ok);
+            else e->value = tok.text.toLongLong(&ok);
+            if (!ok) fail();
+            return e;
+        }
+        case TokenKind::String:
+        case TokenKind::NString: {
+            ++p_;
+            ExprPtr e = node(Expr::Literal);
+            e->value = tok.text;
+            e->national = tok.kind == TokenKind::NString;
+            return e;
+        }
+        case TokenKind::Parameter: {
+            ++p_;
+            ExprPtr e = node(Expr::Parameter);
+            e->parameterIndex = params_++;
+            return e;
+        }
+        case TokenKind::Variable: {
+            ++p_;
+            ExprPtr e = node(Expr::Variable);
+            e->name = QStringList{tok.text};
+            return e;
+        }
+        case TokenKind::Symbol:
+            if (tok.text == u"(") {
+                ++p_;
+                ExprPtr inner = expression();
+                expectSymbol(")");
+                return inner;
+            }
+            fail();
+        case TokenKind::Identifier:
+            if (collation::asciiEquals(tok.text, "NULL")) {
+                ++p_;
+                return node(Expr::Literal);
+            }
+            if (peek(1).kind == TokenKind::Symbol && peek(1).text == u"(" && !isReservedKeyword(tok.text))
+                return functionCall();
+            [[fallthrough]];
+        case TokenKind::QuotedIdentifier: {
+            ExprPtr e = node(Expr::Column);
+            e->name.append(identifier());
+            while (symbol(".")) e->name.append(identifier());
+            return e;
+        }
+        default:
+            fail();
+        }
+    }
+
+    ExprPtr functionCall() {
+        const QString name = t_.at(p_++).text;
+        expectSymbol("(");
+        if (collation::asciiEquals(name, "COUNT") && symbol("*")) {
+            expectSymbol(")");
+            return node(Expr::CountStar);
+        }
+        ExprPtr e = node(Expr::Function);
+        e->name = QStringList{name};
+        if (!symbol(")")) {
+            do { e->args.push_back(expression()); } while (symbol(","));
+            expectSymbol(")");
+        }
+        return e;
+    }
+
+    QList<Token> t_;
+    int p_ = 0;
+    int params_ = 0;
+    int columnOrdinal_ = 1;
+    bool withValues_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Batch> parseBatch(const QString& text) { return Parser(tokenize(text)).batch(); }
+
+std::optional<ObjectName> parseObjectName(const QString& text) {
+    try {
+        Parser p(tokenize(text));
+        ObjectName n = p.objectName();
+        if (!p.atEnd()) return std::nullopt;
+        return n;
+    } catch (const SqlError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace embedded

@@ -1,0 +1,83 @@
+// The SQLite side of the engine: one connection per open database file, its prepared
+// statements (cached by SQL text, finalized before the connection closes), and the
+// collation and functions that give SQLite the server's text rules. The only place that
+// includes sqlite3.h; everything above talks in storage-form QVariants.
+#pragma once
+
+#include "embedded/Errors.h"
+
+#include <QHash>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace embedded::storage {
+
+// A SQLite failure that is not one of the server's own errors.
+struct StorageError {
+    int code = 0;
+    int extendedCode = 0;
+    QString message;
+    bool isUniqueViolation() const;
+    bool isBusy() const;
+};
+
+class Database;
+
+class Statement {
+public:
+    Statement(Database& owner, sqlite3_stmt* handle);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binds a storage-form value to placeholder `index` (0-based).
+    void bind(int index, const QVariant& value);
+    // Steps once: true when a row is available. Throws SqlError raised by a function of the
+    // engine, or StorageError. Resets the statement on failure.
+    bool step();
+    int columnCount() const;
+    QVariant column(int index) const;
+    // Resets and clears the bindings so the statement is ready for the next run.
+    void reset();
+
+private:
+    Database& owner_;
+    sqlite3_stmt* handle_;
+};
+
+class Database {
+public:
+    // Opens (or, with create, creates) a database file in WAL mode with the engine's
+    // collation and functions registered. Throws StorageError.
+    Database(const QString& path, bool create);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // A cached prepared statement for `sql`; valid while this Database lives.
+    Statement& prepare(const QString& sql);
+    // Runs statements that return no rows (DDL, PRAGMA, transaction control).
+    void exec(const QString& sql);
+    qint64 changes() const;
+    bool inTransaction() const;
+    const QString& path() const { return path_; }
+
+    // Set by the engine's SQL functions when they raise a server error mid-statement.
+    std::optional<SqlError> pendingError;
+
+    sqlite3* handle() const { return db_.get(); }
+
+private:
+    struct Closer { void operator()(sqlite3* db) const; };
+    QString path_;
+    std::unique_ptr<sqlite3, Closer> db_;
+    QHash<QString, std::shared_ptr<Statement>> cache_;
+};
+
+// Quotes an identifier for SQLite, doubling embedded quotes.
+QString quote(const QString& identifier);
+
+}  // namespace embedded::storage

@@ -1,0 +1,238 @@
+// Conversion rules follow the server: strings into numbers are trimmed of spaces and must be
+// whole numbers; bit takes numbers (non-zero is 1) and 'true'/'false' in any case; character
+// widths count one byte per character in the Turkish code page (nvarchar: characters).
+#include "embedded/Values.h"
+
+#include "embedded/Collation.h"
+#include "embedded/Errors.h"
+
+#include <cmath>
+
+namespace embedded::values {
+namespace {
+
+bool isString(const QVariant& v) { return v.typeId() == QMetaType::QString; }
+bool isInteger(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString stringTypeName(bool national) { return national ? QStringLiteral("nvarchar") : QStringLiteral("varchar"); }
+
+[[noreturn]] void notAllowed(const QString& from, SqlType to) {
+    throw msg::general(257, 16,
+                       QStringLiteral("Implicit conversion from data type %1 to %2 is not allowed. Use the CONVERT "
+                                      "function to run this query.")
+                           .arg(from, typeName(to)),
+                       Abort::Batch);
+}
+
+QString sourceName(const QVariant& v, bool national) {
+    if (isString(v)) return stringTypeName(national);
+    if (v.typeId() == QMetaType::Bool) return QStringLiteral("bit");
+    if (isInteger(v)) return QStringLiteral("int");
+    if (v.typeId() == QMetaType::Double) return QStringLiteral("float");
+    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) return QStringLiteral("datetime");
+    if (v.typeId() == QMetaType::QByteArray) return QStringLiteral("varbinary");
+    return QStringLiteral("sql_variant");
+}
+
+qlonglong rangeChecked(qlonglong n, SqlType type) {
+    const qlonglong lo = type == SqlType::SmallInt ? -32768 : -2147483648LL;
+    const qlonglong hi = type == SqlType::SmallInt ? 32767 : 2147483647LL;
+    if (n < lo || n > hi)
+        throw msg::general(8115, 16,
+                           QStringLiteral("Arithmetic overflow error converting expression to data type %1.")
+                               .arg(typeName(type)),
+                           Abort::Batch);
+    return n;
+}
+
+QVariant toInteger(const QVariant& v, SqlType type, bool national) {
+    if (v.typeId() == QMetaType::Bool) return qlonglong(v.toBool());
+    if (isInteger(v)) return rangeChecked(v.toLongLong(), type);
+    if (v.typeId() == QMetaType::Double) return rangeChecked(qlonglong(std::trunc(v.toDouble())), type);
+    if (isString(v)) {
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty()) return qlonglong(0);
+        bool ok = false;
+        const qlonglong n = s.toLongLong(&ok);
+        bool digits = ok;
+        for (qsizetype k = 0; ok && k < s.size(); ++k) {
+            const QChar c = s.at(k);
+            if (!(c.isDigit() && c.unicode() < 0x80) && !(k == 0 && (c == u'-' || c == u'+'))) digits = false;
+        }
+        if (!digits) {
+            if (ok == false && s.size() > 9) {
+                bool allDigits = true;
+                for (QChar c : s) allDigits = allDigits && (c.isDigit() || c == u'-' || c == u'+');
+                if (allDigits)
+                    throw msg::general(248, 16,
+                                       QStringLiteral("The conversion of the %1 value '%2' overflowed an %3 column.")
+                                           .arg(stringTypeName(national), v.toString(), typeName(type)),
+                                       Abort::BatchAndTransaction);
+            }
+            throw msg::conversion(stringTypeName(national), v.toString(), typeName(type));
+        }
+        const qlonglong lo = type == SqlType::SmallInt ? -32768 : -2147483648LL;
+        const qlonglong hi = type == SqlType::SmallInt ? 32767 : 2147483647LL;
+        if (n < lo || n > hi)
+            throw msg::general(248, 16,
+                               QStringLiteral("The conversion of the %1 value '%2' overflowed an %3 column.")
+                                   .arg(stringTypeName(national), v.toString(), typeName(type)),
+                               Abort::BatchAndTransaction);
+        return n;
+    }
+    notAllowed(sourceName(v, national), type);
+}
+
+QVariant toBit(const QVariant& v, bool national) {
+    if (v.typeId() == QMetaType::Bool) return qlonglong(v.toBool());
+    if (isInteger(v)) return qlonglong(v.toLongLong() != 0);
+    if (v.typeId() == QMetaType::Double) return qlonglong(v.toDouble() != 0.0);
+    if (isString(v)) {
+        const QString s = v.toString().trimmed();
+        if (collation::asciiEquals(s, "TRUE")) return qlonglong(1);
+        if (collation::asciiEquals(s, "FALSE")) return qlonglong(0);
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        if (ok && !s.isEmpty()) return qlonglong(d != 0.0);
+        throw msg::conversion(stringTypeName(national), v.toString(), QStringLiteral("bit"));
+    }
+    notAllowed(sourceName(v, national), SqlType::Bit);
+}
+
+QDateTime parseDateTime(const QString& text) {
+    const QString s = text.trimmed();
+    // clang-format off
+    static const char* const formats[] = {
+        "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd",
+        "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss", "yyyyMMdd HH:mm:ss.zzz", "yyyyMMdd HH:mm:ss",
+        "yyyyMMdd", "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm", "dd.MM.yyyy",
+    };
+    // clang-format on
+    for (const char* f : formats) {
+        QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
+        if (dt.isValid()) return dt;
+    }
+    return {};
+}
+
+QVariant toDateTime(const QVariant& v, bool national) {
+    if (v.typeId() == QMetaType::QDateTime) return dateTimeText(v.toDateTime());
+    if (v.typeId() == QMetaType::QDate) return dateTimeText(v.toDate().startOfDay());
+    if (isString(v)) {
+        const QDateTime dt = parseDateTime(v.toString());
+        if (!dt.isValid())
+            throw msg::general(241, 16,
+                               QStringLiteral("Conversion failed when converting date and/or time from character "
+                                              "string."),
+                               Abort::BatchAndTransaction);
+        return dateTimeText(dt);
+    }
+    notAllowed(sourceName(v, national), SqlType::DateTime);
+}
+
+QString asText(const QVariant& v) {
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (isInteger(v)) return QString::number(v.toLongLong());
+    if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+    if (v.typeId() == QMetaType::QDateTime)
+        return QLocale::c().toString(v.toDateTime(), QStringLiteral("MMM d yyyy h:mmAP"));
+    return v.toString();
+}
+
+QVariant toCharacter(const QVariant& v, SqlType type, int size, bool national) {
+    if (v.typeId() == QMetaType::QByteArray) notAllowed(QStringLiteral("varbinary"), type);
+    (void)national;
+    QString s = asText(v);
+    if (size > 0 && s.size() > size) {
+        qsizetype k = size;
+        while (k < s.size() && s.at(k) == u' ') ++k;
+        if (k < s.size()) throw msg::truncated();
+        s.truncate(size);
+    }
+    if (type == SqlType::Char && size > 0 && s.size() < size) s = s.leftJustified(size, u' ');
+    return s;
+}
+
+}  // namespace
+
+QString typeName(SqlType type) {
+    switch (type) {
+    case SqlType::VarChar: return QStringLiteral("varchar");
+    case SqlType::Char: return QStringLiteral("char");
+    case SqlType::NVarChar: return QStringLiteral("nvarchar");
+    case SqlType::Int: return QStringLiteral("int");
+    case SqlType::SmallInt: return QStringLiteral("smallint");
+    case SqlType::Bit: return QStringLiteral("bit");
+    case SqlType::DateTime: return QStringLiteral("datetime");
+    case SqlType::Image: return QStringLiteral("image");
+    case SqlType::NText: return QStringLiteral("ntext");
+    case SqlType::Text: return QStringLiteral("text");
+    }
+    return QString();
+}
+
+QString dateTimeText(const QDateTime& value) {
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QVariant toStorage(const QVariant& value, SqlType type, int size, bool national) {
+    if (!value.isValid() || value.isNull()) return QVariant();
+    switch (type) {
+    case SqlType::Int:
+    case SqlType::SmallInt: return toInteger(value, type, national);
+    case SqlType::Bit: return toBit(value, national);
+    case SqlType::DateTime: return toDateTime(value, national);
+    case SqlType::Image:
+        if (value.typeId() == QMetaType::QByteArray) return value;
+        notAllowed(sourceName(value, national), type);
+    case SqlType::VarChar:
+    case SqlType::Char:
+    case SqlType::NVarChar:
+    case SqlType::NText:
+    case SqlType::Text: return toCharacter(value, type, size, national);
+    }
+    return QVariant();
+}
+
+QVariant naturalStorage(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return QVariant();
+    if (value.typeId() == QMetaType::Bool) return qlonglong(value.toBool());
+    if (isInteger(value)) return value.toLongLong();
+    if (value.typeId() == QMetaType::Double) return value;
+    if (value.typeId() == QMetaType::QDateTime) return dateTimeText(value.toDateTime());
+    if (value.typeId() == QMetaType::QDate) return dateTimeText(value.toDate().startOfDay());
+    if (value.typeId() == QMetaType::QByteArray) return value;
+    return value.toString();
+}
+
+QVariant fromStorage(const QVariant& stored, SqlType type) {
+    if (!stored.isValid() || stored.isNull()) return QVariant();
+    switch (type) {
+    case SqlType::Int:
+    case SqlType::SmallInt: return stored.toLongLong();
+    case SqlType::Bit: return stored.toLongLong() != 0;
+    case SqlType::DateTime: {
+        QDateTime dt = QDateTime::fromString(stored.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return dt.isValid() ? QVariant(dt) : stored;
+    }
+    case SqlType::Image: return stored.toByteArray();
+    default:
+        if (stored.typeId() == QMetaType::QByteArray) return QString::fromUtf8(stored.toByteArray());
+        return stored.toString();
+    }
+}
+
+QString displayValue(const QVariant& stored) {
+    if (!stored.isValid() || stored.isNull()) return QStringLiteral("<NULL>");
+    return asText(stored);
+}
+
+}  // namespace embedded::values
