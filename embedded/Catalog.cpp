@@ -125,6 +125,9 @@ Catalog Catalog::load(storage::Database& db, const QString& masterSchema) {
                                       {"xtype", SqlType::SmallInt, 0}, {"length", SqlType::SmallInt, 0},
                                       {"colid", SqlType::SmallInt, 0}, {"status", SqlType::SmallInt, 0},
                                       {"isnullable", SqlType::Int, 0}}));
+    c.systemViews_.append(systemView("sysindexes", QStringLiteral("main"),
+                                     {{"name", SqlType::NVarChar, 128}, {"id", SqlType::Int, 0},
+                                      {"indid", SqlType::SmallInt, 0}}));
     c.systemViews_.append(systemView("sysdatabases", masterSchema,
                                      {{"name", SqlType::NVarChar, 128}, {"dbid", SqlType::SmallInt, 0},
                                       {"filename", SqlType::NVarChar, 260}, {"crdate", SqlType::DateTime, 0}}));
@@ -167,7 +170,9 @@ void initialize(storage::Database& db, bool master) {
         "FROM kv_objects;"
         "CREATE VIEW IF NOT EXISTS syscolumns AS SELECT name, id, xtype, length, colid, "
         "(CASE WHEN isnullable THEN 8 ELSE 0 END) + (CASE WHEN is_identity THEN 128 ELSE 0 END) AS status, "
-        "isnullable FROM kv_columns;"));
+        "isnullable FROM kv_columns;"
+        "CREATE VIEW IF NOT EXISTS sysindexes AS SELECT name, parent_obj AS id, "
+        "(CASE WHEN clustered THEN 1 ELSE 2 END) AS indid FROM kv_objects WHERE xtype = 'PK';"));
     if (master)
         db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sysdatabases(name TEXT NOT NULL COLLATE kv_tr, "
                                "dbid INTEGER NOT NULL, filename TEXT, crdate TEXT)"));

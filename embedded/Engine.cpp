@@ -68,6 +68,8 @@ std::optional<TableInfo> Session::describeTable(const QString& name) {
     for (const CatalogColumn& c : t->columns)
         info.columns.append(Binder::columnInfo(c.name, c.type, c.size, c.nullable, c.identity));
     for (int k : t->keyColumns) info.primaryKey.append(t->columns.at(k).name);
+    info.primaryKeyName = t->keyName;
+    info.primaryKeyClustered = t->keyClustered;
     return info;
 }
 

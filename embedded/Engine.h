@@ -52,6 +52,8 @@ struct TableInfo {
     QString name;
     QList<ColumnInfo> columns;
     QStringList primaryKey;   // column names of the primary key, empty when none
+    QString primaryKeyName;
+    bool primaryKeyClustered = true;
 };
 
 // Values: null = invalid QVariant; varchar/char/nvarchar/ntext/text = QString;
