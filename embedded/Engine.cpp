@@ -61,6 +61,7 @@ bool Session::inTransaction() const { return d->state.tranCount > 0; }
 QString Session::currentDatabase() const { return d->state.database; }
 
 std::optional<TableInfo> Session::describeTable(const QString& name) {
+    d->guarded([&] { d->executor.refreshCatalog(); });
     const CatalogTable* t = d->state.catalog.findTable(name);
     if (!t) return std::nullopt;
     TableInfo info;

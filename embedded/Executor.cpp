@@ -131,6 +131,11 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
                                          .arg(parameters.size() + 1))});
     parameters_ = &parameters;
     signature_ = signatureOf(parameters);
+    try {
+        refreshCatalog();
+    } catch (const storage::StorageError& e) {
+        throw EngineError(mapStorageError(e).messages);
+    }
     if (batch->checkedVersion != s_.version) {
         QSet<QString> created;
         try {
@@ -572,6 +577,16 @@ void Executor::inStatementScope(const std::function<void()>& body, bool ddl) {
     runSql(nested ? QStringLiteral("SAVEPOINT kv_stmt") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
         body();
+        if (ddl) {
+            // Other connections notice the change through the schema generation in the file header.
+            storage::Statement& read = s_.db->prepare(QStringLiteral("PRAGMA user_version"));
+            qlonglong generation = 0;
+            {
+                ResetGuard guard{read};
+                if (read.step()) generation = read.column(0).toLongLong();
+            }
+            s_.db->exec(QStringLiteral("PRAGMA user_version = %1").arg((generation + 1) & 0x7FFFFFFF));
+        }
         runSql(nested ? QStringLiteral("RELEASE kv_stmt") : QStringLiteral("COMMIT"));
     } catch (...) {
         try {
@@ -590,8 +605,23 @@ void Executor::inStatementScope(const std::function<void()>& body, bool ddl) {
 }
 
 void Executor::reloadCatalog() {
+    storage::Statement& read = s_.db->prepare(QStringLiteral("PRAGMA user_version"));
+    {
+        ResetGuard guard{read};
+        s_.catalogStamp = read.step() ? read.column(0).toLongLong() : 0;
+    }
     s_.catalog = Catalog::load(*s_.db, s_.masterSchema);
     ++s_.version;
+}
+
+void Executor::refreshCatalog() {
+    storage::Statement& read = s_.db->prepare(QStringLiteral("PRAGMA user_version"));
+    qlonglong stamp = 0;
+    {
+        ResetGuard guard{read};
+        stamp = read.step() ? read.column(0).toLongLong() : 0;
+    }
+    if (stamp != s_.catalogStamp) reloadCatalog();
 }
 
 void Executor::beginTransaction() {

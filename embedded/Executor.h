@@ -22,6 +22,7 @@ struct SessionState {
     QString masterSchema;      // "main" in master, else the attached alias
     Catalog catalog;
     quint64 version = 1;       // bumped whenever the catalog or the database changes
+    qlonglong catalogStamp = 0;   // the file's schema generation the catalog was read at
     int tranCount = 0;
     QVariant lastIdentity;
     qlonglong rowCount = 0;
@@ -39,6 +40,9 @@ public:
     void openServer();
     // Switches the session to a database; throws SqlError 911 when it does not exist.
     void useDatabase(const QString& name);
+
+    // Rereads the catalog when another connection changed the schema since it was read.
+    void refreshCatalog();
 
     void beginTransaction();
     void commitTransaction();

@@ -200,8 +200,12 @@ Database::Database(const QString& path, bool create) : path_(path) {
     check(raw, sqlite3_create_function_v2(raw, "kv_like", 2, det, this, fnLike, nullptr, nullptr, nullptr));
     check(raw, sqlite3_create_function_v2(raw, "kv_cast", 2, SQLITE_UTF8, this, fnCast, nullptr, nullptr, nullptr));
     check(raw, sqlite3_create_function_v2(raw, "kv_conv", 7, SQLITE_UTF8, this, fnConv, nullptr, nullptr, nullptr));
+    if (create) exec(QStringLiteral("PRAGMA page_size=1024"));
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    exec(QStringLiteral("PRAGMA wal_autocheckpoint=10000"));
+    exec(QStringLiteral("PRAGMA cache_size=-32768"));
+    exec(QStringLiteral("PRAGMA mmap_size=268435456"));
 }
 
 Database::~Database() {

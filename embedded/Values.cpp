@@ -5,6 +5,7 @@
 
 #include "embedded/Collation.h"
 #include "embedded/Errors.h"
+#include "common/Cp1254.h"
 
 #include <cmath>
 
@@ -151,6 +152,8 @@ QVariant toCharacter(const QVariant& v, SqlType type, int size, bool national) {
     if (v.typeId() == QMetaType::QByteArray) notAllowed(QStringLiteral("varbinary"), type);
     (void)national;
     QString s = asText(v);
+    // varchar, char and text hold code page 1254 bytes: other characters arrive as '?'.
+    if (type == SqlType::VarChar || type == SqlType::Char || type == SqlType::Text) s = common::roundTripCp1254(s);
     if (size > 0 && s.size() > size) {
         qsizetype k = size;
         while (k < s.size() && s.at(k) == u' ') ++k;

@@ -1,6 +1,7 @@
 // Session-level behaviour that the corpus cannot express: parameters, value types, identity.
 #include "embedded/Engine.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -27,6 +28,101 @@ TEST_F(SessionTest, ParametersBindInOrder) {
     ASSERT_EQ(rs.size(), 1);
     ASSERT_EQ(rs.first().rows.size(), 1);
     EXPECT_EQ(rs.first().rows.first().at(1).toString(), QStringLiteral("a]b"));
+}
+
+TEST_F(SessionTest, ASecondSessionSeesSchemaChangesOfTheFirst) {
+    embedded::Session other(dir.filePath(QStringLiteral("data")), QStringLiteral("D"));
+    EXPECT_THROW(other.execute(QStringLiteral("SELECT * FROM T2")), embedded::EngineError);
+    session->execute(QStringLiteral("create table T2 (A int null)"));
+    session->execute(QStringLiteral("insert into T2 values (1)"));
+    EXPECT_EQ(other.execute(QStringLiteral("SELECT A FROM T2")).first().rows.size(), 1);
+    session->execute(QStringLiteral("ALTER TABLE T2 ALTER COLUMN A varchar(5) null"));
+    ASSERT_TRUE(other.describeTable(QStringLiteral("T2")).has_value());
+    EXPECT_EQ(other.describeTable(QStringLiteral("T2"))->columns.first().type, embedded::SqlType::VarChar);
+}
+
+// Each value type of the API converts into each column type as the server converts it.
+TEST_F(SessionTest, ParameterValuesConvertToTheColumnType) {
+    session->execute(QStringLiteral("create table V (S varchar(5) null, N nvarchar(2) null, I int null, "
+                                    "B bit null, D datetime null, G image null, X ntext null)"));
+    struct Case {
+        const char* name;
+        const char* column;
+        QVariant in;
+        QVariant out;   // invalid: the insert must fail with `error`
+        int error;
+    };
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7, 890));
+    // clang-format off
+    const Case cases[] = {
+        {"text into varchar",           "S", QStringLiteral("abc"),        QStringLiteral("abc"),        0},
+        {"number into varchar",         "S", qlonglong(42),                QStringLiteral("42"),         0},
+        {"too long for varchar",        "S", QStringLiteral("abcdef"),     QVariant(),                   8152},
+        {"outside code page 1254",      "S", QStringLiteral("a中"),    QStringLiteral("a?"),         0},
+        {"nvarchar counts characters",  "N", QStringLiteral("中文"), QStringLiteral("中文"), 0},
+        {"text '12' into int",          "I", QStringLiteral(" 12 "),       qlonglong(12),                0},
+        {"text 'abc' into int",         "I", QStringLiteral("abc"),        QVariant(),                   245},
+        {"bool into int",               "I", true,                         qlonglong(1),                 0},
+        {"text '1' into bit",           "B", QStringLiteral("1"),          true,                         0},
+        {"text 'False' into bit",       "B", QStringLiteral("False"),      false,                        0},
+        {"number 5 into bit",           "B", qlonglong(5),                 true,                         0},
+        {"text 'evet' into bit",        "B", QStringLiteral("evet"),       QVariant(),                   245},
+        {"date-time into datetime",     "D", when,                         when,                         0},
+        {"text into datetime",          "D", QStringLiteral("2026-03-04 05:06:07.890"), when,            0},
+        {"bytes into image",            "G", QByteArray("\x00\x01", 2),  QByteArray("\x00\x01", 2),  0},
+        {"Unicode into ntext",          "X", QStringLiteral("ğüşıöç中"), QStringLiteral("ğüşıöç中"), 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        session->execute(QStringLiteral("DELETE FROM V"));
+        const QString insert = QStringLiteral("INSERT INTO V (%1) VALUES (?)").arg(QLatin1String(c.column));
+        try {
+            session->execute(insert, {c.in});
+            EXPECT_EQ(c.error, 0) << c.name << ": succeeded";
+            const auto rs = session->execute(QStringLiteral("SELECT %1 FROM V").arg(QLatin1String(c.column)));
+            ASSERT_EQ(rs.first().rows.size(), 1) << c.name;
+            EXPECT_EQ(rs.first().rows.first().first(), c.out) << c.name;
+        } catch (const embedded::EngineError& e) {
+            EXPECT_EQ(e.messages().first().number, c.error) << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST_F(SessionTest, IdentityAndDescribeTable) {
+    session->execute(QStringLiteral("create table [dbo].[R] (RID int identity,ADI varchar(30) null,GAZETE ntext null, "
+                                    "constraint PK_R primary key  (RID))"));
+    session->execute(QStringLiteral("insert into R (ADI) values (?)"), {QStringLiteral("a")});
+    EXPECT_EQ(session->lastIdentity(), QVariant(qlonglong(1)));
+    const auto info = session->describeTable(QStringLiteral("r"));
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->primaryKey, QStringList{QStringLiteral("RID")});
+    EXPECT_TRUE(info->columns.at(0).identity);
+    EXPECT_FALSE(info->columns.at(0).nullable);
+    EXPECT_EQ(info->columns.at(1).length, 30);
+    EXPECT_EQ(info->columns.at(2).length, 16);
+    EXPECT_FALSE(session->describeTable(QStringLiteral("YOK")).has_value());
+}
+
+TEST(SessionOpen, MissingInitialCatalogFailsAsALogin) {
+    QTemporaryDir dir;
+    try {
+        embedded::Session s(dir.filePath(QStringLiteral("data")), QStringLiteral("Yok"));
+        FAIL() << "opened a missing database";
+    } catch (const embedded::EngineError& e) {
+        ASSERT_EQ(e.messages().size(), 1);
+        EXPECT_EQ(e.messages().first().number, 4060);
+        EXPECT_EQ(e.messages().first().sqlState, QStringLiteral("42000"));
+        EXPECT_EQ(e.messages().first().text,
+                  QStringLiteral("Cannot open database \"Yok\" requested by the login. The login failed."));
+    }
+}
+
+TEST(SessionOpen, UncreatableServerFolderIsAClearError) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("dosya")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_THROW(embedded::Session(dir.filePath(QStringLiteral("dosya/data")), QString()), embedded::EngineError);
 }
 
 }  // namespace
