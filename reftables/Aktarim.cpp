@@ -96,7 +96,7 @@ struct Aktarim {
     void satirYaz(db::Query& q, const QString& satir, int satirNo) const {
         const QString anahtar = Bilgi(alanlar[0].Bas, alanlar[0].Boy, satir);
         q.close();
-        q.setParameter(QStringLiteral(":KEY"), anahtar);
+        q.setParameter(QStringLiteral("KEY"), anahtar);
         q.open();
         if (q.recordCount() > 0)
             q.edit();

@@ -75,7 +75,7 @@ bool anahtarVar(Modul& modul, const QString& anahtarAdi) {
     db::Query& sorgu = modul.ImQuery;
     sorgu.close();
     sorgu.setSql(QStringLiteral("select 1 from sysobjects where name = :AD and xtype = 'PK'"));
-    sorgu.setParameter(QStringLiteral(":AD"), anahtarAdi);
+    sorgu.setParameter(QStringLiteral("AD"), anahtarAdi);
     sorgu.open();
     const bool var = sorgu.recordCount() > 0;
     sorgu.close();
