@@ -42,7 +42,8 @@ struct Query::Impl {
 
     bool open = false;
     QList<FieldInfo> fields;
-    QHash<QString, int> index;  // case-folded name -> column
+    QHash<QString, int> index;       // case-folded name -> column
+    QHash<QString, int> exactIndex;  // name as the server spelt it -> column
     QList<QVector<QVariant>> rows;
     int position = 0;
     bool atEof = true;
@@ -54,6 +55,8 @@ struct Query::Impl {
     bool catalogRead = false;
     std::optional<TableDef> table;
     QVector<int> tableColumn;  // per field: its column in the table, or -1
+    QHash<QByteArray, QString> insertTexts;  // written columns -> INSERT text
+    QHash<QByteArray, QString> updateTexts;  // written columns -> "UPDATE ... SET ..." text
 
     explicit Impl(Connection& c) : connection(c) {}
 
@@ -65,10 +68,27 @@ struct Query::Impl {
 
     int column(const QString& name) const {
         requireOpen();
-        const auto it = index.constFind(name.toCaseFolded());
+        // Callers nearly always spell a name as the table does: try that before folding.
+        auto it = exactIndex.constFind(name);
+        if (it != exactIndex.constEnd()) return *it;
+        it = index.constFind(name.toCaseFolded());
         if (it == index.constEnd())
             throw layerError(QStringLiteral("'%1' isimli alan bulunamadı.").arg(name));
         return *it;
+    }
+
+    // Reopening the same SELECT gives the same columns; the name indexes are kept then.
+    void takeFields(QList<FieldInfo> incoming) {
+        bool same = incoming.size() == fields.size();
+        for (qsizetype i = 0; same && i < incoming.size(); ++i) same = incoming[i].name == fields[i].name;
+        fields = std::move(incoming);
+        if (same && !index.isEmpty()) return;
+        index.clear();
+        exactIndex.clear();
+        for (int i = int(fields.size()) - 1; i >= 0; --i) {
+            index.insert(fields[i].name.toCaseFolded(), i);
+            exactIndex.insert(fields[i].name, i);
+        }
     }
 
     QVariant current(int col) const {
@@ -124,46 +144,58 @@ struct Query::Impl {
         return QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
     }
 
-    void insertRow() {
-        const TableDef& t = baseTable();
-        QStringList names, marks;
-        QList<QVariant> values;
-        int identityField = -1;
+    // The columns a write sends: set (or changed) ones that belong to the table; an insert
+    // leaves identity columns to the server (an update sends them, and the server refuses).
+    // The statement text depends only on this choice, so it is kept per choice: a bulk load
+    // repeats one text and the engine reuses its plan.
+    QByteArray writtenColumns(QList<QVariant>& values, bool inserting) const {
+        QByteArray mask(fields.size(), '0');
         for (int f = 0; f < fields.size(); ++f) {
-            if (tableColumn[f] < 0) continue;
-            if (t.columns[tableColumn[f]].identity) {
-                identityField = f;
-                continue;
-            }
-            if (!touched[f]) continue;
-            names.append(bracketed(fields[f].name));
-            marks.append(QStringLiteral("?"));
+            if (!touched[f] || tableColumn[f] < 0) continue;
+            if (inserting && table->columns[tableColumn[f]].identity) continue;
+            mask[f] = '1';
             values.append(buffer[f]);
         }
-        const QString sql = names.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(bracketed(t.name))
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(bracketed(t.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        return mask;
+    }
+
+    void insertRow() {
+        const TableDef& t = baseTable();
+        QList<QVariant> values;
+        const QByteArray mask = writtenColumns(values, true);
+        QString& sql = insertTexts[mask];
+        if (sql.isEmpty()) {
+            QStringList names, marks;
+            for (int f = 0; f < fields.size(); ++f)
+                if (mask[f] == '1') {
+                    names.append(bracketed(fields[f].name));
+                    marks.append(QStringLiteral("?"));
+                }
+            sql = names.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(bracketed(t.name))
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(bracketed(t.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
         connection.execute(sql, values);
-        if (identityField >= 0) buffer[identityField] = connection.lastIdentity();
+        for (int f = 0; f < fields.size(); ++f)
+            if (tableColumn[f] >= 0 && t.columns[tableColumn[f]].identity) buffer[f] = connection.lastIdentity();
         rows.append(buffer);
         position = rows.size() - 1;
     }
 
     void updateRow() {
         const TableDef& t = baseTable();
-        QStringList sets;
         QList<QVariant> values;
-        for (int f = 0; f < fields.size(); ++f) {
-            if (!touched[f] || tableColumn[f] < 0) continue;
-            sets.append(bracketed(fields[f].name) + QStringLiteral(" = ?"));
-            values.append(buffer[f]);
-        }
-        if (!sets.isEmpty()) {
-            const QString where = whereOf(rows[position], values);
-            connection.execute(QStringLiteral("UPDATE %1 SET %2").arg(bracketed(t.name), sets.join(QStringLiteral(", "))) +
-                                   where,
-                               values);
+        const QByteArray mask = writtenColumns(values, false);
+        if (mask.contains('1')) {
+            QString& set = updateTexts[mask];
+            if (set.isEmpty()) {
+                QStringList sets;
+                for (int f = 0; f < fields.size(); ++f)
+                    if (mask[f] == '1') sets.append(bracketed(fields[f].name) + QStringLiteral(" = ?"));
+                set = QStringLiteral("UPDATE %1 SET %2").arg(bracketed(t.name), sets.join(QStringLiteral(", ")));
+            }
+            connection.execute(set + whereOf(rows[position], values), values);
         }
         rows[position] = buffer;
     }
@@ -257,15 +289,15 @@ void Query::open() {
     if (sets.isEmpty())
         d->fail(layerError(QStringLiteral("Sorgu bir kayıt kümesi döndürmedi.")));
     ResultSet& rs = sets.first();
-    d->fields = std::move(rs.columns);
+    d->takeFields(std::move(rs.columns));
     d->rows = std::move(rs.rows);
-    d->index.clear();
-    for (int i = d->fields.size() - 1; i >= 0; --i) d->index.insert(d->fields[i].name.toCaseFolded(), i);
     d->position = 0;
     d->atEof = d->rows.isEmpty();
     d->state = State::Browse;
     d->catalogRead = false;
     d->table.reset();
+    d->insertTexts.clear();
+    d->updateTexts.clear();
     d->open = true;
 }
 
@@ -273,8 +305,6 @@ void Query::close() {
     d->open = false;
     d->state = State::Browse;
     d->rows.clear();
-    d->fields.clear();
-    d->index.clear();
     d->atEof = true;
 }
 
@@ -313,6 +343,7 @@ bool Query::eof() const {
 
 QStringList Query::fieldNames() const {
     QStringList names;
+    if (!d->open) return names;
     for (const auto& f : d->fields) names.append(f.name);
     return names;
 }
