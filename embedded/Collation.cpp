@@ -167,7 +167,27 @@ bool likeAt(const QString& v, qsizetype i, const QString& p, qsizetype j) {
             return false;
         }
         if (i >= v.size()) return false;
-        if (pc != u'_' && weight(foldChar(pc.unicode())) != weight(foldChar(v.at(i).unicode()))) return false;
+        const quint32 wv = weight(v.at(i).unicode());
+        if (pc == u'[') {
+            const qsizetype close = p.indexOf(u']', j + 1);
+            if (close > j + 1) {
+                const bool negate = p.at(j + 1) == u'^';
+                bool hit = false;
+                for (qsizetype k = j + (negate ? 2 : 1); k < close; ++k) {
+                    if (k + 2 < close && p.at(k + 1) == u'-') {
+                        hit = hit || (wv >= weight(p.at(k).unicode()) && wv <= weight(p.at(k + 2).unicode()));
+                        k += 2;
+                    } else {
+                        hit = hit || wv == weight(p.at(k).unicode());
+                    }
+                }
+                if (hit == negate) return false;
+                ++i;
+                j = close + 1;
+                continue;
+            }
+        }
+        if (pc != u'_' && weight(pc.unicode()) != wv) return false;
         ++i;
         ++j;
     }

@@ -615,6 +615,8 @@ void Executor::reloadCatalog() {
 }
 
 void Executor::refreshCatalog() {
+    // Inside a transaction this connection holds the write lock: nobody else can change the schema.
+    if (s_.tranCount > 0) return;
     storage::Statement& read = s_.db->prepare(QStringLiteral("PRAGMA user_version"));
     qlonglong stamp = 0;
     {
