@@ -8,6 +8,7 @@
 #include "common/TextFile.h"
 #include "reftables/Komutlar.h"
 #include "reftables/Semalar.h"
+#include "provisioning/Veritabani.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,4 +210,18 @@ TEST_F(Komutlar, SequenceStopsAtAMissingFileAndKeepsWhatWasStored) {
     EXPECT_THROW(Button5Click(*modul), common::FileError);
     EXPECT_EQ(islenenTablolar().size(), 27);
     EXPECT_NE(pencere.log.last(), QStringLiteral("İşlem tamamlandı..."));
+}
+
+TEST_F(Komutlar, SampleDeliveryFitsTheSampleSchema) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KAVAN_ORNEK_SEMA), klasor.filePath(QStringLiteral("Tablolar/KavanDB.sql"))));
+    ASSERT_TRUE(provisioning::CreateTables(*modul)) << pencere.log.join(u'\n').toStdString();
+    ornekTeslimat();
+    pencere.clearLog();
+    Button1Click(*modul);
+    Button5Click(*modul);
+    EXPECT_EQ(pencere.log.last(), QStringLiteral("İşlem tamamlandı..."));
+    EXPECT_EQ(kolonBoyu("MUAFIYETLER", "KODU"), 10);
+    EXPECT_EQ(deger("SELECT ADI FROM MUAFIYETLER WHERE KODU = 'KKDF-HARIC'").toString(),
+              QStringLiteral("Kaynak kullanımı destekleme fonundan muaf"));
+    EXPECT_EQ(deger("SELECT COUNT(*) FROM GUMRUKLER WHERE IPTAL = 0").toInt(), 20);
 }
