@@ -101,6 +101,10 @@ CatalogColumn Executor::columnFromDef(const ColumnDef& def, int colid, const QSt
                                .arg(def.name),
                            Abort::Batch);
     if (def.defaultValue) {
+        const Expr* e = def.defaultValue.get();
+        while (e->kind == Expr::Unary) e = e->args.front().get();
+        if (e->kind != Expr::Literal)
+            throw msg::notImplemented(QStringLiteral("sabit olmayan DEFAULT değeri (%1 sütunu)").arg(def.name));
         c.hasDefault = true;
         c.defaultValue = values::toStorage(constantValue(*def.defaultValue, c), c.type, c.size);
     }

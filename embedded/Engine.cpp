@@ -5,6 +5,7 @@
 #include "embedded/Collation.h"
 #include "embedded/Errors.h"
 #include "embedded/Executor.h"
+#include "embedded/Parser.h"
 
 namespace embedded {
 
@@ -62,7 +63,8 @@ QString Session::currentDatabase() const { return d->state.database; }
 
 std::optional<TableInfo> Session::describeTable(const QString& name) {
     d->guarded([&] { d->executor.refreshCatalog(); });
-    const CatalogTable* t = d->state.catalog.findTable(name);
+    const std::optional<ObjectName> parsed = parseObjectName(name);
+    const CatalogTable* t = d->state.catalog.findTable(parsed ? parsed->name() : name);
     if (!t) return std::nullopt;
     TableInfo info;
     info.name = t->name;

@@ -138,6 +138,7 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
     }
     if (batch->checkedVersion != s_.version) {
         QSet<QString> created;
+        compileStopped_ = false;
         try {
             for (const StatementPtr& st : batch->statements) compileCheck(*st, created);
         } catch (const SqlError& e) {
@@ -173,6 +174,11 @@ SqlError Executor::mapStorageError(const storage::StorageError& e) const {
 }
 
 void Executor::compileCheck(const Statement& st, QSet<QString>& created) {
+    if (compileStopped_) return;
+    if (st.kind == Statement::Use) {
+        compileStopped_ = true;
+        return;
+    }
     Binder binder(s_.catalog, s_.database, *parameters_);
     auto checkTable = [&](const ObjectName& name, const std::function<void(const TableScope&)>& f) {
         if (created.contains(collation::foldKey(name.name()))) return;

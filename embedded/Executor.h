@@ -86,6 +86,7 @@ private:
     SessionState& s_;
     const QList<QVariant>* parameters_ = nullptr;
     QByteArray signature_;
+    bool compileStopped_ = false;   // a USE ahead: later statements bind against another database
     RunContext context() const;
 };
 

@@ -117,6 +117,12 @@ private:
             return s;
         }
         if (word("ALTER")) { expectWord("TABLE"); return alterTable(); }
+        if (peekWord("SET") && isSessionOption(peek(1))) {
+            // Session options that scripted schemas carry; the engine always behaves as with them ON.
+            p_ += 2;
+            if (!word("ON") && !word("OFF")) fail();
+            return std::make_unique<BlockStmt>();
+        }
         if (word("USE")) {
             auto s = std::make_unique<UseStmt>();
             s->name = identifier();
@@ -140,6 +146,14 @@ private:
         if (word("COMMIT")) { tranTail(); return std::make_unique<TranStmt>(Statement::CommitTran); }
         if (word("ROLLBACK")) { tranTail(); return std::make_unique<TranStmt>(Statement::RollbackTran); }
         fail();
+    }
+
+    bool isSessionOption(const Token& tok) const {
+        static const char* const options[] = {"ANSI_NULLS", "QUOTED_IDENTIFIER", "ANSI_PADDING", "ANSI_WARNINGS",
+                                              "NOCOUNT", "CONCAT_NULL_YIELDS_NULL", "ARITHABORT"};
+        for (const char* o : options)
+            if (isWord(tok, o)) return true;
+        return false;
     }
 
     void tranTail() {
@@ -361,6 +375,15 @@ private:
             }
         } while (symbol(","));
         expectSymbol(")");
+        // Filegroup placement of scripted tables: one filegroup here, so it is accepted and ignored.
+        while (peekWord("ON") || peekWord("TEXTIMAGE_ON")) {
+            ++p_;
+            if (!word("PRIMARY")) {
+                const Token& g = peek();
+                if (g.kind != TokenKind::QuotedIdentifier || !collation::asciiEquals(g.text, "PRIMARY")) fail();
+                ++p_;
+            }
+        }
         return s;
     }
 
