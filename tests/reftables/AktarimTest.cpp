@@ -95,9 +95,9 @@ TEST_F(Aktarim, CutsFieldsAtTheEdgesOfShortLines) {
     sql("create table KESIM (KODU varchar(10) not null, A varchar(40) null, B varchar(40) null, "
         "C varchar(40) null, D varchar(40) null, IPTAL bit null, constraint PK_KESIM primary key (KODU))");
     veriDosyasi("Kesim.txt", {"K1  alfa beta  "});
-    aktar("Kesim.txt", "KESIM",
-          {{{true, "KODU", 1, 2}, {true, "A", 5, 99999}, {true, "B", 10, 999999}, {true, "C", 40, 3},
-            {true, "D", 3, 50}}});
+    // The argument-by-argument form, every slot used.
+    DosyaAktar(*modul, "Kesim.txt", "KESIM", true, "KODU", 1, 2, true, "A", 5, 99999, true, "B", 10, 999999,
+               true, "C", 40, 3, true, "D", 3, 50, QString(), false);
     EXPECT_EQ(satirlar("SELECT KODU, A, B, C, D FROM KESIM"),
               (Satirlar{{"K1", "alfa beta", "beta", "", "alfa beta"}}));
 }
