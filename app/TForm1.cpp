@@ -249,6 +249,8 @@ QWidget* TForm1::eylemPaneliKur() {
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(false);
     ComboBox1->setMaxVisibleItems(10);
+    // A list popup, not the style's menu-like one that ignores the number of visible rows.
+    ComboBox1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     ComboBox1->addItems(tabloBasliklari());
     ComboBox1->setMinimumWidth(230);
     BitBtn3 = dugme(GroupBox1, "BitBtn3", QStringLiteral(" Tek Tablo Güncelle"),

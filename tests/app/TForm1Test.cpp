@@ -7,6 +7,7 @@
 #include "common/TextFile.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -170,6 +171,12 @@ TEST_F(TForm1Test, ShownWithItsClientAreaAndDeveloperControlsHidden) {
                        static_cast<QWidget*>(f.Button10), static_cast<QWidget*>(f.Memo1),
                        static_cast<QWidget*>(f.ProgressBar1), static_cast<QWidget*>(f.BitBtn4)})
         EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+
+    f.ComboBox1->showPopup();
+    const QAbstractItemView* liste = f.ComboBox1->view();
+    ASSERT_GT(liste->sizeHintForRow(0), 0);
+    EXPECT_EQ(liste->viewport()->height() / liste->sizeHintForRow(0), 10) << "rows visible when open";
+    f.ComboBox1->hidePopup();
 }
 
 TEST_F(TForm1Test, EscClosesTheWindowLikeTheCloseButton) {
