@@ -346,7 +346,8 @@ void Executor::executeInsert(InsertStmt& st) {
         plan->table = *table;
         const CatalogTable& t = plan->table;
         QList<int> targets;
-        if (st.columns.isEmpty()) {
+        if (st.defaultValues) {
+        } else if (st.columns.isEmpty()) {
             for (int k = 0; k < t.columns.size(); ++k)
                 if (!t.columns.at(k).identity) targets.append(k);
         } else {
@@ -382,6 +383,10 @@ void Executor::executeInsert(InsertStmt& st) {
         plan->sourceOf.assign(t.columns.size(), -1);
         for (int k = 0; k < targets.size(); ++k) plan->sourceOf[targets.at(k)] = k;
         const QString tableName = qualifiedName(t.name);
+        if (st.defaultValues) {
+            plan->rows.emplace_back();
+            plan->complex.emplace_back();
+        }
         for (const auto& row : st.rows) {
             std::vector<Binding> bindings;
             std::vector<const Expr*> complex;
