@@ -158,7 +158,10 @@ TForm1::TForm1(const QString& toolFolder, const QStringList& arguments, QWidget*
     FormCreate(arguments);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // Tearing the window down moves the focus too; that is not the person leaving the box.
+    Edit2->removeEventFilter(this);
+}
 
 QWidget* TForm1::tabloSayfasiKur() {
     TabSheet1 = new QWidget;

@@ -193,6 +193,15 @@ TEST_F(AyarlarTest, ReadsShortFilesAndHonoursByteOrderMarks) {
     }
 }
 
+TEST_F(AyarlarTest, SettingsFilesAreFoundWithoutRegardToLetterCase) {
+    common::writeLines(yol(QStringLiteral("CONNECTION.FLE")), {"ESKI", "EskiDB", "k", "", "5"});
+    common::writeLines(yol(QStringLiteral("ImcConnect.FLE")), {"X", "Y", "Z", ""});
+    Modul& m = yukle();
+    EXPECT_EQ(m.SunucuAdi, QStringLiteral("ESKI"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{"CONNECTION.FLE", "ImcConnect.FLE"})) << "no second settings file";
+}
+
 TEST_F(AyarlarTest, SavedPasswordDiffersOnEverySaveAndReadsBack) {
     for (const QString& password : {QString(), QStringLiteral("gizli"), QStringLiteral("p \"@;x~"),
                                     QStringLiteral("Şifre_1")}) {
