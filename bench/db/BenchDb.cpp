@@ -65,11 +65,12 @@ private:
 
 void report(const QString& label, int rows, Time t, Time floor, const QString& target) {
     out << QStringLiteral("%1: %2 satır, %3 s (CPU %4 s), %5 satır/s")
-               .arg(label, -40)
+               .arg(label, -48)
                .arg(rows)
                .arg(t.wall, 0, 'f', 3)
                .arg(t.cpu, 0, 'f', 3)
                .arg(rows / t.wall, 0, 'f', 0);
+    out << QStringLiteral(" (CPU'ya göre %1)").arg(rows / t.cpu, 0, 'f', 0);
     if (floor.wall > 0)
         out << QStringLiteral(", tabana oranı %1x (CPU %2x)")
                    .arg(t.wall / floor.wall, 0, 'f', 2)
@@ -87,8 +88,8 @@ void check(int rc, sqlite3* db) {
     }
 }
 
-// The floor: raw SQLite, prepared statement, one transaction, WAL and the given synchronous mode.
-Time rawSqliteInserts(const QString& path, int rows) {
+// The floor: raw SQLite, prepared statement, one transaction, the engine's journal settings.
+Time rawSqliteInserts(const QString& path, int rows, bool oneTransaction = true) {
     sqlite3* raw = nullptr;
     sqlite3_open(path.toUtf8().constData(), &raw);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
@@ -104,7 +105,7 @@ Time rawSqliteInserts(const QString& path, int rows) {
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(raw, "INSERT INTO T (KODU, ADI) VALUES (?, ?)", -1, &st, nullptr), raw);
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(st, &sqlite3_finalize);
-    check(sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr), raw);
+    if (oneTransaction) check(sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr), raw);
     for (int i = 0; i < rows; ++i) {
         const QByteArray& k = k8[i];
         const QByteArray& n = n8[i];
@@ -113,7 +114,7 @@ Time rawSqliteInserts(const QString& path, int rows) {
         check(sqlite3_step(st), raw);
         sqlite3_reset(st);
     }
-    check(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), raw);
+    if (oneTransaction) check(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), raw);
     return timer.elapsed();
 }
 
@@ -194,20 +195,25 @@ int main(int argc, char** argv) {
         db::Connection conn(folder);
         conn.setConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=Bench;Data Source=(gömülü)"));
 
-        const Time floor = rawSqliteInserts(QDir(folder).filePath(QStringLiteral("floor.db")), rows);
-        const Time one = commandInserts(conn, QStringLiteral("T"), rows, true);
+        // Best of three where a run is short: other processes share the machine.
+        auto best = [](Time a, Time b) { return b.wall < a.wall ? b : a; };
+        Time floor = rawSqliteInserts(QDir(folder).filePath(QStringLiteral("floor0.db")), rows);
+        Time one = commandInserts(conn, QStringLiteral("T"), rows, true);
+        for (int round = 1; round < 3; ++round) {
+            floor = best(floor, rawSqliteInserts(QDir(folder).filePath(QStringLiteral("floor%1.db").arg(round)), rows));
+            one = best(one, commandInserts(conn, QStringLiteral("T_%1").arg(round), rows, true));
+        }
         const Time each = commandInserts(conn, QStringLiteral("T2"), rows, false);
+        const Time rawEach = rawSqliteInserts(QDir(folder).filePath(QStringLiteral("each.db")), rows, false);
         const Time posts = queryPosts(conn, QStringLiteral("T3"), rows);
         Time look = lookups(conn, QStringLiteral("T"), rows);
-        for (int round = 0; round < 2; ++round) {  // best of three: other processes share the machine
-            const Time again = lookups(conn, QStringLiteral("T"), rows);
-            if (again.wall < look.wall) look = again;
-        }
+        for (int round = 1; round < 3; ++round) look = best(look, lookups(conn, QStringLiteral("T"), rows));
 
         out << QStringLiteral("Taban: ham SQLite, hazır ifade, tek işlem, WAL, synchronous=NORMAL (motorunkiyle aynı)\n");
         report(QStringLiteral("taban: ham SQLite"), rows, floor, floor, {});
         report(QStringLiteral("(1) tek işlemde INSERT (Command)"), rows, one, floor, QStringLiteral("<= 2x"));
         report(QStringLiteral("(2) her biri kendi işleminde INSERT"), rows, each, floor, QStringLiteral("<= 10x"));
+        report(QStringLiteral("    bilgi: ham SQLite, her satır kendi işleminde"), rows, rawEach, floor, {});
         report(QStringLiteral("    tek işlemde append/post (Query)"), rows, posts, floor, {});
         report(QStringLiteral("(3) KODU = ? aramaları (Query open)"), rows, look, {}, QStringLiteral(">= 100000/s"));
     } catch (const db::DbError& e) {
