@@ -22,7 +22,8 @@ struct Komut {
     QString ad;
     int enAzArguman;
     int enCokArguman;
-    QString kullanim;  // arguments and one line of explanation, for the usage text
+    QString argumanlar;  // how the arguments are written in the usage text
+    QString aciklama;    // one line for the usage text
     int (*calistir)(Baglam&);
 };
 
@@ -52,10 +53,10 @@ int sorguKomutu(Baglam& b) {
 const std::vector<Komut>& komutlar() {
     // clang-format off
     static const std::vector<Komut> tablo = {
-        {QStringLiteral("sifrele"), 1, 1, QStringLiteral("ANAHTAR            standart girişin her satırını ANAHTAR ile şifreler"), sifrele},
-        {QStringLiteral("coz"),     1, 1, QStringLiteral("ANAHTAR            standart girişin her satırının şifresini ANAHTAR ile çözer"), coz},
+        {QStringLiteral("sifrele"), 1, 1, QStringLiteral("ANAHTAR"),              QStringLiteral("standart girişin her satırını ANAHTAR ile şifreler"), sifrele},
+        {QStringLiteral("coz"),     1, 1, QStringLiteral("ANAHTAR"),              QStringLiteral("standart girişin her satırının şifresini ANAHTAR ile çözer"), coz},
 #ifdef KAVAN_SORGU
-        {QStringLiteral("sorgu"),   1, 2, QStringLiteral("[--master] \"T-SQL\" bir komut yığınını hedef veritabanında (ya da master'da) çalıştırır, satırları yazar"), sorguKomutu},
+        {QStringLiteral("sorgu"),   1, 2, QStringLiteral("[--master] \"T-SQL\""), QStringLiteral("bir komut yığınını hedef veritabanında (ya da master'da) çalıştırır, satırları yazar"), sorguKomutu},
 #endif
     };
     // clang-format on
@@ -74,7 +75,8 @@ void kullanimYaz(QTextStream& err) {
                           "verilmezse programın bulunduğu klasör\n"
                           "  --evet           her onay sorusunu Tamam ile yanıtlar\n"
                           "Komutlar:\n");
-    for (const Komut& k : komutlar()) err << "  " << k.ad << ' ' << k.kullanim << '\n';
+    for (const Komut& k : komutlar())
+        err << QStringLiteral("  %1 ").arg(k.ad + u' ' + k.argumanlar, -30) << k.aciklama << '\n';
     err.flush();
 }
 
