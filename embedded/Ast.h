@@ -20,7 +20,7 @@ struct SelectStmt;
 
 struct Expr {
     enum Kind { Literal, Parameter, Column, Variable, Unary, Binary, Compare, Logical, Not, IsNull, Like,
-                Function, CountStar, Exists };
+                Function, CountStar, Exists, In, Between };
     Kind kind = Literal;
     QVariant value;              // Literal: qlonglong, double, QString, or null
     bool national = false;       // Literal: N'...'
@@ -87,6 +87,7 @@ struct OrderItem {
 struct SelectStmt : Statement {
     SelectStmt() : Statement(Select) {}
     ExprPtr top;
+    bool distinct = false;
     std::vector<SelectItem> items;
     std::optional<ObjectName> from;
     QString alias;

@@ -153,6 +153,10 @@ Fragment Binder::column(const Expr& e, const TableScope& scope) {
 Fragment Binder::compare(const Expr& e, const TableScope& scope) {
     Fragment a = bind(*e.args[0], scope);
     Fragment b = bind(*e.args[1], scope);
+    return combine(std::move(a), std::move(b), e.op);
+}
+
+Fragment Binder::combine(Fragment a, Fragment b, const QString& op) {
     Fragment f;
     f.type.type = SqlType::Bit;
     f.constant = a.constant && b.constant;
@@ -165,7 +169,7 @@ Fragment Binder::compare(const Expr& e, const TableScope& scope) {
         if (rank(lower.type) == 0 && (numericTarget || higher.type.type == SqlType::DateTime))
             convertSide(lower, higher.type.isFloat ? SqlType::Int : higher.type.type);
     }
-    f.sql = QStringLiteral("(%1 %2 %3%4)").arg(a.sql, e.op, b.sql, textual ? QStringLiteral(" COLLATE kv_tr") : QString());
+    f.sql = QStringLiteral("(%1 %2 %3%4)").arg(a.sql, op, b.sql, textual ? QStringLiteral(" COLLATE kv_tr") : QString());
     return f;
 }
 
@@ -240,6 +244,22 @@ Fragment Binder::function(const Expr& e, const TableScope& scope) {
         f.sql = QStringLiteral("?");
         f.type.type = SqlType::NVarChar;
         f.type.size = 128;
+        return f;
+    }
+    static const char* const aggregates[] = {"MAX", "MIN", "SUM", "COUNT"};
+    for (const char* aggregate : aggregates) {
+        if (!collation::asciiEquals(name, aggregate)) continue;
+        Fragment a = argument(0);
+        const bool text = isStringType(a.type.type) && !a.type.null;
+        f.sql = QStringLiteral("%1(%2%3)").arg(QString::fromLatin1(aggregate).toLower(), a.sql,
+                                               text ? QStringLiteral(" COLLATE kv_tr") : QString());
+        f.type = a.type;
+        if (collation::asciiEquals(name, "COUNT") || collation::asciiEquals(name, "SUM")) {
+            f.type = ExprType{};
+            f.type.type = SqlType::Int;
+            f.type.isFloat = a.type.isFloat && collation::asciiEquals(name, "SUM");
+        }
+        f.constant = false;
         return f;
     }
     if (collation::asciiEquals(name, "ISNULL")) {
@@ -360,6 +380,26 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         f.constant = a.constant && b.constant;
         return f;
     }
+    case Expr::In: {
+        // The left side is bound once per item, so each comparison converts as "=" would.
+        QStringList terms;
+        for (size_t k = 1; k < e.args.size(); ++k) {
+            Fragment a = bind(*e.args[0], scope);
+            terms.append(combine(std::move(a), bind(*e.args[k], scope), QStringLiteral("=")).sql);
+        }
+        f.sql = QStringLiteral("%1(%2)").arg(e.negated ? QStringLiteral("NOT ") : QString(), terms.join(QStringLiteral(" OR ")));
+        f.type.type = SqlType::Bit;
+        f.constant = false;
+        return f;
+    }
+    case Expr::Between: {
+        Fragment low = combine(bind(*e.args[0], scope), bind(*e.args[1], scope), QStringLiteral(">="));
+        Fragment high = combine(bind(*e.args[0], scope), bind(*e.args[2], scope), QStringLiteral("<="));
+        f.sql = QStringLiteral("%1(%2 AND %3)").arg(e.negated ? QStringLiteral("NOT ") : QString(), low.sql, high.sql);
+        f.type.type = SqlType::Bit;
+        f.constant = false;
+        return f;
+    }
     case Expr::Function: return function(e, scope);
     case Expr::CountStar:
         f.sql = QStringLiteral("count(*)");
@@ -405,7 +445,8 @@ SelectShape Binder::select(const SelectStmt& s) {
         shape.columns.append(columnInfo(name, type, f.type.size, f.column ? f.column->nullable : true,
                                         f.column ? f.column->identity : false));
     }
-    QString sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", "));
+    QString sql = (s.distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ")) +
+                  items.join(QStringLiteral(", "));
     if (scope.table) sql += QStringLiteral(" FROM ") + scope.table->sqlName;
     if (s.where) sql += QStringLiteral(" WHERE ") + condition(*s.where, scope);
     if (!s.orderBy.empty()) {

@@ -80,6 +80,7 @@ public:
 
 private:
     Fragment compare(const Expr& e, const TableScope& scope);
+    Fragment combine(Fragment a, Fragment b, const QString& op);
     Fragment function(const Expr& e, const TableScope& scope);
     Fragment column(const Expr& e, const TableScope& scope);
     int addBinding(Binding b);

@@ -165,6 +165,8 @@ private:
     std::unique_ptr<SelectStmt> select() {
         expectWord("SELECT");
         auto s = std::make_unique<SelectStmt>();
+        if (word("DISTINCT")) s->distinct = true;
+        else word("ALL");
         if (word("TOP")) {
             if (symbol("(")) { s->top = expression(); expectSymbol(")"); }
             else s->top = primary();
@@ -546,8 +548,26 @@ private:
             e->args.push_back(std::move(left));
             return e;
         }
-        const bool negated = peekWord("NOT") && peekWord("LIKE", 1);
+        const bool negated = peekWord("NOT") && (peekWord("LIKE", 1) || peekWord("IN", 1) || peekWord("BETWEEN", 1));
         if (negated) ++p_;
+        if (word("IN")) {
+            ExprPtr e = node(Expr::In);
+            e->negated = negated;
+            e->args.push_back(std::move(left));
+            expectSymbol("(");
+            do { e->args.push_back(expression()); } while (symbol(","));
+            expectSymbol(")");
+            return e;
+        }
+        if (word("BETWEEN")) {
+            ExprPtr e = node(Expr::Between);
+            e->negated = negated;
+            e->args.push_back(std::move(left));
+            e->args.push_back(additive());
+            expectWord("AND");
+            e->args.push_back(additive());
+            return e;
+        }
         if (word("LIKE")) {
             ExprPtr e = node(Expr::Like);
             e->negated = negated;
