@@ -669,6 +669,18 @@ void Executor::openServer() {
         s_.db = std::make_unique<storage::Database>(s_.masterPath, true);
         s_.masterSchema = QStringLiteral("main");
         s_.database = QStringLiteral("master");
+        // Opening an initialized server only reads: no write lock on master for every connection.
+        storage::Statement& ready = s_.db->prepare(QStringLiteral(
+            "SELECT count(*) FROM sqlite_master WHERE name IN ('sysindexes', 'sysdatabases', 'kv_columns')"));
+        bool initialized = false;
+        {
+            ResetGuard guard{ready};
+            initialized = ready.step() && ready.column(0).toLongLong() == 3;
+        }
+        if (initialized) {
+            reloadCatalog();
+            return;
+        }
         runSql(QStringLiteral("BEGIN IMMEDIATE"));
         try {
             catalog::initialize(*s_.db, true);

@@ -2,6 +2,9 @@
 #include "embedded/Engine.h"
 
 #include <QFile>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -101,6 +104,40 @@ TEST_F(SessionTest, IdentityAndDescribeTable) {
     EXPECT_EQ(info->columns.at(1).length, 30);
     EXPECT_EQ(info->columns.at(2).length, 16);
     EXPECT_FALSE(session->describeTable(QStringLiteral("YOK")).has_value());
+}
+
+// A process killed in the middle of a load leaves a database that opens and holds every row
+// whose insert had returned.
+TEST_F(SessionTest, KilledWriterLosesNoReportedRow) {
+    session->execute(QStringLiteral("create table K (NO int not null, ADI varchar(20) null, constraint PK_K primary key (NO))"));
+    session.reset();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        try {
+            embedded::Session writer(dir.filePath(QStringLiteral("data")), QStringLiteral("D"));
+            for (int i = 0;; ++i) {
+                writer.execute(QStringLiteral("insert into K (NO, ADI) values (?, ?)"),
+                               {i, QStringLiteral("satır %1").arg(i)});
+                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(1);
+            }
+        } catch (...) {
+        }
+        _exit(2);
+    }
+    close(fds[1]);
+    int reported = -1, value = 0;
+    while (reported < 300 && read(fds[0], &value, sizeof value) == sizeof value) reported = value;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    while (read(fds[0], &value, sizeof value) == sizeof value) reported = value;
+    close(fds[0]);
+    embedded::Session reader(dir.filePath(QStringLiteral("data")), QStringLiteral("D"));
+    const auto rs = reader.execute(QStringLiteral("select count(*) from K where NO <= ?"), {reported});
+    EXPECT_EQ(rs.first().rows.first().first().toLongLong(), reported + 1);
 }
 
 TEST(SessionOpen, MissingInitialCatalogFailsAsALogin) {
