@@ -5,7 +5,9 @@
 #include "app/Ayarlar.h"
 #include "app/Baslangic.h"
 #include "app/HataMesaji.h"
-#include "app/TabloBasliklari.h"
+#include "provisioning/Veritabani.h"
+#include "reftables/Katalog.h"
+#include "reftables/Komutlar.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -144,6 +146,13 @@ TForm1::TForm1(const QString& toolFolder, const QStringList& arguments, QWidget*
     connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    connect(TabloGuncelle1, &QAction::triggered, this, [this] { BitBtn3Click(); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     Edit2->installEventFilter(this);
     // Esc presses the close button, as the form's cancel button.
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -254,7 +263,7 @@ QWidget* TForm1::eylemPaneliKur() {
     ComboBox1->setMaxVisibleItems(10);
     // A list popup, not the style's menu-like one that ignores the number of visible rows.
     ComboBox1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-    ComboBox1->addItems(tabloBasliklari());
+    ComboBox1->addItems(reftables::TabloKatalogu::basliklar());
     ComboBox1->setMinimumWidth(230);
     BitBtn3 = dugme(GroupBox1, "BitBtn3", QStringLiteral(" Tek Tablo Güncelle"),
                     QStringLiteral("Sadece sol tarafta seçilen tablo güncellemesini yap"));
@@ -446,6 +455,30 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::BitBtn4Click() { close(); }
+
+void TForm1::BitBtn1Click() {
+    calistir([this] { provisioning::BitBtn1Click(modul_); });
+}
+
+void TForm1::BitBtn2Click() {
+    calistir([this] { provisioning::BitBtn2Click(modul_); });
+}
+
+void TForm1::BitBtn3Click() {
+    calistir([this] { reftables::BitBtn3Click(modul_, ComboBox1->currentText(), ComboBox1->currentIndex()); });
+}
+
+void TForm1::Button5Click() {
+    calistir([this] { reftables::Button5Click(modul_); });
+}
+
+void TForm1::Button8Click() {
+    calistir([this] { reftables::Button8Click(modul_); });
+}
+
+void TForm1::Button1Click() {
+    calistir([this] { reftables::Button1Click(modul_); });
+}
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Edit2 && event->type() == QEvent::FocusOut) {

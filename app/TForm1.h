@@ -65,6 +65,12 @@ public:
     void Edit2Exit();
     void Button4Click();
     void BitBtn4Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void Button5Click();
+    void Button8Click();
+    void Button1Click();
 
     // Controls, under their component names.
     QTabWidget* PageControl1 = nullptr;

@@ -8,11 +8,13 @@
 #include "app/cli/TerminalPenceresi.h"
 #include "cipher/Sifre.h"
 
-#ifdef KAVAN_SORGU
 #include "app/cli/Sorgu.h"
-#endif
+#include "provisioning/Veritabani.h"
+#include "reftables/Katalog.h"
+#include "reftables/Komutlar.h"
 
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 namespace cli {
@@ -41,23 +43,59 @@ int satirlariDonustur(Baglam& b, bool encrypt) {
 int sifrele(Baglam& b) { return satirlariDonustur(b, true); }
 int coz(Baglam& b) { return satirlariDonustur(b, false); }
 
-#ifdef KAVAN_SORGU
 int sorguKomutu(Baglam& b) {
     const bool master = b.argumanlar.size() == 2;
     if (master && b.argumanlar.first() != u"--master") throw KullanimHatasi{};
     if (!master && b.argumanlar.first() == u"--master") throw KullanimHatasi{};
     return sorgu(b.modul, master, b.argumanlar.last(), b.out, b.err);
 }
-#endif
+
+int kontrol(Baglam& b) {
+    provisioning::BitBtn1Click(b.modul);
+    return 0;
+}
+
+int olustur(Baglam& b) {
+    provisioning::BitBtn2Click(b.modul);
+    return 0;
+}
+
+// The caption as the list shows it; its list position is what the command acts on.
+int tekTablo(Baglam& b) {
+    const QString baslik = b.argumanlar.first();
+    const int sira = int(reftables::TabloKatalogu::basliklar().indexOf(baslik));
+    if (sira < 0) throw std::runtime_error(QStringLiteral("Listede \"%1\" adlı bir tablo yok.").arg(baslik).toStdString());
+    reftables::BitBtn3Click(b.modul, baslik, sira);
+    return 0;
+}
+
+int tum(Baglam& b) {
+    reftables::Button5Click(b.modul);
+    return 0;
+}
+
+int degisen(Baglam& b) {
+    reftables::Button8Click(b.modul);
+    return 0;
+}
+
+int aktar(Baglam& b) {
+    reftables::Button1Click(b.modul);
+    return 0;
+}
 
 const std::vector<Komut>& komutlar() {
     // clang-format off
     static const std::vector<Komut> tablo = {
         {QStringLiteral("sifrele"), 1, 1, QStringLiteral("ANAHTAR"),              QStringLiteral("standart girişin her satırını ANAHTAR ile şifreler"), sifrele},
         {QStringLiteral("coz"),     1, 1, QStringLiteral("ANAHTAR"),              QStringLiteral("standart girişin her satırının şifresini ANAHTAR ile çözer"), coz},
-#ifdef KAVAN_SORGU
         {QStringLiteral("sorgu"),   1, 2, QStringLiteral("[--master] \"T-SQL\""), QStringLiteral("bir komut yığınını hedef veritabanında (ya da master'da) çalıştırır, satırları yazar"), sorguKomutu},
-#endif
+        {QStringLiteral("kontrol"), 0, 0, QString(),                            QStringLiteral("veritabanının oluşturulup oluşturulmadığını denetler"), kontrol},
+        {QStringLiteral("olustur"), 0, 0, QString(),                            QStringLiteral("veritabanını oluşturur ve şema betiğini çalıştırır"), olustur},
+        {QStringLiteral("tablo"),   1, 1, QStringLiteral("\"<başlık>\""),        QStringLiteral("listede başlığı verilen tek tabloyu günceller"), tekTablo},
+        {QStringLiteral("tum"),     0, 0, QString(),                            QStringLiteral("tüm tabloları günceller"), tum},
+        {QStringLiteral("degisen"), 0, 0, QString(),                            QStringLiteral("en son değişen tabloları günceller"), degisen},
+        {QStringLiteral("aktar"),   0, 0, QString(),                            QStringLiteral("bütün başvuru tablolarını sırayla aktarır (ilerleme çubuğuyla)"), aktar},
     };
     // clang-format on
     return tablo;

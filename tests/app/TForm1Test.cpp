@@ -2,7 +2,7 @@
 // log's conventions, Esc, the closed menu, the number format and errors shown in a box.
 #include "app/TForm1.h"
 
-#include "app/TabloBasliklari.h"
+#include "reftables/Katalog.h"
 #include "app/db/DbError.h"
 #include "common/TextFile.h"
 
@@ -133,7 +133,9 @@ TEST_F(TForm1Test, StartsWithEveryControlCaptionedAndTheSettingsLoaded) {
     EXPECT_EQ(f.ComboBox1->count(), 62);
     QStringList captions;
     for (int i = 0; i < f.ComboBox1->count(); ++i) captions.append(f.ComboBox1->itemText(i));
-    EXPECT_EQ(captions, tabloBasliklari());
+    EXPECT_EQ(captions, reftables::TabloKatalogu::basliklar());
+    EXPECT_EQ(captions.value(0), QStringLiteral("Alıcı Satıcı İlişkileri Tablosu"));
+    EXPECT_EQ(captions.value(61), QStringLiteral("Sipariş Türleri"));
     EXPECT_EQ(captions.value(26), QStringLiteral("GTIP Tablosu"));
     EXPECT_FALSE(f.ComboBox1->isEditable());
     EXPECT_EQ(f.ComboBox1->maxVisibleItems(), 10);
