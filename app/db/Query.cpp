@@ -270,7 +270,9 @@ QString Query::sql() const {
     return d->lines.join(QLatin1Char(' '));
 }
 
-void Query::setParameter(const QString& name, const QVariant& value) {
+void Query::setParameter(const QString& written, const QVariant& value) {
+    // Callers may name the parameter as the SQL writes it (":KODU") or bare ("KODU").
+    const QString name = written.startsWith(u':') ? written.mid(1) : written;
     for (auto& p : d->parameters)
         if (p.first.compare(name, Qt::CaseInsensitive) == 0) {
             p.second = value;

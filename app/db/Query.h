@@ -29,7 +29,8 @@ public:
     void setSql(const QString& text);
     QString sql() const;
 
-    // Value of the parameter written ":name" in the SQL (kept across open/close).
+    // Value of the parameter written ":name" in the SQL, named with or without the colon
+    // (kept across open/close).
     void setParameter(const QString& name, const QVariant& value);
 
     // Runs the SELECT (connecting first when closed); the current row is the first.

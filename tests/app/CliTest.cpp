@@ -105,3 +105,43 @@ TEST_F(CliTest, FailedStartPrintsHataAndExitsOne) {
 }
 
 }  // namespace
+
+// A fresh folder holding only the prepared sample delivery: create, check, update one table,
+// then read it back, all through the built program.
+TEST_F(CliTest, CreatesChecksAndUpdatesOnTheSampleDelivery) {
+    const QString kaynak = QStringLiteral(KAVANDB_SAMPLE);
+    QDir hedef(dir.path());
+    ASSERT_TRUE(hedef.mkdir(QStringLiteral("Tablolar")));
+    for (const QString& ad : QDir(kaynak).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(kaynak + u'/' + ad, hedef.filePath(QStringLiteral("Tablolar/") + ad)));
+
+    Sonuc s = calistir(klasorle({QStringLiteral("kontrol")}));
+    EXPECT_EQ(s.kod, 0);
+    EXPECT_EQ(s.out, QStringLiteral("KavanDB daha önceden oluşturulmamış\n"));
+
+    s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("olustur")}));
+    EXPECT_EQ(s.kod, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out, QStringLiteral("KavanDB veritabanı oluşturuldu...\n"
+                                    "KavanDB veritabanı tabloları başarılı bir şekilde oluşturuldu...\n"));
+    EXPECT_TRUE(QFile::exists(hedef.filePath(QStringLiteral("data/KavanDB_Dat.mdf"))));
+
+    s = calistir(klasorle({QStringLiteral("kontrol")}));
+    EXPECT_EQ(s.out, QStringLiteral("KavanDB daha önceden oluşturulmuş\n"));
+
+    s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("tablo"), QStringLiteral("Gümrükler Tablosu")}));
+    EXPECT_EQ(s.kod, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out, QStringLiteral("GUMRUKLER tablosu verileri işleniyor...\nAktarım işlemi tamamlandı...\n"));
+
+    s = calistir(klasorle({QStringLiteral("sorgu"), QStringLiteral("SELECT COUNT(*) FROM GUMRUKLER WHERE IPTAL = 0")}));
+    EXPECT_EQ(s.kod, 0) << s.err.toStdString();
+    EXPECT_NE(s.out.split(u'\n').value(1).toInt(), 0);
+
+    // Without --evet and without a terminal the question is answered Cancel: nothing happens.
+    s = calistir(klasorle({QStringLiteral("tablo"), QStringLiteral("Gümrükler Tablosu")}));
+    EXPECT_EQ(s.kod, 0);
+    EXPECT_TRUE(s.out.isEmpty()) << s.out.toStdString();
+
+    s = calistir(klasorle({QStringLiteral("tablo"), QStringLiteral("Olmayan Tablo")}));
+    EXPECT_EQ(s.kod, 1);
+    EXPECT_TRUE(s.err.startsWith(QStringLiteral("HATA: "))) << s.err.toStdString();
+}
