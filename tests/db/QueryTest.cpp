@@ -83,7 +83,7 @@ TEST_F(QueryTest, ParametersNavigationAndExactCount) {
     EXPECT_EQ(q.asInteger(QStringLiteral("TAM")), 2);
     EXPECT_THROW(q.value(QStringLiteral("YOK")), db::DbError);
 
-    q.setParameter(QStringLiteral("ALT"), 9);
+    q.setParameter(QStringLiteral(":ALT"), 9);  // named as the SQL writes it
     q.open();
     EXPECT_EQ(q.recordCount(), 0);
     EXPECT_TRUE(q.eof());
