@@ -183,7 +183,13 @@ QWidget* TForm1::tabloSayfasiKur() {
     Memo1 = new QPlainTextEdit(TabSheet1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
-    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Named families first: some systems' default monospace family is not reported as fixed pitch.
+    QFont sabit = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    sabit.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                       QStringLiteral("Courier New"), sabit.family()});
+    sabit.setStyleHint(QFont::TypeWriter);
+    sabit.setFixedPitch(true);
+    Memo1->setFont(sabit);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setWordWrapMode(QTextOption::NoWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

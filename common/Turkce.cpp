@@ -21,16 +21,4 @@ QString turkceBuyukHarf(const QString& text) {
     return out;
 }
 
-QString turkceKatla(const QString& text) {
-    QString out = text;
-    for (QChar& c : out) {
-        switch (c.unicode()) {
-            case u'I': c = QChar(u'ı'); break;
-            case u'İ': c = QChar(u'i'); break;
-            default: c = c.toLower();
-        }
-    }
-    return out;
-}
-
 }  // namespace common

@@ -7,8 +7,5 @@ namespace common {
 
 // i->İ, ı->I, ç ğ ö ş ü -> Ç Ğ Ö Ş Ü, other a..z to ASCII capitals, everything else unchanged.
 QString turkceBuyukHarf(const QString& text);
-// Case folding used to compare text the way the product's server does: i/İ and ı/I are the
-// Turkish pairs; other letters fold by Unicode rules.
-QString turkceKatla(const QString& text);
 
 }  // namespace common

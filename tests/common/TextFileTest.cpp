@@ -75,5 +75,4 @@ TEST(Turkce, UpperCaseFollowsTurkishRulesOnly) {
     EXPECT_EQ(turkceBuyukHarf(QStringLiteral("istanbul ılıca çğöşü é 1-a")),
               QStringLiteral("İSTANBUL ILICA ÇĞÖŞÜ é 1-A"));
     EXPECT_EQ(turkceBuyukHarf(QString(300, u'i')), QString(300, u'İ'));
-    EXPECT_EQ(turkceKatla(QStringLiteral("IİiıŞ")), QStringLiteral("ıiiış"));
 }
