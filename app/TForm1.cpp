@@ -270,6 +270,8 @@ QWidget* TForm1::eylemPaneliKur() {
     // A list popup, not the style's menu-like one that ignores the number of visible rows.
     ComboBox1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     ComboBox1->addItems(reftables::TabloKatalogu::basliklar());
+    // No entry is chosen at start: the single-table button then does nothing at all.
+    ComboBox1->setCurrentIndex(-1);
     ComboBox1->setMinimumWidth(230);
     BitBtn3 = dugme(GroupBox1, "BitBtn3", QStringLiteral(" Tek Tablo Güncelle"),
                     QStringLiteral("Sadece sol tarafta seçilen tablo güncellemesini yap"));

@@ -328,3 +328,39 @@ TEST_F(TForm1Test, NumberFormatIsCommaDecimalsAndDotThousandsWhateverTheLocale) 
 }
 
 }  // namespace
+
+// The command buttons run their commands in the window: the check, the single-table update
+// with nothing chosen, with Cancel, and with OK, on the embedded engine in the tool's folder.
+TEST_F(TForm1Test, CommandButtonsRunTheirCommands) {
+    TForm1& f = ac();
+    EXPECT_EQ(f.ComboBox1->currentIndex(), -1);
+    f.BitBtn3->click();
+    EXPECT_TRUE(kutular.isEmpty());
+    EXPECT_EQ(f.logSatirlari(), QStringList{QString()}) << "no entry chosen: nothing at all";
+
+    f.BitBtn1->click();
+    EXPECT_EQ(f.logSatirlari(), QStringList{QStringLiteral("KavanDB daha önceden oluşturulmamış")});
+
+    f.ComboBox1->setCurrentIndex(8);
+    f.BitBtn3->click();
+    EXPECT_EQ(f.logSatirlari(), QStringList{QStringLiteral(
+                                    "KavanDB veritabanı oluşturulmamış! Tablo güncelleme yapılamaz...")});
+    EXPECT_TRUE(kutular.isEmpty());
+
+    f.BitBtn2->click();  // no schema script in the folder: created, nothing else
+    EXPECT_EQ(f.logSatirlari(), QStringList{QStringLiteral("KavanDB veritabanı oluşturuldu...")});
+
+    f.BitBtn3->click();  // answered Cancel
+    ASSERT_EQ(kutular.size(), 1);
+    EXPECT_EQ(kutular[0].metin, QStringLiteral("Gümrükler Tablosu' nu güncellemek istiyor musunuz?"));
+    EXPECT_TRUE(f.logSatirlari().isEmpty());
+
+    // OK, but the data file is missing: the error is shown in a box and the window goes on.
+    yanitlar = {true};
+    f.BitBtn3->click();
+    ASSERT_EQ(kutular.size(), 3);
+    EXPECT_EQ(kutular[2].tur, TForm1::Kutu::Hata);
+    EXPECT_TRUE(kutular[2].metin.contains(QStringLiteral("Gumrukler.txt"))) << kutular[2].metin.toStdString();
+    f.BitBtn1->click();
+    EXPECT_EQ(f.logSatirlari(), QStringList{QStringLiteral("KavanDB daha önceden oluşturulmuş")});
+}
