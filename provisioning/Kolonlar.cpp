@@ -4,6 +4,7 @@
 #include "provisioning/Kolonlar.h"
 
 #include "app/Modul.h"
+#include "app/db/Transaction.h"
 
 #include <optional>
 
@@ -80,7 +81,9 @@ void KolonDegistir(Modul& modul, const QString& tablo, const QString& kolon, qui
     if (!eslesti) return;
 
     // The server refuses to alter a column its primary key depends on, hence the key goes
-    // first; if the change then fails the table stays without it.
+    // first. Drop, change and re-creation are one transaction: a refused change must not
+    // leave the table without its key, which no later call would bring back.
+    db::Transaction islem(modul.KavanDB);
     if (anahtariYenile) {
         modul.ImCommand.setText(tabloVarsa(tablo) + QStringLiteral(" DROP constraint ") + anahtarAdi);
         modul.ImCommand.execute();
@@ -100,6 +103,7 @@ void KolonDegistir(Modul& modul, const QString& tablo, const QString& kolon, qui
                                 QStringLiteral(" primary key (") + kolon + u')');
         modul.ImCommand.execute();
     }
+    islem.commit();
 }
 
 }  // namespace provisioning

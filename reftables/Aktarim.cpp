@@ -5,6 +5,7 @@
 #include "reftables/Aktarim.h"
 
 #include "app/Modul.h"
+#include "app/db/Transaction.h"
 #include "cipher/Sifre.h"
 #include "common/Paths.h"
 #include "common/TextFile.h"
@@ -16,36 +17,6 @@
 namespace reftables {
 
 namespace {
-
-// Rolls back unless committed; a transaction the caller already holds is left to the caller.
-class AktarimIslemi {
-public:
-    explicit AktarimIslemi(db::Connection& baglanti) : baglanti_(baglanti) {
-        sahip_ = !baglanti_.inTransaction();
-        if (sahip_) baglanti_.beginTransaction();
-    }
-    ~AktarimIslemi() {
-        if (sahip_ && !onaylandi_) {
-            try {
-                baglanti_.rollback();
-            } catch (...) {
-                // The error that brought us here is the one the caller must see.
-            }
-        }
-    }
-    AktarimIslemi(const AktarimIslemi&) = delete;
-    AktarimIslemi& operator=(const AktarimIslemi&) = delete;
-
-    void onayla() {
-        if (sahip_) baglanti_.commit();
-        onaylandi_ = true;
-    }
-
-private:
-    db::Connection& baglanti_;
-    bool sahip_ = false;
-    bool onaylandi_ = false;
-};
 
 db::ErrorRecord kayit(const QString& aciklama, const QString& sqlState = QStringLiteral("HY000"),
                       int numara = 0) {
@@ -176,9 +147,9 @@ void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
                           common::asciiUpper(DosyaAdi) == QLatin1String("KKDFMUAFIYETLISTESI.TXT")};
     if (!modul.KavanDB.isOpen()) modul.KavanDB.open();
     {
-        AktarimIslemi islem(modul.KavanDB);
+        db::Transaction islem(modul.KavanDB);
         aktarim.veriler(TableName, satirlar);
-        islem.onayla();
+        islem.commit();
     }
     modul.KavanDB.close();
 }

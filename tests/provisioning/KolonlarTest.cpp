@@ -52,6 +52,27 @@ TEST_F(KolonlarTest, WidensTheKeySixToSevenToTenWithTheKeyRecreated) {
     EXPECT_EQ(sorgu("select ADI from MUAFIYETLER where KODU = '123456'"), QStringList{"bir"});
 }
 
+// A change refused after the key was dropped (here the re-created key would sit on a column
+// the call made nullable) leaves the table as it was: key and width both back.
+TEST_F(KolonlarTest, ARefusedChangeKeepsTheKeyAndTheOldWidth) {
+    calistir("create table T (KODU varchar(6) not null, ADI varchar(40) null, constraint PK_T primary key (KODU))");
+    calistir("insert into T (KODU, ADI) values ('123456', 'bir')");
+    try {
+        KolonDegistir(*modul, "T", "KODU", 6, 7, "NULL", true, "PK_T");
+        FAIL() << "the key on a nullable column must be refused";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.errors().value(0).number, 8111);
+    }
+    EXPECT_EQ(anahtar("T"), QStringList{"PK_T"});
+    EXPECT_EQ(boy("T", "KODU"), "6");
+    EXPECT_FALSE(modul->KavanDB.inTransaction());
+    // The next call finds the old width and completes the change.
+    KolonDegistir(*modul, "T", "KODU", 6, 7, "NOT NULL", true, "PK_T");
+    EXPECT_EQ(boy("T", "KODU"), "7");
+    EXPECT_EQ(anahtar("T"), QStringList{"PK_T"});
+    EXPECT_EQ(sorgu("select ADI from T where KODU = '123456'"), QStringList{"bir"});
+}
+
 TEST_F(KolonlarTest, AnyLengthButTheOldOneChangesNothingAndKeepsTheKey) {
     calistir("create table T (KODU varchar(8) not null, ADI varchar(40) null, constraint PK_T primary key (KODU))");
     modul->ImCommand.setText("önceki");
