@@ -3,8 +3,8 @@
 // tools always sent it. Nothing is caught: a refused statement stops the calling command.
 #include "provisioning/Kolonlar.h"
 
-#include "app/Modul.h"
-#include "app/db/Transaction.h"
+#include "core/Modul.h"
+#include "db/Transaction.h"
 
 #include <optional>
 

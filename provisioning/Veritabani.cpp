@@ -3,8 +3,8 @@
 // except inside one script batch, where KomutuCagir logs them and the run goes on.
 #include "provisioning/Veritabani.h"
 
-#include "app/Ayarlar.h"
-#include "app/Modul.h"
+#include "core/Ayarlar.h"
+#include "core/Modul.h"
 #include "common/TextFile.h"
 #include "provisioning/Batches.h"
 
@@ -54,7 +54,7 @@ bool DbExists(Modul& modul, const QString& DataBaseAdi) {
     return var;
 }
 
-void BitBtn1Click(Modul& modul) {
+void VeritabaniKontrol(Modul& modul) {
     modul.pencere.clearLog();
     const QString& ad = modul.ActiveDatabaseName;
     if (DbExists(modul, ad))
@@ -63,7 +63,7 @@ void BitBtn1Click(Modul& modul) {
         modul.pencere.appendLog(ad + QStringLiteral(" daha önceden oluşturulmamış"));
 }
 
-void BitBtn2Click(Modul& modul) {
+void VeritabaniOlustur(Modul& modul) {
     const QString ad = modul.ActiveDatabaseName;
     if (DbExists(modul, ad)) {
         modul.pencere.appendLog(QStringLiteral("HATA: ") + ad +

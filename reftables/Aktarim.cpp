@@ -4,8 +4,8 @@
 // this file, and the error still reaches the caller.
 #include "reftables/Aktarim.h"
 
-#include "app/Modul.h"
-#include "app/db/Transaction.h"
+#include "core/Modul.h"
+#include "db/Transaction.h"
 #include "cipher/Sifre.h"
 #include "common/Paths.h"
 #include "common/TextFile.h"

@@ -2,7 +2,7 @@
 // it happened and the front shows the message; what earlier imports stored stays stored.
 #include "reftables/Komutlar.h"
 
-#include "app/Modul.h"
+#include "core/Modul.h"
 #include "provisioning/Kolonlar.h"
 #include "provisioning/Veritabani.h"
 #include "reftables/Metin.h"
@@ -24,7 +24,7 @@ bool VarlikTesti(Modul& modul, const KatalogGirisi& giris) {
            QFileInfo::exists(modul.tablolarDosyasi(giris.DosyaAdi));
 }
 
-void BitBtn3Click(Modul& modul, const QString& caption, int position) {
+void TekTabloGuncelle(Modul& modul, const QString& caption, int position) {
     if (kirp(caption).isEmpty()) return;
     Pencere& p = modul.pencere;
     p.clearLog();
@@ -55,7 +55,7 @@ void BitBtn3Click(Modul& modul, const QString& caption, int position) {
     p.appendLog(QStringLiteral("Aktarım işlemi tamamlandı..."));
 }
 
-void Button5Click(Modul& modul) {
+void TumTablolariGuncelle(Modul& modul) {
     for (const KatalogGirisi& giris : TabloKatalogu::dizi(KatalogKomutu::Hepsi)) {
         if (giris.tur == GirisTuru::Kosullu && !VarlikTesti(modul, giris)) continue;
         GirisiCalistir(modul, giris);
@@ -65,14 +65,14 @@ void Button5Click(Modul& modul) {
     modul.pencere.appendLog(QStringLiteral("İşlem tamamlandı..."));
 }
 
-void Button8Click(Modul& modul) {
+void DegisenTablolariGuncelle(Modul& modul) {
     for (const KatalogGirisi& giris : TabloKatalogu::dizi(KatalogKomutu::Degisen))
         GirisiCalistir(modul, giris);
     modul.pencere.appendLog(QStringLiteral("İşlem tamamlandı..."));
     if (modul.PARAMETRE == QLatin1String("DEGISENKAPAT")) modul.pencere.requestQuit();
 }
 
-void Button1Click(Modul& modul) {
+void TopluAktar(Modul& modul) {
     Pencere& p = modul.pencere;
     p.setProgressRange(0, 39);
     p.setProgress(0);

@@ -17,12 +17,12 @@ void GirisiCalistir(Modul& modul, const KatalogGirisi& giris);
 bool VarlikTesti(Modul& modul, const KatalogGirisi& giris);
 
 // " Tek Tablo Güncelle": caption and position are ComboBox1's text and index.
-void BitBtn3Click(Modul& modul, const QString& caption, int position);
+void TekTabloGuncelle(Modul& modul, const QString& caption, int position);
 // "Tüm Tabloları Güncelle".
-void Button5Click(Modul& modul);
+void TumTablolariGuncelle(Modul& modul);
 // "En Son Değişen Tabloları Güncelle"; asks the application to end under DEGISENKAPAT.
-void Button8Click(Modul& modul);
+void DegisenTablolariGuncelle(Modul& modul);
 // "&Aktar": the bulk sequence with the progress bar at 0..39.
-void Button1Click(Modul& modul);
+void TopluAktar(Modul& modul);
 
 }  // namespace reftables

@@ -3,7 +3,7 @@
 // texts are sent character for character, odd spacing included, as older databases got them.
 #include "reftables/Semalar.h"
 
-#include "app/Modul.h"
+#include "core/Modul.h"
 #include "common/Paths.h"
 #include "provisioning/Kolonlar.h"
 

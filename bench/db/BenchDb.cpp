@@ -2,9 +2,9 @@
 // transaction, inserts committing one by one, key lookups; and in the same run the floor,
 // the same rows put in by raw SQLite with one prepared statement in one transaction and the
 // engine's journal settings. Usage: bench_db [rows] [folder]  (default 100000, a temp folder).
-#include "app/db/Command.h"
-#include "app/db/Connection.h"
-#include "app/db/Query.h"
+#include "db/Command.h"
+#include "db/Connection.h"
+#include "db/Query.h"
 
 #include <QCoreApplication>
 #include <QDir>

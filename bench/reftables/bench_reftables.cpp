@@ -1,9 +1,9 @@
 // Import speed of one scrambled data file of 20 000 lines: into an empty table and into a
 // table that already holds every key (the monthly update), each against the floor of the
 // same run: 20 000 parameterised INSERTs through the database layer in one transaction.
-#include "app/Ayarlar.h"
-#include "app/Modul.h"
-#include "app/db/Command.h"
+#include "core/Ayarlar.h"
+#include "core/Modul.h"
+#include "db/Command.h"
 #include "cipher/Sifre.h"
 #include "common/TextFile.h"
 #include "reftables/Aktarim.h"

@@ -90,7 +90,9 @@ TEST(RastgeleOnEk, IsNineDigitsPaddedOnTheRight) {
         ASSERT_EQ(p.size(), 9);
         for (const QChar c : p) ASSERT_TRUE(c.isDigit());
         // Padding zeros follow the drawn number, so a leading zero only comes from a draw of 0.
-        if (p.startsWith(u'0')) EXPECT_EQ(p, QStringLiteral("000000000"));
+        if (p.startsWith(u'0')) {
+            EXPECT_EQ(p, QStringLiteral("000000000"));
+        }
     }
 }
 

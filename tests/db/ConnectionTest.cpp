@@ -1,8 +1,8 @@
 // Connections: string parsing, driver choice and its refusals, opening on demand, the error
 // list of a failed statement, and transactions.
-#include "DbFixture.h"
+#include "tests/support/DbFixture.h"
 
-#include "app/db/ConnectionString.h"
+#include "db/ConnectionString.h"
 
 using namespace dbtest;
 

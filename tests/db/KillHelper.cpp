@@ -1,7 +1,7 @@
 // Loader for the kill-safety test: inserts rows one by one through the database layer and
 // prints each key once its INSERT has returned, i.e. once the row counts as stored.
-#include "app/db/Command.h"
-#include "app/db/Connection.h"
+#include "db/Command.h"
+#include "db/Connection.h"
 
 #include <QCoreApplication>
 #include <cstdio>

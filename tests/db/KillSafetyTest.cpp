@@ -1,6 +1,6 @@
 // A loader killed with SIGKILL in the middle of its work must leave a database that opens
 // and holds every row it had reported as stored.
-#include "DbFixture.h"
+#include "tests/support/DbFixture.h"
 
 #include <QProcess>
 #include <QSet>

@@ -1,8 +1,8 @@
 // Query: parameters, navigation, typed reads, and posts that must store exactly what was set
 // (quotes, brackets, code page 1254 and widths, Unicode, bytes, identity values).
-#include "DbFixture.h"
+#include "tests/support/DbFixture.h"
 
-#include "app/db/SqlText.h"
+#include "db/SqlText.h"
 #include "common/Cp1254.h"
 #include "common/TextFile.h"
 

@@ -1,6 +1,6 @@
 // The schema script runner against the embedded server: what a run logs and returns, that a
 // failed batch does not stop the batches after it, and how one batch reports its errors.
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 
 #include "provisioning/Kolonlar.h"
 #include "provisioning/Veritabani.h"

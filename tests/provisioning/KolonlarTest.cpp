@@ -1,7 +1,7 @@
 // The table and column routines on a real database: the widening chain with the key rebuilt,
 // the guards that make a repeated call harmless, defaults written into existing rows, and a
 // missing table or a non-table name that must send nothing.
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 
 #include "provisioning/Kolonlar.h"
 

@@ -1,7 +1,7 @@
 // Checking for and creating the database on the embedded server: exact log lines, odd names
 // and folders, the refusal of an existing database, failures that must leave what is stored
 // alone, and a full creation with the sample schema script.
-#include "Fixture.h"
+#include "tests/support/Fixture.h"
 
 #include "provisioning/Kolonlar.h"
 #include "provisioning/Veritabani.h"
@@ -22,11 +22,11 @@ using VeritabaniTest = ProvisioningTest;
 
 TEST_F(VeritabaniTest, CheckLogsExactlyOneLineEitherWay) {
     pencere.appendLog(QStringLiteral("eski satır"));
-    provisioning::BitBtn1Click(*modul);
+    provisioning::VeritabaniKontrol(*modul);
     EXPECT_EQ(pencere.log, QStringList{QStringLiteral("KavanDB daha önceden oluşturulmamış")});
 
     bosVeritabani(QStringLiteral("KavanDB"));
-    provisioning::BitBtn1Click(*modul);
+    provisioning::VeritabaniKontrol(*modul);
     EXPECT_EQ(pencere.log, QStringList{QStringLiteral("KavanDB daha önceden oluşturulmuş")});
     EXPECT_FALSE(modul->DBMaster.isOpen());
     EXPECT_FALSE(modul->MQuery.isOpen());
@@ -39,7 +39,7 @@ TEST_F(VeritabaniTest, CreatesOddNamesInAnOddFolderAndRunsTheScriptInThem) {
         const std::string etiket = ad.toStdString();
         veritabaniSec(ad);
         pencere.appendLog(QStringLiteral("önceki"));
-        provisioning::BitBtn2Click(*modul);
+        provisioning::VeritabaniOlustur(*modul);
 
         EXPECT_EQ(pencere.log, (QStringList{ad + kOlusturuldu, ad + kTablolar})) << etiket;
         const QString veri = QDir::toNativeSeparators(klasor + QStringLiteral("/data/") + ad + QStringLiteral("_Dat.mdf"));
@@ -64,20 +64,20 @@ TEST_F(VeritabaniTest, CreatesOddNamesInAnOddFolderAndRunsTheScriptInThem) {
 }
 
 TEST_F(VeritabaniTest, WithoutAScriptCreationEndsAfterTheCreatedLine) {
-    provisioning::BitBtn2Click(*modul);
+    provisioning::VeritabaniOlustur(*modul);
     EXPECT_EQ(pencere.log, QStringList{QStringLiteral("KavanDB") + kOlusturuldu});
     EXPECT_TRUE(QFileInfo(klasor + QStringLiteral("/data")).isDir());
 }
 
 TEST_F(VeritabaniTest, RefusesAnExistingDatabaseAndKeepsItsData) {
-    provisioning::BitBtn2Click(*modul);
+    provisioning::VeritabaniOlustur(*modul);
     hedefeBaglan();
     calistir(QStringLiteral("create table T (KODU varchar(4) not null)"));
     calistir(QStringLiteral("insert into T (KODU) values ('1')"));
     modul->KavanDB.close();
 
     pencere.log = QStringList{QStringLiteral("önceki")};
-    provisioning::BitBtn2Click(*modul);
+    provisioning::VeritabaniOlustur(*modul);
     EXPECT_EQ(pencere.log,
               (QStringList{QStringLiteral("önceki"),
                            QStringLiteral("HATA: KavanDB veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz...")}));
@@ -92,7 +92,7 @@ TEST_F(VeritabaniTest, FailedCreateStopsBeforeTheCreatedLineAndLeavesFilesAlone)
     mevcut.write("başkasının dosyası");
     mevcut.close();
 
-    EXPECT_THROW(provisioning::BitBtn2Click(*modul), db::DbError);
+    EXPECT_THROW(provisioning::VeritabaniOlustur(*modul), db::DbError);
     EXPECT_TRUE(pencere.log.filter(QStringLiteral("oluşturuldu")).isEmpty());
     EXPECT_EQ(dosyaIcerigi(mevcut.fileName()), QStringLiteral("başkasının dosyası"));
     EXPECT_FALSE(provisioning::DbExists(*modul, QStringLiteral("KavanDB")));
@@ -105,7 +105,7 @@ TEST_F(VeritabaniTest, DataThatIsNotAFolderFailsWithAClearError) {
     engel.close();
 
     try {
-        provisioning::BitBtn2Click(*modul);
+        provisioning::VeritabaniOlustur(*modul);
         ADD_FAILURE() << "creation went on without a data folder";
     } catch (const db::DbError& e) {
         EXPECT_FALSE(e.message().isEmpty());
@@ -117,13 +117,13 @@ TEST_F(VeritabaniTest, UnreachableServerStopsBothCommandsWithItsName) {
     modul->Edit1 = QStringLiteral("UZAKSUNUCU\\SQL");
     pencere.appendLog(QStringLiteral("önceki"));
     try {
-        provisioning::BitBtn1Click(*modul);
+        provisioning::VeritabaniKontrol(*modul);
         ADD_FAILURE() << "no error for an unreachable server";
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("UZAKSUNUCU\\SQL"))) << e.message().toStdString();
     }
     EXPECT_TRUE(pencere.log.isEmpty());  // the check clears first
-    EXPECT_THROW(provisioning::BitBtn2Click(*modul), db::DbError);
+    EXPECT_THROW(provisioning::VeritabaniOlustur(*modul), db::DbError);
     EXPECT_TRUE(pencere.log.isEmpty());
 }
 
@@ -133,7 +133,7 @@ TEST_F(VeritabaniTest, SampleScriptCreatesTheClientTablesReadyForTheirWidening) 
     ASSERT_TRUE(ornek.open(QIODevice::ReadOnly));
     betikYaz(ornek.readAll());
 
-    provisioning::BitBtn2Click(*modul);
+    provisioning::VeritabaniOlustur(*modul);
     EXPECT_EQ(pencere.log, (QStringList{QStringLiteral("KavanDB") + kOlusturuldu, QStringLiteral("KavanDB") + kTablolar}));
 
     hedefeBaglan();

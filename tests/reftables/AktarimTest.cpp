@@ -1,9 +1,9 @@
 // The import engine on real scrambled files and a real database: upsert with soft deletion,
 // field cutting, upper case, the Boolean flag of one file, awkward keys, the schema step of
 // each kind, and a failed import leaving its table exactly as it was.
-#include "tests/reftables/Ortam.h"
+#include "tests/support/Ortam.h"
 
-#include "app/db/DbError.h"
+#include "db/DbError.h"
 #include "common/TextFile.h"
 #include "reftables/Aktarim.h"
 

@@ -1,9 +1,9 @@
 // The update commands end to end: the single-table command's answers, the changed-tables and
 // bulk sequences over the sample delivery (scrambled here with the cipher), their log lines,
 // progress and deviations, and a sequence stopping at a missing file.
-#include "tests/reftables/Ortam.h"
+#include "tests/support/Ortam.h"
 
-#include "app/db/DbError.h"
+#include "db/DbError.h"
 #include "common/Paths.h"
 #include "common/TextFile.h"
 #include "reftables/Komutlar.h"
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(Komutlar, SingleTableWithNoEntryDoesNothing) {
     pencere.appendLog(QStringLiteral("önceki satır"));
-    BitBtn3Click(*modul, QStringLiteral(" \t"), -1);
+    TekTabloGuncelle(*modul, QStringLiteral(" \t"), -1);
     EXPECT_EQ(pencere.log, QStringList{"önceki satır"});
     EXPECT_TRUE(pencere.questions.isEmpty());
 }
@@ -78,7 +78,7 @@ TEST_F(Komutlar, SingleTableWithNoEntryDoesNothing) {
 TEST_F(Komutlar, SingleTableWithoutTheDatabaseSaysSoAndAsksNothing) {
     pencere.appendLog(QStringLiteral("önceki satır"));
     modul->ActiveDatabaseName = QStringLiteral("YOKDB");
-    BitBtn3Click(*modul, QStringLiteral("Gümrükler Tablosu"), kGumrukler);
+    TekTabloGuncelle(*modul, QStringLiteral("Gümrükler Tablosu"), kGumrukler);
     EXPECT_EQ(pencere.log, QStringList{"YOKDB veritabanı oluşturulmamış! Tablo güncelleme yapılamaz..."});
     EXPECT_TRUE(pencere.questions.isEmpty());
 }
@@ -87,7 +87,7 @@ TEST_F(Komutlar, SingleTableCancelledLeavesAnEmptyLogAndTheTable) {
     tablolariKur();
     ornekTeslimat();
     pencere.appendLog(QStringLiteral("önceki satır"));
-    BitBtn3Click(*modul, QStringLiteral("Gümrükler Tablosu"), kGumrukler);
+    TekTabloGuncelle(*modul, QStringLiteral("Gümrükler Tablosu"), kGumrukler);
     EXPECT_EQ(pencere.questions, QStringList{"Gümrükler Tablosu' nu güncellemek istiyor musunuz?"});
     EXPECT_TRUE(pencere.log.isEmpty());
     EXPECT_EQ(satirSayisi("GUMRUKLER"), 0);
@@ -97,7 +97,7 @@ TEST_F(Komutlar, SingleTableImportsTheChosenEntry) {
     tablolariKur();
     ornekTeslimat();
     pencere.answers = {true};
-    BitBtn3Click(*modul, QStringLiteral("Gümrükler Tablosu"), kGumrukler);
+    TekTabloGuncelle(*modul, QStringLiteral("Gümrükler Tablosu"), kGumrukler);
     EXPECT_EQ(pencere.log, (QStringList{"GUMRUKLER tablosu verileri işleniyor...", "Aktarım işlemi tamamlandı..."}));
     EXPECT_EQ(deger("SELECT ADI FROM GUMRUKLER WHERE KODU = '340100'").toString(),
               QStringLiteral("İstanbul Gümrük Müdürlüğü"));
@@ -109,27 +109,27 @@ TEST_F(Komutlar, SingleTableRefusesAConditionalEntryUnlessTableAndFileAreThere) 
     // No table: refused, whether or not the file is there.
     ornekTeslimat();
     pencere.answers = {true};
-    BitBtn3Click(*modul, QStringLiteral("DRV_Plant"), kDrvPlant);
+    TekTabloGuncelle(*modul, QStringLiteral("DRV_Plant"), kDrvPlant);
     EXPECT_EQ(pencere.log, ret);
 
     // Table there, file missing: refused the same way.
     tablolariKur(true);
     QFile::remove(klasor.filePath(QStringLiteral("Tablolar/DRV_Plant.txt")));
     pencere.answers = {true};
-    BitBtn3Click(*modul, QStringLiteral("DRV_Plant"), kDrvPlant);
+    TekTabloGuncelle(*modul, QStringLiteral("DRV_Plant"), kDrvPlant);
     EXPECT_EQ(pencere.log, ret);
 
     // Both there: imported.
     veriDosyasi("drv_plant.TXT", {"TR01 İstanbul merkez tesis"});
     pencere.answers = {true};
-    BitBtn3Click(*modul, QStringLiteral("DRV_Plant"), kDrvPlant);
+    TekTabloGuncelle(*modul, QStringLiteral("DRV_Plant"), kDrvPlant);
     EXPECT_EQ(pencere.log, (QStringList{"DRV_PLANT tablosu verileri işleniyor...", "Aktarım işlemi tamamlandı..."}));
     EXPECT_EQ(satirSayisi("DRV_PLANT"), 1);
 }
 
 TEST_F(Komutlar, SingleTableTariffEntryOnlyClosesTheRun) {
     pencere.answers = {true};
-    BitBtn3Click(*modul, QStringLiteral("GTIP Tablosu"), 26);
+    TekTabloGuncelle(*modul, QStringLiteral("GTIP Tablosu"), 26);
     EXPECT_EQ(pencere.log, QStringList{"Aktarım işlemi tamamlandı..."});
 }
 
@@ -139,7 +139,7 @@ TEST_F(Komutlar, OdemeSekilleriPreStepsWidenBothColumnsAndKeepTheKey) {
     sql("create table DOSYALAR (DOSYANO varchar(20) not null, ODEMESEKLIKODU varchar(1) null)");
     ornekTeslimat();
     pencere.answers = {true};
-    BitBtn3Click(*modul, QStringLiteral("Ödeme Şekilleri Tablosu"), 14);
+    TekTabloGuncelle(*modul, QStringLiteral("Ödeme Şekilleri Tablosu"), 14);
     EXPECT_EQ(kolonBoyu("ODEMESEKILLERI", "KODU"), 2);
     EXPECT_EQ(kolonBoyu("DOSYALAR", "ODEMESEKLIKODU"), 2);
     EXPECT_TRUE(anahtarVar("PK_ODEMESEKILLERI"));
@@ -149,7 +149,7 @@ TEST_F(Komutlar, OdemeSekilleriPreStepsWidenBothColumnsAndKeepTheKey) {
 TEST_F(Komutlar, ChangedTablesImportsThreeTablesAndEndsTheToolOnlyWhenAsked) {
     tablolariKur();
     ornekTeslimat();
-    Button8Click(*modul);
+    DegisenTablolariGuncelle(*modul);
     EXPECT_EQ(pencere.log, (QStringList{"BELGEKODLARI tablosu verileri işleniyor...",
                                         "GUMRUKLER tablosu verileri işleniyor...",
                                         "MUAFIYETLER tablosu verileri işleniyor...", "İşlem tamamlandı..."}));
@@ -157,14 +157,14 @@ TEST_F(Komutlar, ChangedTablesImportsThreeTablesAndEndsTheToolOnlyWhenAsked) {
     EXPECT_GT(satirSayisi("MUAFIYETLER"), 0);
 
     modul->PARAMETRE = QStringLiteral("DEGISENKAPAT");
-    Button8Click(*modul);
+    DegisenTablolariGuncelle(*modul);
     EXPECT_TRUE(pencere.quitRequested);
 }
 
 TEST_F(Komutlar, BulkImportWalksItsSequenceWithTheProgressBar) {
     tablolariKur();
     ornekTeslimat();
-    Button1Click(*modul);
+    TopluAktar(*modul);
     EXPECT_EQ(pencere.progressRanges, (QList<QPair<int, int>>{{0, 39}}));
     QList<int> yerler;
     for (int i = 0; i <= 39; ++i) yerler.append(i);
@@ -187,7 +187,7 @@ TEST_F(Komutlar, BulkImportWalksItsSequenceWithTheProgressBar) {
 TEST_F(Komutlar, AllTablesSkipsMissingConditionalEntriesSilently) {
     tablolariKur();
     ornekTeslimat();
-    Button5Click(*modul);
+    TumTablolariGuncelle(*modul);
     EXPECT_EQ(islenenTablolar().size(), 49);
     EXPECT_EQ(pencere.log.last(), QStringLiteral("İşlem tamamlandı..."));
     EXPECT_EQ(islenenTablolar().count(QStringLiteral("BIRLIKKODLARI")), 1);
@@ -200,14 +200,14 @@ TEST_F(Komutlar, SequenceStopsAtAMissingFileAndKeepsWhatWasStored) {
     tablolariKur();
     ornekTeslimat();
     QFile::remove(klasor.filePath(QStringLiteral("Tablolar/BirlikKodlari.txt")));
-    EXPECT_THROW(Button1Click(*modul), common::FileError);
+    EXPECT_THROW(TopluAktar(*modul), common::FileError);
     EXPECT_EQ(pencere.progressPosition, 36);
     EXPECT_EQ(islenenTablolar().size(), 36);
     EXPECT_GT(satirSayisi("GENELSEKRETERLIKLER"), 0);
     EXPECT_EQ(satirSayisi("BIRLIKKODLARI"), 0);
 
     pencere.clearLog();
-    EXPECT_THROW(Button5Click(*modul), common::FileError);
+    EXPECT_THROW(TumTablolariGuncelle(*modul), common::FileError);
     EXPECT_EQ(islenenTablolar().size(), 27);
     EXPECT_NE(pencere.log.last(), QStringLiteral("İşlem tamamlandı..."));
 }
@@ -217,8 +217,8 @@ TEST_F(Komutlar, SampleDeliveryFitsTheSampleSchema) {
     ASSERT_TRUE(provisioning::CreateTables(*modul)) << pencere.log.join(u'\n').toStdString();
     ornekTeslimat();
     pencere.clearLog();
-    Button1Click(*modul);
-    Button5Click(*modul);
+    TopluAktar(*modul);
+    TumTablolariGuncelle(*modul);
     EXPECT_EQ(pencere.log.last(), QStringLiteral("İşlem tamamlandı..."));
     EXPECT_EQ(kolonBoyu("MUAFIYETLER", "KODU"), 10);
     EXPECT_EQ(deger("SELECT ADI FROM MUAFIYETLER WHERE KODU = 'KKDF-HARIC'").toString(),

@@ -3,7 +3,7 @@
 // dialog from a script the test sets up beforehand, so no person is ever asked.
 #pragma once
 
-#include "app/Pencere.h"
+#include "core/Pencere.h"
 
 #include <QList>
 #include <QPair>

@@ -1,0 +1,94 @@
+// Terminal front of Pencere. A confirmation nobody can answer (no terminal, no --evet) is a
+// Cancel, so an unattended run never hangs and never does what it was not told to.
+#include "cli/TerminalPenceresi.h"
+
+#include <QCoreApplication>
+
+TerminalPenceresi::TerminalPenceresi(QTextStream& in, QTextStream& out, QTextStream& err, Ayar ayar)
+    : in_(in), out_(out), err_(err), ayar_(ayar) {}
+
+void TerminalPenceresi::appendLog(const QString& line) {
+    cubuguSil();
+    out_ << line << '\n';
+    out_.flush();
+}
+
+// The terminal keeps what was printed; a cleared log only matters to the window.
+void TerminalPenceresi::clearLog() {}
+
+void TerminalPenceresi::setProgressRange(int minimum, int maximum) {
+    minimum_ = minimum;
+    maximum_ = maximum;
+}
+
+void TerminalPenceresi::setProgress(int position) {
+    position_ = position;
+    cubuguCiz();
+}
+
+void TerminalPenceresi::setStatus(const QString& text) {
+    status_ = text;
+    cubuguCiz();
+}
+
+void TerminalPenceresi::repaint() {
+    out_.flush();
+    err_.flush();
+}
+
+void TerminalPenceresi::processEvents() { QCoreApplication::processEvents(); }
+
+bool TerminalPenceresi::confirm(const QString& text) {
+    cubuguSil();
+    if (ayar_.evet) {
+        err_ << text << QStringLiteral(" -> Tamam (--evet)") << '\n';
+        err_.flush();
+        return true;
+    }
+    if (!ayar_.girisTerminal) {
+        err_ << text << QStringLiteral(" -> İptal (soru yanıtlanamıyor; onay için --evet verin)") << '\n';
+        err_.flush();
+        return false;
+    }
+    err_ << text << QStringLiteral(" [Tamam: e / İptal: h] ");
+    err_.flush();
+    QString answer;
+    if (!in_.readLineInto(&answer)) return false;
+    answer = answer.trimmed().toLower();
+    return answer == u"e" || answer == u"evet" || answer == u"t" || answer == u"tamam";
+}
+
+void TerminalPenceresi::message(const QString& text) {
+    cubuguSil();
+    err_ << text << '\n';
+    err_.flush();
+}
+
+QStringList TerminalPenceresi::chooseFiles() {
+    message(QStringLiteral("Komut satırında dosya seçilemez; hiçbir dosya seçilmedi."));
+    return {};
+}
+
+// No buttons on a terminal.
+void TerminalPenceresi::setCommandsEnabled(bool) {}
+
+void TerminalPenceresi::requestQuit() { quitRequested_ = true; }
+
+void TerminalPenceresi::cubuguCiz() {
+    if (!ayar_.hataTerminal) return;
+    constexpr int kGenislik = 30;
+    const int aralik = maximum_ - minimum_;
+    int dolu = aralik > 0 ? (position_ - minimum_) * kGenislik / aralik : 0;
+    dolu = qBound(0, dolu, kGenislik);
+    err_ << "\r\033[K[" << QString(dolu, u'#') << QString(kGenislik - dolu, u'.') << "] " << position_
+         << '/' << maximum_ << ' ' << status_;
+    err_.flush();
+    cubukCizili_ = true;
+}
+
+void TerminalPenceresi::cubuguSil() {
+    if (!cubukCizili_) return;
+    err_ << "\r\033[K";
+    err_.flush();
+    cubukCizili_ = false;
+}

@@ -1,0 +1,49 @@
+// The Pencere of kavandb-cli. Log lines go to standard output exactly as the window's log
+// would hold them; everything else a person would see (messages, questions, a progress bar)
+// goes to standard error, so that the output can be piped and compared.
+#pragma once
+
+#include "core/Pencere.h"
+
+#include <QTextStream>
+
+class TerminalPenceresi : public Pencere {
+public:
+    struct Ayar {
+        bool evet = false;           // --evet: every confirmation is answered OK
+        bool girisTerminal = false;  // stdin is a terminal: confirmations are asked there
+        bool hataTerminal = false;   // stderr is a terminal: a progress bar is drawn there
+    };
+
+    TerminalPenceresi(QTextStream& in, QTextStream& out, QTextStream& err, Ayar ayar);
+
+    void appendLog(const QString& line) override;
+    void clearLog() override;
+    void setProgressRange(int minimum, int maximum) override;
+    void setProgress(int position) override;
+    void setStatus(const QString& text) override;
+    void repaint() override;
+    void processEvents() override;
+    bool confirm(const QString& text) override;
+    void message(const QString& text) override;
+    QStringList chooseFiles() override;
+    void setCommandsEnabled(bool enabled) override;
+    void requestQuit() override;
+
+    bool quitRequested() const { return quitRequested_; }
+
+private:
+    void cubuguCiz();
+    void cubuguSil();
+
+    QTextStream& in_;
+    QTextStream& out_;
+    QTextStream& err_;
+    Ayar ayar_;
+    int minimum_ = 0;
+    int maximum_ = 100;
+    int position_ = 0;
+    QString status_;
+    bool cubukCizili_ = false;
+    bool quitRequested_ = false;
+};

@@ -1,0 +1,133 @@
+// Connection: chooses the driver from the connection string when it opens. Error texts name
+// the server or file at most: never the password, never the connection string itself.
+#include "db/Connection.h"
+
+#include "db/ConnectionString.h"
+#include "db/EmbeddedDriver.h"
+#include "db/LayerError.h"
+
+#include <QDir>
+
+namespace db {
+
+namespace {
+
+const QString kEmbeddedSource = QStringLiteral("(gömülü)");
+
+bool isJetProvider(const QString& provider) {
+    return provider.startsWith(QStringLiteral("Microsoft.Jet.OLEDB"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+Connection::Connection(QString toolFolder) : toolFolder_(std::move(toolFolder)) {}
+
+Connection::~Connection() = default;
+
+void Connection::setConnectionString(const QString& text) {
+    close();
+    connectionString_ = text;
+}
+
+void Connection::open() {
+    if (driver_) return;
+    const auto pairs = parseConnectionString(connectionString_);
+    const QString dataSource = pairs.value(QStringLiteral("data source"));
+    if (isJetProvider(pairs.value(QStringLiteral("provider"))))
+        fail(layerError(QStringLiteral("Access veri dosyası okuyucusu henüz desteklenmiyor: '%1' "
+                                       "dosyası açılamadı.").arg(dataSource),
+                        QStringLiteral("08001")));
+    if (dataSource.compare(kEmbeddedSource, Qt::CaseInsensitive) != 0)
+        fail(layerError(QStringLiteral("SQL Server bağlantısı henüz desteklenmiyor: '%1' "
+                                       "sunucusuna bağlanılamadı.").arg(dataSource),
+                        QStringLiteral("08001")));
+    QString catalog = pairs.value(QStringLiteral("initial catalog"));
+    if (catalog.compare(QStringLiteral("master"), Qt::CaseInsensitive) == 0) catalog.clear();
+    try {
+        driver_ = std::make_unique<EmbeddedDriver>(QDir(toolFolder_).filePath(QStringLiteral("data")),
+                                                   catalog);
+    } catch (const DbError& e) {
+        fail(e);
+    }
+}
+
+void Connection::close() {
+    if (!driver_) return;
+    // A server rolls back what a closing session left open; so do we, and a failure of that
+    // rollback changes nothing for the caller, whose connection is gone either way.
+    if (driver_->inTransaction()) {
+        try {
+            driver_->rollback();
+        } catch (const DbError&) {
+        }
+    }
+    driver_.reset();
+}
+
+bool Connection::isOpen() const {
+    return driver_ != nullptr;
+}
+
+void Connection::beginTransaction() {
+    try {
+        driver().beginTransaction();
+    } catch (const DbError& e) {
+        fail(e);
+    }
+}
+
+void Connection::commit() {
+    try {
+        driver().commit();
+    } catch (const DbError& e) {
+        fail(e);
+    }
+}
+
+void Connection::rollback() {
+    try {
+        driver().rollback();
+    } catch (const DbError& e) {
+        fail(e);
+    }
+}
+
+bool Connection::inTransaction() const {
+    return driver_ && driver_->inTransaction();
+}
+
+Driver& Connection::driver() {
+    open();
+    return *driver_;
+}
+
+void Connection::fail(const DbError& error) {
+    errors_ = error.errors();
+    throw error;
+}
+
+QList<ResultSet> Connection::execute(const QString& batch, const QList<QVariant>& parameters) {
+    try {
+        return driver().execute(batch, parameters);
+    } catch (const DbError& e) {
+        fail(e);
+    }
+}
+
+std::optional<TableDef> Connection::describeTable(const QString& name) {
+    try {
+        return driver().describeTable(name);
+    } catch (const DbError& e) {
+        fail(e);
+    }
+}
+
+QVariant Connection::lastIdentity() {
+    try {
+        return driver().lastIdentity();
+    } catch (const DbError& e) {
+        fail(e);
+    }
+}
+
+}  // namespace db

@@ -1,0 +1,62 @@
+// Connection: one database connection with its OLE DB style connection string kept verbatim.
+// The driver is chosen when it opens: "Data Source=(gömülü)" is the embedded engine, any other
+// SQL Server data source goes to ODBC, "Provider=Microsoft.Jet.OLEDB.4.0" to the Access reader.
+#pragma once
+
+#include "db/DbError.h"
+#include "db/Driver.h"
+
+#include <QString>
+#include <memory>
+
+namespace db {
+
+class Driver;
+
+class Connection {
+public:
+    // toolFolder: the folder of the tool; the embedded engine keeps its server ("data") there.
+    explicit Connection(QString toolFolder);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Replaces the string; an open connection is closed first.
+    void setConnectionString(const QString& text);
+    const QString& connectionString() const { return connectionString_; }
+
+    // Throws DbError (with the error list left on the connection) when the server cannot be reached.
+    void open();
+    void close();
+    bool isOpen() const;
+
+    // The error list of the last failed statement or open on this connection.
+    const QList<ErrorRecord>& errors() const { return errors_; }
+
+    // Explicit transaction; outside one every statement and every post commits on its own.
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // For Command and Query: the open driver, connecting first when closed.
+    Driver& driver();
+    // Records a failure's error list on the connection and throws it.
+    [[noreturn]] void fail(const DbError& error);
+
+    // One batch with positional "?" values, connecting first when closed; every result set
+    // of the batch comes back. A failure is recorded in errors() and thrown as DbError.
+    QList<ResultSet> execute(const QString& batch, const QList<QVariant>& parameters = {});
+    // The catalog of a table of the current database (nullopt when missing); failures as above.
+    std::optional<TableDef> describeTable(const QString& name);
+    // The identity value of this connection's last INSERT.
+    QVariant lastIdentity();
+
+private:
+    QString toolFolder_;
+    QString connectionString_;
+    QList<ErrorRecord> errors_;
+    std::unique_ptr<Driver> driver_;
+};
+
+}  // namespace db

@@ -1,0 +1,36 @@
+// EmbeddedDriver: the database layer's driver over the embedded SQL Server stand-in.
+// It only translates: engine messages become the layer's error records, engine column
+// descriptions become FieldInfo. The engine does all SQL work itself.
+#pragma once
+
+#include "db/Driver.h"
+
+#include <memory>
+
+namespace embedded { class Session; }
+
+namespace db {
+
+class EmbeddedDriver : public Driver {
+public:
+    // serverFolder: the engine's server ("data" beside the tool); catalog empty = master.
+    // Throws DbError when the database cannot be opened.
+    EmbeddedDriver(const QString& serverFolder, const QString& catalog);
+    ~EmbeddedDriver() override;
+
+    QList<ResultSet> execute(const QString& batch, const QList<QVariant>& parameters) override;
+    void beginTransaction() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+    std::optional<TableDef> describeTable(const QString& name) override;
+    QVariant lastIdentity() override;
+
+    // The name errors carry as their source.
+    static QString sourceName();
+
+private:
+    std::unique_ptr<embedded::Session> session_;
+};
+
+}  // namespace db

@@ -1,0 +1,137 @@
+// TForm1: the main window. It holds the controls under their component names, owns the Modul
+// and is its Pencere. Handlers are one-line calls into the commands, each wrapped so that an
+// error is shown in a message box and the window stays usable.
+#pragma once
+
+#include "core/Modul.h"
+#include "core/Pencere.h"
+
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+class TForm1 : public QMainWindow, public Pencere {
+    Q_OBJECT
+
+public:
+    // toolFolder: the folder of the executable; arguments: the command line without the
+    // program name. Runs FormCreate; an error there is shown and the window still opens.
+    TForm1(const QString& toolFolder, const QStringList& arguments, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    Modul& modul() { return modul_; }
+
+    // Runs a command as every handler does: edit boxes copied into the Modul first, any
+    // exception shown in an error box with its message.
+    void calistir(const std::function<void()>& komut);
+
+    // Message boxes go here instead of to a person when set (tests). kind: the box shown;
+    // the result is the answer (true = OK).
+    enum class Kutu { Onay, Bilgi, Hata };
+    static std::function<bool(Kutu kind, const QString& text)> kutuKancasi;
+
+    // The log as its lines stand (Memo1 starts with one empty line; clearing leaves none).
+    QStringList logSatirlari() const;
+
+    // Pencere
+    void appendLog(const QString& line) override;
+    void clearLog() override;
+    void setProgressRange(int minimum, int maximum) override;
+    void setProgress(int position) override;
+    void setStatus(const QString& text) override;
+    void repaint() override;
+    void processEvents() override;
+    bool confirm(const QString& text) override;
+    void message(const QString& text) override;
+    QStringList chooseFiles() override;
+    void setCommandsEnabled(bool enabled) override;
+    void requestQuit() override;
+
+    // Handlers that are complete here.
+    void FormCreate(const QStringList& arguments);
+    void SpeedButton1Click();
+    void Edit2Exit();
+    void Button4Click();
+    void BitBtn4Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void Button5Click();
+    void Button8Click();
+    void Button1Click();
+
+    // Controls, under their component names.
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QPushButton* Button9 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QPushButton* Button10 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Panel2 = nullptr;  // header bar over Memo5
+    QPlainTextEdit* Memo5 = nullptr;
+    QWidget* Panel4 = nullptr;  // dark strip
+    QLabel* Label2 = nullptr;   // "İşlemler"
+    QLabel* Label3 = nullptr;   // version
+    QPlainTextEdit* Memo1 = nullptr;
+    QLabel* Panel3 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    // Developer controls: on the form, never shown.
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button6 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    // Settings page.
+    QGroupBox* GroupBox2 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    // Menu "İşle&mler", disabled for good.
+    QMenu* Islemler1 = nullptr;
+    QAction* SerbestYazYkle1 = nullptr;
+    QAction* TumSerbestFormatYazilariniYukle1 = nullptr;
+    QAction* TamamlaycBilgiYkle1 = nullptr;
+    QAction* TabloGuncelle1 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* tabloSayfasiKur();
+    QWidget* eylemPaneliKur();
+    QWidget* ayarSayfasiKur();
+    void menuKur();
+    void kutulariModuleYaz();
+    void moduldenKutulara();
+    bool kutuGoster(Kutu kind, const QString& text);
+
+    Modul modul_;
+    // Memo1's lines as the log knows them: at start one empty line, none after a clear.
+    int logSatirSayisi_ = 1;
+};

@@ -1,0 +1,57 @@
+// Fixture of the database layer tests: a tool folder in a temporary directory, the embedded
+// server in its "data" folder, a fresh database made through the master connection, and the
+// target connection on it, both with connection strings shaped as the settings build them.
+#pragma once
+
+#include "db/Command.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace dbtest {
+
+inline QString masterString(const QString& server = QStringLiteral("(gömülü)")) {
+    return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=master;"
+                          "Data Source=%1;Password=\"Gizli;=Şifre\"").arg(server);
+}
+
+inline QString targetString(const QString& database, const QString& server = QStringLiteral("(gömülü)")) {
+    return QStringLiteral("Provider=SQLOLEDB.1;Password=\"Gizli;=Şifre\";Persist Security Info=True;User ID=sa;"
+                          "Initial Catalog=%1;Data Source=%2;Use Procedure for Prepare=1;Auto Translate=True;"
+                          "Packet Size=4096;Use Encryption for Data=False;"
+                          "Tag with column collation when possible=False").arg(database, server);
+}
+
+inline const QString kPassword = QStringLiteral("Gizli;=Şifre");
+
+class DbTest : public ::testing::Test {
+protected:
+    QTemporaryDir tool;
+    db::Connection master{tool.path()};
+    db::Connection conn{tool.path()};
+
+    void SetUp() override {
+        ASSERT_TRUE(tool.isValid());
+        master.setConnectionString(masterString());
+        run(master, QStringLiteral("CREATE DATABASE [DbTest]"));
+        master.close();
+        conn.setConnectionString(targetString(QStringLiteral("DbTest")));
+    }
+
+    static void run(db::Connection& c, const QString& sql, const QList<QVariant>& params = {}) {
+        db::Command command(c);
+        command.setText(sql);
+        command.execute(params);
+    }
+    void run(const QString& sql, const QList<QVariant>& params = {}) { run(conn, sql, params); }
+
+    // The rows of a SELECT straight from the driver, bypassing Query.
+    QList<QVector<QVariant>> rows(const QString& sql, const QList<QVariant>& params = {}) {
+        const auto sets = conn.execute(sql, params);
+        return sets.isEmpty() ? QList<QVector<QVariant>>{} : sets.first().rows;
+    }
+};
+
+}  // namespace dbtest
