@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/Pencere.h"
+#include "core/Sonuc.h"
 #include "db/Command.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -37,6 +38,9 @@ public:
     QString Edit4;
 
     cipher::Anahtarlar anahtarlar;
+
+    // Outcome of the running command for the front (see Sonuc.h).
+    Sonuc sonuc;
 
     // Connections (declared before the components that refer to them).
     db::Connection KavanDB;
