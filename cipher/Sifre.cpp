@@ -2,7 +2,9 @@
 #include "cipher/Sifre.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace cipher {
 namespace {
@@ -30,6 +32,25 @@ inline char16_t step(std::uint32_t& s, std::uint32_t& n, char16_t c) {
 
 inline bool printable(char16_t c) { return c >= 32 && c <= 126; }
 
+struct Durum {
+    std::uint32_t s = 0;
+    std::uint32_t n = 0;
+};
+
+Durum anahtarDurumu(const QString& key) {
+    Durum d;
+    for (const QChar k : key)
+        if (printable(k.unicode())) step(d.s, d.n, k.unicode());
+    return d;
+}
+
+void donustur(Durum d, QChar* p, qsizetype len) {
+    for (qsizetype i = 0; i < len; ++i) {
+        const char16_t c = p[i].unicode();
+        if (printable(c)) p[i] = QChar(step(d.s, d.n, c));
+    }
+}
+
 }  // namespace
 
 int Mod95(int v) {
@@ -46,24 +67,48 @@ QString RastgeleOnEk() {
 }
 
 QString MetinDonustur(const QString& text, const QString& key) {
-    std::uint32_t s = 0;
-    std::uint32_t n = 0;
-    for (const QChar k : key)
-        if (printable(k.unicode())) step(s, n, k.unicode());
     QString out = text;
-    QChar* p = out.data();  // detaches once; the result is the only allocation
-    const qsizetype len = out.size();
-    for (qsizetype i = 0; i < len; ++i) {
-        const char16_t c = p[i].unicode();
-        if (printable(c)) p[i] = QChar(step(s, n, c));
-    }
+    donustur(anahtarDurumu(key), out.data(), out.size());  // detaches once: the only allocation
     return out;
+}
+
+void MetinleriDonustur(QStringList& texts, const QString& key) {
+    const Durum baslangic = anahtarDurumu(key);
+    // Each step waits on the previous one of its own text, so four texts side by side keep
+    // the core busy where one chain alone leaves it idle.
+    constexpr int kSerit = 4;
+    qsizetype i = 0;
+    for (; i + kSerit <= texts.size(); i += kSerit) {
+        Durum d[kSerit];
+        QChar* p[kSerit];
+        qsizetype len[kSerit];
+        qsizetype ortak = std::numeric_limits<qsizetype>::max();
+        for (int k = 0; k < kSerit; ++k) {
+            d[k] = baslangic;
+            p[k] = texts[i + k].data();
+            len[k] = texts[i + k].size();
+            ortak = std::min(ortak, len[k]);
+        }
+        for (qsizetype j = 0; j < ortak; ++j) {
+            for (int k = 0; k < kSerit; ++k) {
+                const char16_t c = p[k][j].unicode();
+                if (printable(c)) p[k][j] = QChar(step(d[k].s, d[k].n, c));
+            }
+        }
+        for (int k = 0; k < kSerit; ++k) donustur(d[k], p[k] + ortak, len[k] - ortak);
+    }
+    for (; i < texts.size(); ++i) donustur(baslangic, texts[i].data(), texts[i].size());
 }
 
 QString MetinSifrele(const QString& text, const QString& key, bool encrypt) {
     if (encrypt) return MetinDonustur(RastgeleOnEk() + text, key);
     const QString u = MetinDonustur(text, key);
     return u.size() <= 9 ? QString() : u.mid(9);
+}
+
+void SatirlariCoz(QStringList& lines, const QString& key) {
+    MetinleriDonustur(lines, key);
+    for (QString& line : lines) line = line.size() <= 9 ? QString() : line.mid(9);
 }
 
 }  // namespace cipher

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace cipher {
 
@@ -15,5 +16,9 @@ QString RastgeleOnEk();
 QString MetinDonustur(const QString& text, const QString& key);
 // encrypt: prefix + text, transformed. decrypt: transformed, first 9 characters dropped.
 QString MetinSifrele(const QString& text, const QString& key, bool encrypt);
+// MetinDonustur on every text in place; the same results, several texts at a time.
+void MetinleriDonustur(QStringList& texts, const QString& key);
+// MetinSifrele(line, key, false) on every line in place, several lines at a time.
+void SatirlariCoz(QStringList& lines, const QString& key);
 
 }  // namespace cipher

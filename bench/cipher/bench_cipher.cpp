@@ -1,30 +1,93 @@
-// Decryption speed of the text cipher on long lines (characters of 2 bytes counted as one
-// byte of delivered file, as the files are code page 1254 on disk).
+// Decryption speed of the text cipher against its floor: the same transform as a bare loop
+// over a plain array, measured in the same run. Two shapes: delivered lines (about 90
+// characters) and long lines. A character counts as one byte of delivered file (code page
+// 1254 on disk). Every round checks the decrypted text, so no work can be skipped.
 #include "cipher/Sifre.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
-int main() {
-    const int lineLength = 4096;
-    const int lines = 20000;  // about 80 MB of text per round
-    QString plain;
-    for (int i = 0; i < lineLength; ++i) plain += QChar(char16_t(32 + (i * 7) % 95));
-    const QString scrambled = cipher::MetinSifrele(plain, QStringLiteral("MELVI"), true);
+namespace {
 
-    double best = 0;
-    for (int round = 0; round < 5; ++round) {
+// The floor: the cipher's step written plainly, one line after the other, on raw arrays.
+void bareLoop(std::vector<char16_t>& text, const char16_t* key, int keyLength) {
+    std::uint32_t s = 0, n = 0;
+    auto step = [&](char16_t c) {
+        s = (s & 0x1FFFFFFFu) ^ ((s >> 29) & 0x31u);
+        int d = int((s / 95) % 95) - int(c - 32);
+        if (d < 0) d += 95;
+        const std::uint32_t o = std::uint32_t(d) + 32;
+        if (++n >= 20857) n = 0;
+        s = (o ^ c) + s + s + n;
+        return char16_t(o);
+    };
+    for (int i = 0; i < keyLength; ++i) step(key[i]);
+    for (char16_t& c : text)
+        if (c >= 32 && c <= 126) c = step(c);
+}
+
+struct Olcum {
+    std::vector<double> floor, single, batch;
+};
+
+void report(const char* name, std::vector<double>& v, double mb) {
+    std::sort(v.begin(), v.end());
+    std::printf("  %-28s min %7.1f  median %7.1f  max %7.1f MB/s\n", name, mb / v.back(), mb / v[v.size() / 2],
+                mb / v.front());
+}
+
+int run(int lineLength, int lines, int rounds) {
+    const QString key = QStringLiteral("MELVI");
+    QStringList plain, scrambled;
+    for (int l = 0; l < lines; ++l) {
+        QString p;
+        for (int i = 0; i < lineLength; ++i) p += QChar(char16_t(32 + (i * 7 + l * 13) % 95));
+        plain << p;
+        scrambled << cipher::MetinSifrele(p, key, true);
+    }
+    std::vector<std::vector<char16_t>> raw;
+    for (const QString& s : scrambled) raw.emplace_back(s.utf16(), s.utf16() + s.size());
+    const double mb = double(lineLength + 9) * lines / 1e6;
+
+    Olcum o;
+    for (int r = 0; r < rounds; ++r) {
+        auto copy = raw;
         QElapsedTimer t;
         t.start();
-        qsizetype check = 0;
-        for (int i = 0; i < lines; ++i)
-            check += cipher::MetinSifrele(scrambled, QStringLiteral("MELVI"), false).size();
-        const double seconds = t.nsecsElapsed() / 1e9;
-        const double mb = double(scrambled.size()) * lines / 1e6;
-        if (mb / seconds > best) best = mb / seconds;
-        if (check != qsizetype(lineLength) * lines) return 1;
+        for (auto& line : copy) bareLoop(line, reinterpret_cast<const char16_t*>(key.utf16()), int(key.size()));
+        o.floor.push_back(t.nsecsElapsed() / 1e9);
+        for (int l = 0; l < lines; l += 997)
+            if (QString::fromUtf16(copy[l].data() + 9, qsizetype(copy[l].size() - 9)) != plain[l]) return 1;
+
+        t.restart();
+        QStringList one;
+        one.reserve(lines);
+        for (const QString& s : scrambled) one << cipher::MetinSifrele(s, key, false);
+        o.single.push_back(t.nsecsElapsed() / 1e9);
+        if (one != plain) return 1;
+
+        QStringList many = scrambled;
+        t.restart();
+        cipher::SatirlariCoz(many, key);
+        o.batch.push_back(t.nsecsElapsed() / 1e9);
+        if (many != plain) return 1;
     }
-    std::printf("cipher decrypt: %.1f MB/s (best of 5 rounds, %d lines of %d characters)\n", best, lines,
-                lineLength + 9);
+    std::printf("%d lines of %d characters, %d rounds:\n", lines, lineLength + 9, rounds);
+    report("floor (bare loop)", o.floor, mb);
+    report("MetinSifrele per line", o.single, mb);
+    report("SatirlariCoz (side by side)", o.batch, mb);
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    if (run(90, 400000, 7) != 0 || run(4096, 8000, 7) != 0) {
+        std::fprintf(stderr, "cipher bench: decrypted text differs\n");
+        return 1;
+    }
     return 0;
 }

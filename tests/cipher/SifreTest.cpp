@@ -158,3 +158,26 @@ TEST(MetinDonustur, AgreesWithTheLiteralStepOnRandomTexts) {
         ASSERT_EQ(MetinDonustur(text, key), literalTransform(text, key)) << round;
     }
 }
+
+// Side-by-side transforms must give what one text at a time gives, whatever mix of lengths
+// (empty, shorter than the others, not a multiple of the lane count) arrives.
+TEST(MetinleriDonustur, GivesTheSameAsOneTextAtATime) {
+    quint32 seed = 777;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int count : {0, 1, 3, 4, 5, 9, 17}) {
+        QStringList texts;
+        for (int t = 0; t < count; ++t) {
+            QString text;
+            for (int i = 0, n = int(next() % 200); i < n; ++i) text += QChar(char16_t(30 + next() % 100));
+            texts << text;
+        }
+        QStringList together = texts;
+        cipher::MetinleriDonustur(together, QStringLiteral("MELVI"));
+        QStringList lines = together;
+        cipher::SatirlariCoz(lines, QStringLiteral("MELVI"));
+        for (int t = 0; t < count; ++t) {
+            ASSERT_EQ(together[t], MetinDonustur(texts[t], QStringLiteral("MELVI"))) << count << '/' << t;
+            ASSERT_EQ(lines[t], MetinSifrele(together[t], QStringLiteral("MELVI"), false)) << count << '/' << t;
+        }
+    }
+}
