@@ -30,10 +30,11 @@ void yaz(const QString& yol, const QByteArray& icerik) {
 }  // namespace
 
 TEST(VeriSatirlari, BlankLinesAreDroppedAndEveryOtherLineScrambledWhole) {
+    const QString uzun = QString(290, u'a') + "İ ~ \"'\\ ";  // longer than 255
     const QStringList duz = {"", "010100İstanbul Havalimanı  ", "   ", "\t \x01", "  020100 Ankara", " ",
-                             "ÇĞİÖŞÜçğıöşü x"};
+                             "ÇĞİÖŞÜçğıöşü x", uzun};
     const QStringList sifreli = veriSatirlariSifrele(duz, kAnahtar);
-    const QStringList beklenen = {"010100İstanbul Havalimanı  ", "  020100 Ankara", "ÇĞİÖŞÜçğıöşü x"};
+    const QStringList beklenen = {"010100İstanbul Havalimanı  ", "  020100 Ankara", "ÇĞİÖŞÜçğıöşü x", uzun};
     ASSERT_EQ(sifreli.size(), beklenen.size());
     for (qsizetype i = 0; i < beklenen.size(); ++i) {
         const QString& s = sifreli[i];
