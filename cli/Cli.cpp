@@ -12,6 +12,9 @@
 #include "provisioning/Veritabani.h"
 #include "reftables/Katalog.h"
 #include "reftables/Komutlar.h"
+#include "reftables/Banka.h"
+#include "reftables/OzelIzinler.h"
+#include "reftables/Sifreleme.h"
 
 #include <exception>
 #include <stdexcept>
@@ -84,6 +87,22 @@ int aktar(Baglam& b) {
     return 0;
 }
 
+// NAME is a bare file name of Tablolar/Acik; the command refuses anything else.
+int sifreleDosya(Baglam& b) {
+    reftables::DosyaSifrele(b.modul, b.argumanlar.first());
+    return 0;
+}
+
+int banka(Baglam& b) {
+    reftables::BankaDosyasiDuzenle(b.modul);
+    return 0;
+}
+
+int ozelIzinler(Baglam& b) {
+    reftables::OzelIzinleriAktar(b.modul);
+    return 0;
+}
+
 const std::vector<Komut>& komutlar() {
     // clang-format off
     static const std::vector<Komut> tablo = {
@@ -96,6 +115,9 @@ const std::vector<Komut>& komutlar() {
         {QStringLiteral("tum"),     0, 0, QString(),                            QStringLiteral("tüm tabloları günceller"), tum},
         {QStringLiteral("degisen"), 0, 0, QString(),                            QStringLiteral("en son değişen tabloları günceller"), degisen},
         {QStringLiteral("aktar"),   0, 0, QString(),                            QStringLiteral("bütün başvuru tablolarını sırayla aktarır (ilerleme çubuğuyla)"), aktar},
+        {QStringLiteral("sifrele-dosya"), 1, 1, QStringLiteral("AD"),             QStringLiteral("Tablolar/Acik/AD dosyasını şifreler, Tablolar ile Velkora.exe/Tablolar klasörlerine yazar"), sifreleDosya},
+        {QStringLiteral("banka"),   0, 0, QString(),                            QStringLiteral("geçerli klasördeki Bankalar.txt'den Bankalar2.txt'yi üretir"), banka},
+        {QStringLiteral("ozel-izinler"), 0, 0, QString(),                       QStringLiteral("OZELBASLIK ve OZEL tablolarını boşaltır (özel izinler aktarımı)"), ozelIzinler},
     };
     // clang-format on
     return tablo;

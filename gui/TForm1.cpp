@@ -8,6 +8,9 @@
 #include "provisioning/Veritabani.h"
 #include "reftables/Katalog.h"
 #include "reftables/Komutlar.h"
+#include "reftables/Banka.h"
+#include "reftables/OzelIzinler.h"
+#include "reftables/Sifreleme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -153,6 +156,9 @@ TForm1::TForm1(const QString& toolFolder, const QStringList& arguments, QWidget*
     connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
     connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
     Edit2->installEventFilter(this);
     // Esc presses the close button, as the form's cancel button.
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -486,6 +492,18 @@ void TForm1::Button8Click() {
 
 void TForm1::Button1Click() {
     calistir([this] { reftables::TopluAktar(modul_); });
+}
+
+void TForm1::Button2Click() {
+    calistir([this] { reftables::BankaDosyasiDuzenle(modul_); });
+}
+
+void TForm1::Button3Click() {
+    calistir([this] { reftables::OzelIzinleriAktar(modul_); });
+}
+
+void TForm1::Button6Click() {
+    calistir([this] { reftables::VeriDosyalariniSifrele(modul_); });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

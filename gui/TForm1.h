@@ -71,6 +71,9 @@ public:
     void Button5Click();
     void Button8Click();
     void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button6Click();
 
     // Controls, under their component names.
     QTabWidget* PageControl1 = nullptr;

@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -363,4 +364,32 @@ TEST_F(TForm1Test, CommandButtonsRunTheirCommands) {
     EXPECT_TRUE(kutular[2].metin.contains(QStringLiteral("Gumrukler.txt"))) << kutular[2].metin.toStdString();
     f.BitBtn1->click();
     EXPECT_EQ(f.logSatirlari(), QStringList{QStringLiteral("KavanDB daha önceden oluşturulmuş")});
+}
+
+TEST_F(TForm1Test, HiddenDeveloperButtonsRunTheirCommands) {
+    TForm1& f = ac();
+    QTemporaryDir calisma;
+    ASSERT_TRUE(calisma.isValid());
+    const QString eski = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(calisma.path()));
+    common::writeLines(calisma.filePath(QStringLiteral("Bankalar.txt")), {QStringLiteral("000000000001Banka-şube")});
+    f.Button2->click();
+    QDir::setCurrent(eski);
+    EXPECT_EQ(f.logSatirlari(), QStringList{QStringLiteral("000000000001BANKA") + QString(30, u' ') +
+                                            QStringLiteral("ŞUBE") + QString(31, u' ')});
+    EXPECT_TRUE(QFile::exists(calisma.filePath(QStringLiteral("Bankalar2.txt"))));
+
+    // No plain sources: the first file stops the button, shown in a box, the log cleared.
+    f.Button6->click();
+    ASSERT_EQ(kutular.size(), 1);
+    EXPECT_EQ(kutular[0].tur, TForm1::Kutu::Hata);
+    EXPECT_TRUE(kutular[0].metin.contains(QStringLiteral("BelgeKodlari.txt"))) << kutular[0].metin.toStdString();
+    EXPECT_TRUE(f.logSatirlari().isEmpty());
+
+    // No database: the connection fails before the log line, shown in a box.
+    f.Button3->click();
+    ASSERT_EQ(kutular.size(), 2);
+    EXPECT_EQ(kutular[1].tur, TForm1::Kutu::Hata);
+    EXPECT_TRUE(f.logSatirlari().isEmpty());
+    for (QPushButton* b : {f.Button1, f.Button2, f.Button3, f.Button4, f.Button6}) EXPECT_FALSE(b->isVisible());
 }
