@@ -122,6 +122,10 @@ std::optional<TableDef> Connection::describeTable(const QString& name) {
     }
 }
 
+qint64 Connection::rowsAffected() {
+    return driver_ ? driver_->rowsAffected() : -1;
+}
+
 QVariant Connection::lastIdentity() {
     try {
         return driver().lastIdentity();

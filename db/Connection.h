@@ -51,6 +51,8 @@ public:
     std::optional<TableDef> describeTable(const QString& name);
     // The identity value of this connection's last INSERT.
     QVariant lastIdentity();
+    // Rows the last statement of the last batch touched; -1 when the server cannot tell.
+    qint64 rowsAffected();
 
 private:
     QString toolFolder_;
