@@ -49,6 +49,7 @@ void Connection::open() {
     } catch (const DbError& e) {
         fail(e);
     }
+    ++session_;
 }
 
 void Connection::close() {
