@@ -40,6 +40,7 @@ void Connection::open() {
         } catch (const DbError& e) {
             fail(e);
         }
+        ++session_;
         return;
     }
     if (dataSource.compare(kEmbeddedSource, Qt::CaseInsensitive) != 0)
@@ -54,6 +55,7 @@ void Connection::open() {
     } catch (const DbError& e) {
         fail(e);
     }
+    ++session_;
 }
 
 void Connection::close() {
@@ -133,6 +135,10 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString& select, const QLis
     } catch (const DbError& e) {
         fail(e);
     }
+}
+
+qint64 Connection::rowsAffected() {
+    return driver_ ? driver_->rowsAffected() : -1;
 }
 
 QVariant Connection::lastIdentity() {

@@ -53,12 +53,18 @@ public:
     std::unique_ptr<Cursor> openCursor(const QString& select, const QList<QVariant>& parameters = {});
     // The identity value of this connection's last INSERT.
     QVariant lastIdentity();
+    // Rows the last statement of the last batch touched; -1 when the server cannot tell.
+    qint64 rowsAffected();
+    // Changes whenever a new session is opened, so that what was learnt of the database in
+    // one session (a table's catalog) is not trusted in the next.
+    quint64 session() const { return session_; }
 
 private:
     QString toolFolder_;
     QString connectionString_;
     QList<ErrorRecord> errors_;
     std::unique_ptr<Driver> driver_;
+    quint64 session_ = 0;
 };
 
 }  // namespace db

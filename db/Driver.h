@@ -70,6 +70,8 @@ public:
     // The first result set of one SELECT as a forward-only cursor. This default runs
     // execute() and hands out its rows; a driver that can stream overrides it. Throws DbError.
     virtual std::unique_ptr<Cursor> openCursor(const QString& select, const QList<QVariant>& parameters);
+    // Rows the last statement of the last batch touched; -1 when the server cannot tell.
+    virtual qint64 rowsAffected() { return -1; }
 };
 
 }  // namespace db

@@ -118,4 +118,6 @@ QVariant EmbeddedDriver::lastIdentity() {
     return guarded([&] { return session_->lastIdentity(); });
 }
 
+qint64 EmbeddedDriver::rowsAffected() { return session_->rowCount(); }
+
 }  // namespace db

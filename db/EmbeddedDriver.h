@@ -25,6 +25,7 @@ public:
     bool inTransaction() const override;
     std::optional<TableDef> describeTable(const QString& name) override;
     QVariant lastIdentity() override;
+    qint64 rowsAffected() override;
 
     // The name errors carry as their source.
     static QString sourceName();

@@ -59,6 +59,8 @@ struct Query::Impl {
     QVector<bool> touched;
 
     bool catalogRead = false;
+    QString catalogSql;         // the SQL and session the catalog and write texts were made for
+    quint64 catalogSession = 0;
     std::optional<TableDef> table;
     QVector<int> tableColumn;  // per field: its column in the table, or -1
     QHash<QByteArray, QString> insertTexts;  // written columns -> INSERT text
@@ -116,17 +118,19 @@ struct Query::Impl {
     }
 
     // Reopening the same SELECT gives the same columns; the name indexes are kept then.
-    void takeFields(QList<FieldInfo> incoming) {
+    // True when the names are those of the previous opening.
+    bool takeFields(QList<FieldInfo> incoming) {
         bool same = incoming.size() == fields.size();
         for (qsizetype i = 0; same && i < incoming.size(); ++i) same = incoming[i].name == fields[i].name;
         fields = std::move(incoming);
-        if (same && !index.isEmpty()) return;
+        if (same && !index.isEmpty()) return true;
         index.clear();
         exactIndex.clear();
         for (int i = int(fields.size()) - 1; i >= 0; --i) {
             index.insert(fields[i].name.toCaseFolded(), i);
             exactIndex.insert(fields[i].name, i);
         }
+        return false;
     }
 
     QVariant current(int col) const {
@@ -345,6 +349,9 @@ void Query::open() {
         d->state = State::Browse;
         d->catalogRead = false;
         d->table.reset();
+        d->insertTexts.clear();
+        d->updateTexts.clear();
+        d->catalogSql.clear();
         d->checkRequired();
         d->pull();
         d->open = true;
@@ -354,15 +361,21 @@ void Query::open() {
     if (sets.isEmpty())
         d->fail(layerError(QStringLiteral("Sorgu bir kayıt kümesi döndürmedi.")));
     ResultSet& rs = sets.first();
-    d->takeFields(std::move(rs.columns));
+    const bool sameFields = d->takeFields(std::move(rs.columns));
     d->rows = std::move(rs.rows);
     d->position = 0;
     d->atEof = d->rows.isEmpty();
     d->state = State::Browse;
-    d->catalogRead = false;
-    d->table.reset();
-    d->insertTexts.clear();
-    d->updateTexts.clear();
+    // Reopening the same SELECT in the same session (a lookup per imported line) keeps the
+    // table's catalog and the write texts; anything else learns them again.
+    if (!sameFields || sql.text != d->catalogSql || d->connection.session() != d->catalogSession) {
+        d->catalogRead = false;
+        d->table.reset();
+        d->insertTexts.clear();
+        d->updateTexts.clear();
+        d->catalogSql = sql.text;
+        d->catalogSession = d->connection.session();
+    }
     d->checkRequired();
     d->open = true;
 }

@@ -78,4 +78,6 @@ std::optional<TableInfo> Session::describeTable(const QString& name) {
 
 QVariant Session::lastIdentity() const { return d->state.lastIdentity; }
 
+qlonglong Session::rowCount() const { return d->state.rowCount; }
+
 }  // namespace embedded

@@ -1,14 +1,18 @@
-// The import engine. The whole file is read and decrypted before any database work; the data
-// phase then runs inside one transaction, so that a failure part-way (a bad value, a refused
-// row) cannot leave current codes marked cancelled: the table goes back to its state before
-// this file, and the error still reaches the caller.
+// The import engine. The file is streamed: read, decoded and descrambled a block of lines at
+// a time, so memory does not grow with it. The data phase runs inside one transaction, so
+// that a failure part-way (a bad value, a refused row) cannot leave current codes marked
+// cancelled: the table goes back to its state before this file, and the error still reaches
+// the caller.
 #include "reftables/Aktarim.h"
 
 #include "core/Modul.h"
 #include "db/Transaction.h"
 #include "cipher/Sifre.h"
 #include "common/Paths.h"
+#include "common/SatirAkisi.h"
 #include "common/TextFile.h"
+#include "db/FieldValue.h"
+#include "db/SqlText.h"
 #include "reftables/Metin.h"
 #include "reftables/Semalar.h"
 
@@ -50,6 +54,10 @@ std::optional<bool> mantiksal(const QString& deger) {
     return sifirDisi;
 }
 
+// One file's rows, written one at a time. The general path reads each key with a query and
+// posts the row as the old dataset did. Where the table's key is the key slot's column alone,
+// the same outcome costs one statement per row: an UPDATE by key, and an INSERT only when it
+// changed nothing. Values go through the same column conversion either way.
 struct Aktarim {
     Modul& modul;
     const QString& dosyaAdi;
@@ -58,6 +66,106 @@ struct Aktarim {
     bool buyut;
     bool ekKodlar;
     bool kkdf;
+
+    // Set up by hizliYolHazirla(): the columns the fast path writes, in statement order.
+    struct Yazilan {
+        int dilim;        // slot index, or -1 for the TRK column, -2 for IPTAL
+        db::FieldInfo kolon;
+    };
+    QList<Yazilan> yazilanlar{};
+    int trkSira = -1;     // position in yazilanlar of the column the TRK key is made from
+    db::FieldInfo anahtarKolonu{};
+    QString guncelleMetni{}, ekleMetni{};
+
+    QString metinDegeri(const AlanDilimi& a, const QString& satir, const db::FieldInfo& kolon) const {
+        QString v = db::textOf(db::toColumnValue(kolon, Bilgi(a.Bas, a.Boy, satir)));
+        return buyut ? BuyuKHarf(v) : v;
+    }
+
+    bool mantiksalAlan(const AlanDilimi& a, const QString& satir, int satirNo) const {
+        const QString deger = Bilgi(a.Bas, a.Boy, satir);
+        if (const auto b = mantiksal(deger)) return *b;
+        throw db::DbError({kayit(QStringLiteral("%1 dosyasının %2. satırı: '%3' değeri %4 alanı için "
+                                                "mantıksal değere dönüştürülemiyor.")
+                                     .arg(dosyaAdi)
+                                     .arg(satirNo)
+                                     .arg(deger, a.FieldName),
+                                 QStringLiteral("22018"), 245)});
+    }
+
+    // The fast path needs: a one-column key that is the key slot's column, every written
+    // column present once, and the TRK source among the columns this row writes.
+    bool hizliYolHazirla(const QString& tablo) {
+        const std::optional<db::TableDef> t = modul.KavanDB.describeTable(tablo);
+        if (!t || t->primaryKey.size() != 1 ||
+            t->primaryKey.first().compare(alanlar[0].FieldName, Qt::CaseInsensitive) != 0)
+            return false;
+        auto kolon = [&](const QString& ad) -> std::optional<db::FieldInfo> {
+            for (const db::FieldInfo& c : t->columns)
+                if (c.name.compare(ad, Qt::CaseInsensitive) == 0) return c;
+            return std::nullopt;
+        };
+        QStringList adlar;
+        auto ekle = [&](int dilim, const QString& ad) {
+            const auto c = kolon(ad);
+            if (!c || adlar.contains(ad, Qt::CaseInsensitive)) return false;
+            adlar.append(ad);
+            yazilanlar.append({dilim, *c});
+            return true;
+        };
+        anahtarKolonu = *kolon(alanlar[0].FieldName);
+        for (int i = 0; i < 5; ++i)
+            if (alanlar[i].Alan && !ekle(i, alanlar[i].FieldName)) return false;
+        if (!trkAlani.isEmpty()) {
+            for (int i = 0; i < adlar.size(); ++i)
+                if (adlar[i].compare(trkAlani, Qt::CaseInsensitive) == 0) trkSira = i;
+            if (trkSira < 0 || !ekle(-1, trkAlani + QStringLiteral("TRK")))
+                return false;
+        }
+        if (!ekKodlar && !ekle(-2, QStringLiteral("IPTAL"))) return false;
+
+        QStringList atamalar, isimler, isaretler;
+        for (const QString& ad : adlar) {
+            atamalar.append(db::bracketed(ad) + QStringLiteral(" = ?"));
+            isimler.append(db::bracketed(ad));
+            isaretler.append(QStringLiteral("?"));
+        }
+        if (adlar.isEmpty()) return false;
+        guncelleMetni = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                            .arg(db::bracketed(t->name), atamalar.join(QStringLiteral(", ")),
+                                 db::bracketed(anahtarKolonu.name));
+        ekleMetni = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(db::bracketed(t->name), isimler.join(QStringLiteral(", ")),
+                             isaretler.join(QStringLiteral(", ")));
+        return true;
+    }
+
+    void hizliYaz(const QString& satir, int satirNo) const {
+        const QString anahtar = Bilgi(alanlar[0].Bas, alanlar[0].Boy, satir);
+        QList<QVariant> degerler;
+        degerler.reserve(yazilanlar.size() + 1);
+        for (const Yazilan& y : yazilanlar) {
+            if (y.dilim == 0) {
+                degerler.append(db::toColumnValue(y.kolon, anahtar));
+            } else if (y.dilim == 1 && kkdf) {
+                degerler.append(mantiksalAlan(alanlar[1], satir, satirNo));
+            } else if (y.dilim > 0) {
+                degerler.append(metinDegeri(alanlar[y.dilim], satir, y.kolon));
+            } else if (y.dilim == -1) {
+                degerler.append(db::toColumnValue(
+                    y.kolon, TurkceSiraAnahtari(db::textOf(degerler[trkSira]))));
+            } else {
+                degerler.append(false);
+            }
+        }
+        modul.IBUpdateSQL1.setText(guncelleMetni);
+        degerler.append(anahtar);
+        modul.IBUpdateSQL1.execute(degerler);
+        if (modul.KavanDB.rowsAffected() > 0) return;
+        degerler.removeLast();
+        modul.IBUpdateSQL1.setText(ekleMetni);
+        modul.IBUpdateSQL1.execute(degerler);
+    }
 
     void metinYaz(db::Query& q, const AlanDilimi& a, const QString& satir) const {
         q.setString(a.FieldName, Bilgi(a.Bas, a.Boy, satir));
@@ -89,40 +197,52 @@ struct Aktarim {
         q.close();
     }
 
-    bool mantiksalAlan(const AlanDilimi& a, const QString& satir, int satirNo) const {
-        const QString deger = Bilgi(a.Bas, a.Boy, satir);
-        if (const auto b = mantiksal(deger)) return *b;
-        throw db::DbError({kayit(QStringLiteral("%1 dosyasının %2. satırı: '%3' değeri %4 alanı için "
-                                                "mantıksal değere dönüştürülemiyor.")
-                                     .arg(dosyaAdi)
-                                     .arg(satirNo)
-                                     .arg(deger, a.FieldName),
-                                 QStringLiteral("22018"), 245)});
-    }
-
-    // Runs inside the transaction: the cancel marks, then every non-blank line.
-    void veriler(const QString& tablo, const QStringList& satirlar) const {
+    // Runs inside the transaction: the cancel marks, then every non-blank line, read from the
+    // file and descrambled a block of lines at a time.
+    void veriler(const QString& tablo, const QString& yol) {
         if (!ekKodlar) {
             modul.IBUpdateSQL1.setText(QStringLiteral("UPDATE ") + tablo + QStringLiteral(" SET IPTAL = 1"));
             modul.IBUpdateSQL1.execute();
         }
+        const bool hizli = hizliYolHazirla(tablo);
         db::Query& q = modul.IBQuery2;
         q.close();
         q.setSql(QStringLiteral("SELECT * FROM ") + tablo + QStringLiteral(" WHERE ") +
                  alanlar[0].FieldName + QStringLiteral(" = :KEY"));
-        for (int i = 0; i < satirlar.size(); ++i) {
-            if (kirp(satirlar[i]).isEmpty()) continue;
-            try {
-                satirYaz(q, satirlar[i], i + 1);
-            } catch (const db::DbError& e) {
-                q.close();
-                QList<db::ErrorRecord> liste = e.errors();
-                liste.append(kayit(QStringLiteral("%1 dosyasının %2. satırı aktarılamadı; %3 tablosu "
-                                                  "aktarımdan önceki haliyle bırakıldı.")
-                                       .arg(dosyaAdi)
-                                       .arg(i + 1)
-                                       .arg(tablo)));
-                throw db::DbError(liste);
+
+        constexpr int kBlok = 256;
+        common::SatirAkisi akis(yol);
+        QStringList blok;
+        QList<int> numaralar;
+        blok.reserve(kBlok);
+        numaralar.reserve(kBlok);
+        bool bitti = false;
+        while (!bitti) {
+            blok.clear();
+            numaralar.clear();
+            QString satir;
+            while (blok.size() < kBlok && !(bitti = !akis.next(satir))) {
+                blok.append(satir);
+                numaralar.append(akis.lineNumber());
+            }
+            cipher::SatirlariCoz(blok, modul.anahtarlar.veri);
+            for (qsizetype i = 0; i < blok.size(); ++i) {
+                if (kirp(blok[i]).isEmpty()) continue;
+                try {
+                    if (hizli)
+                        hizliYaz(blok[i], numaralar[i]);
+                    else
+                        satirYaz(q, blok[i], numaralar[i]);
+                } catch (const db::DbError& e) {
+                    q.close();
+                    QList<db::ErrorRecord> liste = e.errors();
+                    liste.append(kayit(QStringLiteral("%1 dosyasının %2. satırı aktarılamadı; %3 tablosu "
+                                                      "aktarımdan önceki haliyle bırakıldı.")
+                                           .arg(dosyaAdi)
+                                           .arg(numaralar[i])
+                                           .arg(tablo)));
+                    throw db::DbError(liste);
+                }
             }
         }
     }
@@ -133,22 +253,28 @@ struct Aktarim {
 void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
                 const AlanDilimleri& alanlar, const QString& TrklanacakAlanAdi, bool Buyut) {
     SemaAdimi(modul, DosyaAdi);
-    QStringList satirlar = common::readLines(modul.tablolarDosyasi(DosyaAdi));
+    const QString yol = modul.tablolarDosyasi(DosyaAdi);
+    bool bos = true;
+    {
+        // Read once before any database work: a missing or unreadable file fails here.
+        common::SatirAkisi akis(yol);
+        QString satir;
+        bos = !akis.next(satir);
+    }
     modul.pencere.appendLog(TableName + QStringLiteral(" tablosu verileri işleniyor..."));
-    if (satirlar.isEmpty()) return;
-    for (QString& satir : satirlar) satir = cipher::MetinSifrele(satir, modul.anahtarlar.veri, false);
+    if (bos) return;
 
-    const Aktarim aktarim{modul,
-                          DosyaAdi,
-                          alanlar,
-                          TrklanacakAlanAdi,
-                          Buyut,
-                          common::asciiUpper(TableName) == QLatin1String("EKKODLAR"),
-                          common::asciiUpper(DosyaAdi) == QLatin1String("KKDFMUAFIYETLISTESI.TXT")};
+    Aktarim aktarim{modul,
+                    DosyaAdi,
+                    alanlar,
+                    TrklanacakAlanAdi,
+                    Buyut,
+                    common::asciiUpper(TableName) == QLatin1String("EKKODLAR"),
+                    common::asciiUpper(DosyaAdi) == QLatin1String("KKDFMUAFIYETLISTESI.TXT")};
     if (!modul.KavanDB.isOpen()) modul.KavanDB.open();
     {
         db::Transaction islem(modul.KavanDB);
-        aktarim.veriler(TableName, satirlar);
+        aktarim.veriler(TableName, yol);
         islem.commit();
     }
     modul.KavanDB.close();

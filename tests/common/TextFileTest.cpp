@@ -2,6 +2,7 @@
 // three line ends; delivered names found without regard to ASCII case; Turkish upper case.
 #include "common/Cp1254.h"
 #include "common/Paths.h"
+#include "common/SatirAkisi.h"
 #include "common/TextFile.h"
 #include "common/Turkce.h"
 
@@ -75,4 +76,39 @@ TEST(Turkce, UpperCaseFollowsTurkishRulesOnly) {
     EXPECT_EQ(turkceBuyukHarf(QStringLiteral("istanbul ılıca çğöşü é 1-a")),
               QStringLiteral("İSTANBUL ILICA ÇĞÖŞÜ é 1-A"));
     EXPECT_EQ(turkceBuyukHarf(QString(300, u'i')), QString(300, u'İ'));
+}
+
+// The streaming reader gives exactly what the whole-file reader gives, whichever block
+// boundary splits a line break or a multi-byte character.
+TEST(SatirAkisi, AgreesWithTheWholeFileReaderAtEveryBlockSize) {
+    const QByteArray cases[] = {
+        "",
+        "tek",
+        "a\r\nb\nc\rd",
+        "a\r\n\r\nb\r\n",
+        "sonda CR\r",
+        "\r\n\r\n",
+        "\xDD\xFEMN\xFD\xD0\r\n\xE7\xF6\xFC",                           // code page 1254
+        "\xEF\xBB\xBFİstanbul\r\nÇeşme\r\nğüşıöç",                      // UTF-8 with its mark
+        QByteArray("\xFF\xFE" "a\0\r\0\n\0\x30\x01\r\0", 12),           // UTF-16LE
+        QByteArray("\xFE\xFF" "\0a\0\n\x01\x30", 8),                    // UTF-16BE
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.txt"));
+    for (const QByteArray& bytes : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const QStringList expected = common::splitLines(bytes);
+        for (qint64 block : {1, 2, 3, 5, 1 << 20}) {
+            common::SatirAkisi akis(path, block);
+            QStringList got;
+            QString line;
+            while (akis.next(line)) got << line;
+            EXPECT_EQ(got, expected) << bytes.toHex().constData() << " block " << block;
+            EXPECT_EQ(akis.lineNumber(), expected.size());
+        }
+    }
+    EXPECT_THROW(common::SatirAkisi(dir.filePath(QStringLiteral("yok.txt"))), common::FileError);
 }

@@ -6,6 +6,7 @@
 #include "db/DbError.h"
 #include "common/TextFile.h"
 #include "reftables/Aktarim.h"
+#include "reftables/Metin.h"
 
 #include <algorithm>
 
@@ -271,4 +272,32 @@ TEST_F(Aktarim, SortKeyColumnGetsTheOrderingKey) {
     DosyaAktar(*modul, "Sirali.txt", "SIRALI", {{{true, "KODU", 1, 3}, {true, "ADI", 4, 99999}}},
                QStringLiteral("ADI"), false);
     EXPECT_EQ(satirlar("SELECT KODU FROM SIRALI ORDER BY ADITRK"), (Satirlar{{"002"}, {"001"}}));
+}
+
+// A table keyed by the key slot takes one statement per row; a table without that key goes
+// through the dataset. Both must store exactly the same: width cuts, code page, upper case,
+// the ordering key made from the stored text, a key written in other letters, IPTAL.
+TEST_F(Aktarim, KeyedAndUnkeyedTablesStoreTheSameRows) {
+    const AlanDilimleri alanlar{{{true, "KODU", 1, 4}, {true, "ADI", 5, 12}, {true, "KISA", 17, 99999}}};
+    for (const char* ek : {"constraint PK_A primary key (KODU)", "IPTAL2 bit null"}) {
+        sql(QStringLiteral("IF EXISTS (select * from sysobjects where name = 'A') drop table A"));
+        sql(QStringLiteral("create table A (KODU varchar(4) not null, ADI varchar(8) null, ADITRK varchar(8) "
+                           "null, KISA varchar(3) null, IPTAL bit null, %1)").arg(QLatin1String(ek)));
+        sql("INSERT INTO A (KODU, ADI, IPTAL) VALUES ('abc', 'eski', 0)");
+        sql("INSERT INTO A (KODU, ADI, IPTAL) VALUES ('zzz', 'kalan', 0)");
+        veriDosyasi("A.txt", {"ABC ışık ve çiçek   uzunuzun", "d€f şğüİ         x", "", "q'r kısa        ab"});
+        DosyaAktar(*modul, "A.txt", "A", alanlar, "ADI", true);
+        EXPECT_EQ(sirali(satirlar("SELECT KODU, ADI, ADITRK, KISA, IPTAL FROM A")),
+                  sirali(Satirlar{{"ABC", "IŞIK VE ", satirlar("SELECT ADITRK FROM A WHERE KODU = 'abc'")[0][0],
+                                   "K  ", "False"},
+                                  {"d€f", "ŞĞÜİ", satirlar("SELECT ADITRK FROM A WHERE KODU = 'd€f'")[0][0], "X",
+                                   "False"},
+                                  {"q'r", "KISA", satirlar("SELECT ADITRK FROM A WHERE KODU = 'q''r'")[0][0], "AB",
+                                   "False"},
+                                  {"zzz", "kalan", "", "", "True"}}))
+            << ek;
+        EXPECT_EQ(satirlar("SELECT ADITRK FROM A WHERE KODU = 'abc'")[0][0],
+                  TurkceSiraAnahtari(QStringLiteral("IŞIK VE ")).left(8))
+            << ek;
+    }
 }
