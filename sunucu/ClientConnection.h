@@ -17,7 +17,7 @@ struct ServerSettings {
     QString serverFolder;          // the engine's server folder (master.db)
     const Logins* logins = nullptr;
     int maxMessageBytes = 64 * 1024 * 1024;
-    int partialMessageTimeoutMs = 30000;   // a message begun must be finished within this
+    int partialMessageTimeoutMs = 10000;   // a client silent this long inside a message is dropped
     std::function<void(const QString&)> log;
 };
 

@@ -29,7 +29,8 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
 
 }  // namespace
 
-Logins::Logins(const QString& path) : path_(path) {
+Logins::Logins(const QString& path) : path_(path), cacheKey_(32, '\0') {
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(cacheKey_.data()), 8);
     QFile file(path);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly))
@@ -97,9 +98,19 @@ bool Logins::verify(const QString& login, const QString& password) const {
     bool ok = false;
     const int iterations = parts.at(1).toInt(&ok);
     if (!ok || iterations < 1 || iterations > 10000000) return false;
+    const QByteArray seen = QMessageAuthenticationCode::hash(
+        foldedLogin(login).toUtf8() + '\0' + password.toUtf8() + '\0' + entries_.at(at).record.toLatin1(), cacheKey_,
+        QCryptographicHash::Sha256);
+    {
+        QMutexLocker lock(&cacheMutex_);
+        if (verified_.contains(seen)) return true;
+    }
     const QByteArray salt = QByteArray::fromHex(parts.at(2).toLatin1());
     const QByteArray expected = QByteArray::fromHex(parts.at(3).toLatin1());
-    return sameBytes(pbkdf2(password.toUtf8(), salt, iterations), expected);
+    if (!sameBytes(pbkdf2(password.toUtf8(), salt, iterations), expected)) return false;
+    QMutexLocker lock(&cacheMutex_);
+    verified_.insert(seen);
+    return true;
 }
 
 QByteArray Logins::pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations) {

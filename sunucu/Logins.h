@@ -3,6 +3,9 @@
 // matched case-insensitively with Turkish letter case, as under Turkish_CI_AS.
 #pragma once
 
+#include <QByteArray>
+#include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -26,7 +29,9 @@ public:
     void add(const QString& login, const QString& password);
     // Removes the login and writes the file; throws LoginError when it is not there.
     void remove(const QString& login);
-    // True when the login exists and the password matches its stored hash.
+    // True when the login exists and the password matches its stored hash. A match is
+    // remembered for this process (as a keyed digest, not the password), so that a client
+    // that connects often pays the slow hash once. Thread-safe.
     bool verify(const QString& login, const QString& password) const;
 
     // PBKDF2-HMAC-SHA256 with one 32-byte block (exposed for its test vectors).
@@ -42,6 +47,9 @@ private:
 
     QString path_;
     QList<Entry> entries_;
+    QByteArray cacheKey_;
+    mutable QMutex cacheMutex_;
+    mutable QSet<QByteArray> verified_;
 };
 
 }  // namespace sunucu
