@@ -250,7 +250,12 @@ uint16_t ClientConnection::transactionFlag() const {
 
 bool ClientConnection::execute(const QString& text, const QList<QVariant>& values, Writer& out, uint8_t doneToken) {
     const QString before = session_->currentDatabase();
-    auto databaseChange = [&] {
+    const bool wasInTransaction = session_->inTransaction();
+    // Clients keep the transaction descriptor from these ENVCHANGEs and send it back.
+    auto stateChanges = [&] {
+        const bool inTransaction = session_->inTransaction();
+        if (!wasInTransaction && inTransaction) out.envChangeTransaction(8, ++transactionDescriptor_);
+        if (wasInTransaction && !inTransaction) out.envChangeTransaction(9, transactionDescriptor_);
         const QString after = session_->currentDatabase();
         if (after == before) return;
         out.envChangeDatabase(after, before);
@@ -262,7 +267,7 @@ bool ClientConnection::execute(const QString& text, const QList<QVariant>& value
     } catch (const embedded::EngineError& e) {
         // The engine does not say which line failed; SQL Server's own count starts at 1.
         for (const auto& m : e.messages()) out.message(m, 1);
-        databaseChange();
+        stateChanges();
         out.done(doneToken, kDoneMore | kDoneError | transactionFlag(), 0, 0);
         return false;
     }
@@ -283,7 +288,7 @@ bool ClientConnection::execute(const QString& text, const QList<QVariant>& value
         } catch (const embedded::EngineError&) {
         }
     }
-    databaseChange();
+    stateChanges();
     if (!counted) out.done(doneToken, kDoneMore | transactionFlag(), 0, 0);
     return true;
 }
@@ -404,20 +409,28 @@ void ClientConnection::serveTransactionRequest(const QByteArray& payload) {
     skipAllHeaders(in);
     const uint16_t request = in.u16();
     Writer out;
+    auto begin = [&] {
+        if (!in.atEnd()) in.u8();   // isolation level: the engine has one
+        if (!in.atEnd()) in.bVarchar();
+        session_->beginTransaction();
+        out.envChangeTransaction(8, ++transactionDescriptor_);
+    };
     try {
         switch (request) {
         case 5:   // begin
-            session_->beginTransaction();
-            out.envChangeTransaction(8, ++transactionDescriptor_);
+            begin();
             break;
         case 7:   // commit
-            session_->commit();
-            out.envChangeTransaction(9, transactionDescriptor_);
+        case 8: { // rollback
+            if (!in.atEnd()) in.bVarchar();
+            const uint8_t flags = in.atEnd() ? 0 : in.u8();
+            if (request == 7) session_->commit();
+            else session_->rollback();
+            out.envChangeTransaction(request == 7 ? 9 : 10, transactionDescriptor_);
+            // ODBC with autocommit off asks for the next transaction in the same request.
+            if (flags & 0x01) begin();
             break;
-        case 8:   // rollback
-            session_->rollback();
-            out.envChangeTransaction(10, transactionDescriptor_);
-            break;
+        }
         default:
             out.message(serverMessage(50000, 16, 1, QStringLiteral("Desteklenmeyen işlem yöneticisi isteği (%1).").arg(request)), 1);
             out.done(kTokenDone, kDoneError, 0, 0);

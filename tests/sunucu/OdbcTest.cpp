@@ -111,6 +111,22 @@ TEST_F(Odbc, OpensTheDatabaseNamedAtLogin) {
     EXPECT_TRUE(wrong.connectOutcome().errors.contains(18456)) << show(wrong.connectOutcome());
 }
 
+// Autocommit off: FreeTDS sends transaction manager requests, and asks for the next
+// transaction together with each commit or rollback.
+TEST_F(Odbc, KeepsOnlyCommittedWorkWithAutocommitOff) {
+    OdbcConnection c(server.port());
+    ASSERT_TRUE(c.connected()) << show(c.connectOutcome());
+    ASSERT_TRUE(c.run(QStringLiteral("create table TX (A int not null)")).ok);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(c.handle(), SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0)));
+    ASSERT_TRUE(c.run(QStringLiteral("insert into TX values (1)")).ok);
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, c.handle(), SQL_ROLLBACK)));
+    ASSERT_TRUE(c.run(QStringLiteral("insert into TX values (2)")).ok);
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, c.handle(), SQL_COMMIT)));
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(c.handle(), SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_ON, 0)));
+    const Outcome rows = OdbcConnection(server.port()).run(QStringLiteral("select A from TX order by A"));
+    EXPECT_EQ(rows.rows, (QList<QStringList>{{QStringLiteral("2")}})) << show(rows);
+}
+
 TEST_F(Odbc, ServesSeveralClientsAtOnceWithoutLosingRows) {
     {
         OdbcConnection c(server.port());
