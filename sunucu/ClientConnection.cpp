@@ -30,6 +30,7 @@ embedded::ServerMessage serverMessage(int number, int severity, int state, const
 }
 
 constexpr int kMaxPrepared = 65536;
+constexpr int kMaxLoginMessageBytes = 128 * 1024;
 constexpr uint16_t kServerProcessId = 51;
 
 }  // namespace
@@ -73,7 +74,10 @@ bool ClientConnection::readExactly(char* buffer, int size, bool mayEndHere) {
     int got = 0;
     while (got < size) {
         pollfd p{fd_, POLLIN, 0};
-        const int timeout = (mayEndHere && got == 0) ? -1 : settings_.partialMessageTimeoutMs;
+        // Between requests a logged-in client may stay silent as long as it likes; before
+        // login, silence would only hold a thread, so it ends the connection.
+        const bool idle = mayEndHere && got == 0 && session_;
+        const int timeout = idle ? -1 : settings_.partialMessageTimeoutMs;
         const int ready = ::poll(&p, 1, timeout);
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) throw ProtocolError("ileti yarıda kaldı (zaman aşımı)");
@@ -108,8 +112,10 @@ bool ClientConnection::readMessage(Message& message) {
         if (first) message.type = type;
         else if (type != message.type && type != kAttention)
             throw ProtocolError("iletinin paketleri farklı türde");
-        if (message.payload.size() + (length - kHeaderSize) > settings_.maxMessageBytes)
-            throw ProtocolError(QStringLiteral("ileti boyutu sınırı (%1 bayt) aşıldı").arg(settings_.maxMessageBytes).toStdString());
+        // Before login only PRELOGIN and LOGIN7 (at most 128 KiB) can come.
+        const int limit = session_ ? settings_.maxMessageBytes : kMaxLoginMessageBytes;
+        if (message.payload.size() + (length - kHeaderSize) > limit)
+            throw ProtocolError(QStringLiteral("ileti boyutu sınırı (%1 bayt) aşıldı").arg(limit).toStdString());
         if (type == kAttention && !first) {
             // The client gave up on the message it was sending.
             QByteArray rest(length - kHeaderSize, '\0');

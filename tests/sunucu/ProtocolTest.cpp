@@ -153,6 +153,8 @@ TEST_F(Protocol, MalformedInputClosesOnlyThatConnection) {
         {"length shorter than the header", false, {header(0x12, 1, 4)}},
         {"truncated packet, then the client leaves", false, {header(0x12, 1, 1000) + QByteArray(10, 'x')}},
         {"truncated header", true, {QByteArray("\x01\x01\x00", 3)}, true},
+        {"silent before login", false, {}, true},
+        {"PRELOGIN past 128 KiB", false, QList<QByteArray>(5, header(0x12, 0, 32000) + QByteArray(32000 - 8, 'P')), true},
         {"huge LOGIN7 length field", false, {header(0x10, 1, 8 + 8) + QByteArray("\xFF\xFF\xFF\x7F\x04\x00\x00\x74", 8)}},
         {"LOGIN7 offsets outside the message", false, {header(0x10, 1, 8 + int(badOffsets.size())) + badOffsets}},
         {"LOGIN7 cut short", false, {header(0x10, 1, 8 + int(shortLogin.size())) + shortLogin}},
@@ -191,7 +193,9 @@ TEST_F(Protocol, MalformedInputClosesOnlyThatConnection) {
     expectServing("after malformed input");
     ASSERT_TRUE(bystander.sendPacket(0x01, RawClient::batch(QStringLiteral("select 7"))));
     EXPECT_TRUE(sunucu_test::endsWithDone(bystander.readMessage(), 0x10));
-    EXPECT_TRUE(server.log().contains(QStringLiteral("protokol hatası"))) << server.log().toStdString();
+    const QString log = server.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("ileti boyutu sınırı (131072 bayt) aşıldı"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("ileti boyutu sınırı (67108864 bayt) aşıldı"))) << log.toStdString();
 }
 
 TEST_F(Protocol, StopsCleanlyOnSigtermWithClientsConnected) {
