@@ -4,7 +4,9 @@
 
 #include "common/Turkce.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -31,10 +33,22 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
 
 Logins::Logins(const QString& path) : path_(path), cacheKey_(32, '\0') {
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(cacheKey_.data()), 8);
-    QFile file(path);
+    load();
+}
+
+QString Logins::fileStamp() const {
+    const QFileInfo info(path_);
+    if (!info.exists()) return QString();
+    return QStringLiteral("%1/%2/%3").arg(info.lastModified().toMSecsSinceEpoch()).arg(info.size()).arg(info.birthTime().toMSecsSinceEpoch());
+}
+
+void Logins::load() {
+    entries_.clear();
+    loadedStamp_ = fileStamp();
+    QFile file(path_);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly))
-        throw LoginError(QStringLiteral("%1 okunamadı: %2").arg(path, file.errorString()));
+        throw LoginError(QStringLiteral("%1 okunamadı: %2").arg(path_, file.errorString()));
     bool inSection = false;
     for (QByteArray line : file.readAll().split('\n')) {
         line = line.trimmed();
@@ -91,15 +105,28 @@ void Logins::remove(const QString& login) {
 }
 
 bool Logins::verify(const QString& login, const QString& password) const {
-    const int at = find(login);
-    if (at < 0) return false;
-    const QStringList parts = entries_.at(at).record.split(u'$');
+    QString record;
+    {
+        // A login added or removed while the server runs counts from the next login on.
+        QMutexLocker lock(&cacheMutex_);
+        if (fileStamp() != loadedStamp_) {
+            try {
+                const_cast<Logins*>(this)->load();
+            } catch (const LoginError&) {
+                return false;
+            }
+        }
+        const int at = find(login);
+        if (at < 0) return false;
+        record = entries_.at(at).record;
+    }
+    const QStringList parts = record.split(u'$');
     if (parts.size() != 4 || parts.at(0) != kScheme) return false;
     bool ok = false;
     const int iterations = parts.at(1).toInt(&ok);
     if (!ok || iterations < 1 || iterations > 10000000) return false;
     const QByteArray seen = QMessageAuthenticationCode::hash(
-        foldedLogin(login).toUtf8() + '\0' + password.toUtf8() + '\0' + entries_.at(at).record.toLatin1(), cacheKey_,
+        foldedLogin(login).toUtf8() + '\0' + password.toUtf8() + '\0' + record.toLatin1(), cacheKey_,
         QCryptographicHash::Sha256);
     {
         QMutexLocker lock(&cacheMutex_);
@@ -128,7 +155,7 @@ QByteArray Logins::pbkdf2(const QByteArray& password, const QByteArray& salt, in
     return t;
 }
 
-void Logins::write() const {
+void Logins::write() {
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly))
         throw LoginError(QStringLiteral("%1 yazılamadı: %2").arg(path_, file.errorString()));
@@ -139,6 +166,7 @@ void Logins::write() const {
     file.write(text);
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!file.commit()) throw LoginError(QStringLiteral("%1 yazılamadı: %2").arg(path_, file.errorString()));
+    loadedStamp_ = fileStamp();
 }
 
 }  // namespace sunucu

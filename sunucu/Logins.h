@@ -1,6 +1,7 @@
 // The server's logins, kept in sunucu.ini beside the tool: each login with a salted,
 // slow hash of its password (PBKDF2-HMAC-SHA256), never the password itself. A login is
-// matched case-insensitively with Turkish letter case, as under Turkish_CI_AS.
+// matched case-insensitively with Turkish letter case, as under Turkish_CI_AS. The file is
+// read again when it changes, so logins added or removed apply without a restart.
 #pragma once
 
 #include <QByteArray>
@@ -43,12 +44,15 @@ private:
         QString record;   // "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>"
     };
     int find(const QString& login) const;
-    void write() const;
+    void load();
+    void write();
+    QString fileStamp() const;
 
     QString path_;
     QList<Entry> entries_;
+    QString loadedStamp_;   // modification time, size and creation time of the file read
     QByteArray cacheKey_;
-    mutable QMutex cacheMutex_;
+    mutable QMutex cacheMutex_;   // guards entries_ too: verify() reloads a changed file
     mutable QSet<QByteArray> verified_;
 };
 

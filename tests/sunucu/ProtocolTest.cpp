@@ -91,6 +91,16 @@ TEST_F(Protocol, RefusesWrongPasswordsAndNeverLogsThem) {
     EXPECT_FALSE(log.contains(sunucu_test::kPassword)) << log.toStdString();
 }
 
+TEST_F(Protocol, LoginsAddedOrRemovedApplyWithoutRestart) {
+    const QStringList folder{QStringLiteral("--klasor"), server.folder()};
+    ASSERT_EQ(sunucu_test::runTool(folder + QStringList{QStringLiteral("giris-ekle"), QStringLiteral("yeni")}, "Yeni-Sifre-1\n"), 0);
+    RawClient added(server.port());
+    EXPECT_TRUE(added.login(QStringLiteral("yeni"), QStringLiteral("Yeni-Sifre-1")));
+    ASSERT_EQ(sunucu_test::runTool(folder + QStringList{QStringLiteral("giris-sil"), QStringLiteral("sa")}, {}), 0);
+    RawClient removed(server.port());
+    EXPECT_FALSE(removed.login(QStringLiteral("sa"), sunucu_test::kPassword));
+}
+
 TEST_F(Protocol, RefusesClientsThatRequireEncryption) {
     RawClient raw(server.port());
     EXPECT_FALSE(raw.login(QStringLiteral("sa"), sunucu_test::kPassword, 3));
