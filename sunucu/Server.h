@@ -19,8 +19,8 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Binds and listens; port 0 lets the system choose. Throws LoginError-like
-    // std::runtime_error with a Turkish message when the address cannot be used.
+    // Binds and listens; port 0 lets the system choose. Throws std::runtime_error with a
+    // Turkish message when the address cannot be used.
     void listen(const QString& address, int port);
     int port() const { return port_; }
     // Accepts clients until stop() or a handled signal; returns after every client thread ended.
