@@ -1,0 +1,454 @@
+// The order of tokens in each response copies what SQL Server sends, because clients
+// (FreeTDS above all) decide on the outcome of a call from it: result sets each closed by
+// a DONE with its row count, messages before the DONE they belong to, and DONE_MORE on
+// every DONE but the last one of the response.
+#include "sunucu/ClientConnection.h"
+
+#include "sunucu/Parameters.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace sunucu {
+
+namespace {
+
+using namespace tds;
+
+// The client closed its end in the middle of a request: nothing to answer, nothing to log.
+struct ClientGone {};
+
+embedded::ServerMessage serverMessage(int number, int severity, int state, const QString& text) {
+    embedded::ServerMessage m;
+    m.number = number;
+    m.severity = severity;
+    m.state = state;
+    m.text = text;
+    return m;
+}
+
+constexpr int kMaxPrepared = 65536;
+constexpr int kMaxLoginMessageBytes = 128 * 1024;
+constexpr uint16_t kServerProcessId = 51;
+
+}  // namespace
+
+ClientConnection::ClientConnection(int fd, QString peer, const ServerSettings& settings)
+    : fd_(fd), peer_(std::move(peer)), settings_(settings) {}
+
+ClientConnection::~ClientConnection() { ::close(fd_); }
+
+void ClientConnection::log(const QString& text) const {
+    if (settings_.log) settings_.log(peer_ + QStringLiteral(": ") + text);
+}
+
+void ClientConnection::run() {
+    try {
+        if (!handshake()) return;
+        Message m;
+        while (readMessage(m)) {
+            switch (m.type) {
+            case kSqlBatch: serveBatch(m.payload); break;
+            case kRpc: serveRpc(m.payload); break;
+            case kAttention: sendAttentionAck(); break;
+            case kTransactionManager: serveTransactionRequest(m.payload); break;
+            default:
+                throw ProtocolError(QStringLiteral("desteklenmeyen paket türü 0x%1").arg(m.type, 2, 16, QChar(u'0')).toStdString());
+            }
+        }
+        log(QStringLiteral("bağlantı kapandı"));
+    } catch (const ProtocolError& e) {
+        log(QStringLiteral("protokol hatası: %1; bağlantı kapatıldı").arg(QString::fromUtf8(e.what())));
+    } catch (const ClientGone&) {
+        log(QStringLiteral("istemci ayrıldı"));
+    } catch (const std::exception& e) {
+        log(QStringLiteral("beklenmeyen hata: %1; bağlantı kapatıldı").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+// ---- Packets -------------------------------------------------------------------------------
+
+bool ClientConnection::readExactly(char* buffer, int size, bool mayEndHere) {
+    int got = 0;
+    while (got < size) {
+        pollfd p{fd_, POLLIN, 0};
+        // Between requests a logged-in client may stay silent as long as it likes; before
+        // login, silence would only hold a thread, so it ends the connection.
+        const bool idle = mayEndHere && got == 0 && session_;
+        const int timeout = idle ? -1 : settings_.partialMessageTimeoutMs;
+        const int ready = ::poll(&p, 1, timeout);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) throw ProtocolError("ileti yarıda kaldı (zaman aşımı)");
+        if (ready < 0) throw ProtocolError("soket beklenirken hata");
+        const ssize_t n = ::recv(fd_, buffer + got, size_t(size - got), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (mayEndHere && got == 0) return false;
+            if (n == 0) throw ProtocolError("bağlantı ileti ortasında kapandı");
+            throw ProtocolError("soketten okunamadı");
+        }
+        got += int(n);
+    }
+    return true;
+}
+
+bool ClientConnection::readMessage(Message& message) {
+    if (havePending_) {
+        havePending_ = false;
+        message = std::move(pending_);
+        return true;
+    }
+    message = Message();
+    bool first = true;
+    for (;;) {
+        char header[kHeaderSize];
+        if (!readExactly(header, kHeaderSize, first)) return false;
+        const uint8_t type = uint8_t(header[0]);
+        const uint8_t status = uint8_t(header[1]);
+        const int length = uint8_t(header[2]) << 8 | uint8_t(header[3]);
+        if (length < kHeaderSize) throw ProtocolError("paket uzunluğu başlıktan kısa");
+        if (first) message.type = type;
+        else if (type != message.type && type != kAttention)
+            throw ProtocolError("iletinin paketleri farklı türde");
+        // Before login only PRELOGIN and LOGIN7 (at most 128 KiB) can come.
+        const int limit = session_ ? settings_.maxMessageBytes : kMaxLoginMessageBytes;
+        if (message.payload.size() + (length - kHeaderSize) > limit)
+            throw ProtocolError(QStringLiteral("ileti boyutu sınırı (%1 bayt) aşıldı").arg(limit).toStdString());
+        if (type == kAttention && !first) {
+            // The client gave up on the message it was sending.
+            QByteArray rest(length - kHeaderSize, '\0');
+            readExactly(rest.data(), int(rest.size()), false);
+            message = Message{kAttention, {}};
+            return true;
+        }
+        const int start = int(message.payload.size());
+        message.payload.resize(start + length - kHeaderSize);
+        readExactly(message.payload.data() + start, length - kHeaderSize, false);
+        first = false;
+        if (status & kStatusEndOfMessage) {
+            if (status & 0x02) {   // "ignore this message"
+                message = Message();
+                first = true;
+                continue;
+            }
+            return true;
+        }
+    }
+}
+
+void ClientConnection::send(const Writer& out) {
+    const QByteArray& data = out.data();
+    const int room = packetSize_ - kHeaderSize;
+    int offset = 0;
+    uint8_t packetId = 1;
+    do {
+        const int chunk = std::min(room, int(data.size()) - offset);
+        const bool last = offset + chunk >= data.size();
+        QByteArray packet;
+        packet.reserve(kHeaderSize + chunk);
+        packet.append(char(kTabularResult));
+        packet.append(char(last ? kStatusEndOfMessage : 0));
+        packet.append(char((kHeaderSize + chunk) >> 8)).append(char((kHeaderSize + chunk) & 0xFF));
+        packet.append(char(kServerProcessId >> 8)).append(char(kServerProcessId & 0xFF));
+        packet.append(char(packetId++));
+        packet.append(char(0));
+        packet.append(data.constData() + offset, chunk);
+        int sent = 0;
+        while (sent < packet.size()) {
+            const ssize_t n = ::send(fd_, packet.constData() + sent, size_t(packet.size() - sent), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw ClientGone();
+            sent += int(n);
+        }
+        offset += chunk;
+    } while (offset < data.size());
+}
+
+bool ClientConnection::attentionArrived() {
+    if (havePending_) return pending_.type == kAttention;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    Message m;
+    if (!readMessage(m)) throw ClientGone();
+    if (m.type == kAttention) return true;
+    pending_ = std::move(m);
+    havePending_ = true;
+    return false;
+}
+
+void ClientConnection::sendAttentionAck() {
+    Writer out;
+    out.done(kTokenDone, kDoneAttention, 0, 0);
+    send(out);
+}
+
+// ---- Login -----------------------------------------------------------------------------------
+
+bool ClientConnection::handshake() {
+    Message m;
+    if (!readMessage(m)) return false;
+    if (m.type == kPrelogin) {
+        const Prelogin prelogin = readPrelogin(m.payload);
+        Writer answer;
+        answer.raw(preloginResponse());
+        send(answer);
+        if (prelogin.encryption == 1 || prelogin.encryption == 3) {
+            log(QStringLiteral("istemci şifreli bağlantı istedi; bu sunucu şifreleme sunmaz, bağlantı reddedildi"));
+            return false;
+        }
+        if (!readMessage(m)) return false;
+    }
+    if (m.type != kLogin7) throw ProtocolError("LOGIN7 bekleniyordu");
+    Login7 login = readLogin7(m.payload);
+    Writer out;
+    auto refuse = [&](const QList<embedded::ServerMessage>& messages, const QString& reason) {
+        for (const auto& msg : messages) out.message(msg, 1);
+        out.done(kTokenDone, kDoneError, 0, 0);
+        send(out);
+        log(QStringLiteral("giriş reddedildi: '%1' (%2)").arg(login.userName, reason));
+        return false;
+    };
+    const auto loginFailed = serverMessage(18456, 14, 1, QStringLiteral("Login failed for user '%1'.").arg(login.userName));
+    if (login.tdsVersion < kTds72)
+        return refuse({serverMessage(4002, 16, 1, QStringLiteral("Bu sunucu TDS 7.2 ve üstüyle konuşur."))},
+                      QStringLiteral("eski TDS sürümü"));
+    if (login.integratedSecurity)
+        return refuse({serverMessage(18452, 14, 1,
+                                     QStringLiteral("Login failed. The login is from an untrusted domain and cannot be "
+                                                    "used with Integrated authentication."))},
+                      QStringLiteral("tümleşik kimlik doğrulama desteklenmez"));
+    const bool accepted = settings_.logins->verify(login.userName, login.password);
+    login.password.fill(u'\0');
+    if (!accepted) return refuse({loginFailed}, QStringLiteral("giriş adı ya da şifre yanlış"));
+    try {
+        session_ = std::make_unique<embedded::Session>(settings_.serverFolder, login.database);
+    } catch (const embedded::EngineError& e) {
+        QList<embedded::ServerMessage> messages = e.messages();
+        messages.append(loginFailed);
+        return refuse(messages, QStringLiteral("veritabanı açılamadı"));
+    }
+    login_ = login.userName;
+
+    const QString database = session_->currentDatabase();
+    out.envChangeDatabase(database, QStringLiteral("master"));
+    out.message(serverMessage(5701, 0, 2, QStringLiteral("Changed database context to '%1'.").arg(database)), 1);
+    out.envChangeCollation();
+    out.envChangeLanguage(QStringLiteral("us_english"));
+    out.message(serverMessage(5703, 0, 1, QStringLiteral("Changed language setting to us_english.")), 1);
+    out.loginAck(std::min(login.tdsVersion, kTds74));
+    const int requested = login.packetSize == 0 ? 4096 : int(std::min<uint32_t>(login.packetSize, 32767));
+    const int agreed = std::max(512, requested);
+    out.envChangePacketSize(agreed, 4096);
+    out.done(kTokenDone, kDoneFinal, 0, 0);
+    send(out);
+    packetSize_ = agreed;
+    log(QStringLiteral("giriş: '%1', veritabanı '%2'").arg(login_, database));
+    return true;
+}
+
+// ---- Requests ---------------------------------------------------------------------------------
+
+uint16_t ClientConnection::transactionFlag() const {
+    return session_->inTransaction() ? uint16_t(kDoneInTransaction) : uint16_t(0);
+}
+
+bool ClientConnection::execute(const QString& text, const QList<QVariant>& values, Writer& out, uint8_t doneToken) {
+    const QString before = session_->currentDatabase();
+    const bool wasInTransaction = session_->inTransaction();
+    // Clients keep the transaction descriptor from these ENVCHANGEs and send it back.
+    auto stateChanges = [&] {
+        const bool inTransaction = session_->inTransaction();
+        if (!wasInTransaction && inTransaction) out.envChangeTransaction(8, ++transactionDescriptor_);
+        if (wasInTransaction && !inTransaction) out.envChangeTransaction(9, transactionDescriptor_);
+        const QString after = session_->currentDatabase();
+        if (after == before) return;
+        out.envChangeDatabase(after, before);
+        out.message(serverMessage(5701, 0, 1, QStringLiteral("Changed database context to '%1'.").arg(after)), 1);
+    };
+    QList<embedded::ResultSet> sets;
+    try {
+        sets = session_->execute(text, values);
+    } catch (const embedded::EngineError& e) {
+        // The engine does not say which line failed; SQL Server's own count starts at 1.
+        for (const auto& m : e.messages()) out.message(m, 1);
+        stateChanges();
+        out.done(doneToken, kDoneMore | kDoneError | transactionFlag(), 0, 0);
+        return false;
+    }
+    for (const embedded::ResultSet& rs : sets) {
+        out.resultSet(rs);
+        out.done(doneToken, kDoneMore | kDoneCount | transactionFlag(), kCmdSelect, uint64_t(rs.rows.size()));
+    }
+    bool counted = !sets.isEmpty();
+    if (sets.isEmpty() && changesRows(text)) {
+        // The engine keeps the count of the last statement where @@ROWCOUNT reads it.
+        try {
+            const auto probe = session_->execute(QStringLiteral("SELECT @@ROWCOUNT"));
+            if (!probe.isEmpty() && !probe.first().rows.isEmpty()) {
+                out.done(doneToken, kDoneMore | kDoneCount | transactionFlag(), kCmdInsert,
+                         uint64_t(std::max<qlonglong>(0, probe.first().rows.first().value(0).toLongLong())));
+                counted = true;
+            }
+        } catch (const embedded::EngineError&) {
+        }
+    }
+    stateChanges();
+    if (!counted) out.done(doneToken, kDoneMore | transactionFlag(), 0, 0);
+    return true;
+}
+
+void ClientConnection::serveBatch(const QByteArray& payload) {
+    Reader in(payload);
+    skipAllHeaders(in);
+    if (in.remaining() % 2 != 0) throw ProtocolError("SQL metninin uzunluğu tek sayı");
+    const QString text = in.ucs2(in.remaining() / 2);
+    Writer out;
+    execute(text, {}, out, kTokenDone);
+    out.markLastDoneFinal();
+    if (attentionArrived()) {
+        sendAttentionAck();
+        return;
+    }
+    send(out);
+}
+
+void ClientConnection::serveRpc(const QByteArray& payload) {
+    const QList<RpcCall> calls = readRpc(payload);
+    Writer out;
+    for (int i = 0; i < calls.size(); ++i) callProcedure(calls.at(i), out, i + 1 == calls.size());
+    if (attentionArrived()) {
+        sendAttentionAck();
+        return;
+    }
+    send(out);
+}
+
+void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last) {
+    const QList<RpcParameter>& params = call.parameters;
+    const QString& proc = call.procedure;
+    bool ok = true;
+    int handleOrdinal = -1;
+    int handle = 0;
+    auto fail = [&](const embedded::ServerMessage& m) {
+        out.message(m, 1);
+        ok = false;
+    };
+    // Values of parameters from index `first` on, placed by name or else by position.
+    auto valuesFor = [&](const QStringList& names, int first) {
+        QList<QVariant> values(names.size());
+        for (int k = first, position = 0; k < params.size(); ++k, ++position) {
+            int at = position;
+            if (!params.at(k).name.isEmpty()) {
+                at = -1;
+                for (int j = 0; j < names.size(); ++j)
+                    if (names.at(j).compare(params.at(k).name, Qt::CaseInsensitive) == 0) at = j;
+            }
+            if (at >= 0 && at < values.size()) values[at] = params.at(k).value;
+        }
+        return values;
+    };
+    auto run = [&](const QString& statement, const QStringList& names, int first) {
+        try {
+            const BoundStatement bound = bindParameters(statement, names, valuesFor(names, first));
+            ok = execute(bound.text, bound.values, out, kTokenDoneInProc);
+        } catch (const embedded::EngineError& e) {
+            for (const auto& m : e.messages()) out.message(m, 1);
+            ok = false;
+        }
+    };
+    auto prepare = [&](int declarationsAt, int statementAt) {
+        if (prepared_.size() >= kMaxPrepared) {
+            fail(serverMessage(50000, 16, 1, QStringLiteral("Bağlantı başına hazırlanmış deyim sınırı aşıldı.")));
+            return false;
+        }
+        handle = nextHandle_++;
+        handleOrdinal = 0;
+        prepared_.insert(handle, {params.value(statementAt).value.toString(),
+                                  declaredNames(params.value(declarationsAt).value.toString())});
+        return true;
+    };
+    auto handleParameterMissing = [&](int needed) {
+        if (params.size() >= needed) return false;
+        fail(serverMessage(201, 16, 4,
+                           QStringLiteral("Procedure or function '%1' expects parameter which was not supplied.").arg(proc)));
+        return true;
+    };
+
+    if (proc == u"sp_executesql") {
+        if (!handleParameterMissing(1)) {
+            const QString statement = params.at(0).value.toString();
+            const QStringList names = declaredNames(params.value(1).value.toString());
+            run(statement, names, 2);
+        }
+    } else if (proc == u"sp_prepare") {
+        if (!handleParameterMissing(3)) prepare(1, 2);
+    } else if (proc == u"sp_prepexec") {
+        if (!handleParameterMissing(3) && prepare(1, 2)) {
+            const Prepared& p = prepared_.value(handle);
+            run(p.statement, p.names, 3);
+        }
+    } else if (proc == u"sp_execute") {
+        if (!handleParameterMissing(1)) {
+            const int wanted = params.at(0).value.toInt();
+            if (!prepared_.contains(wanted)) {
+                fail(serverMessage(8179, 16, 4, QStringLiteral("Could not find prepared statement with handle %1.").arg(wanted)));
+            } else {
+                const Prepared p = prepared_.value(wanted);
+                run(p.statement, p.names, 1);
+            }
+        }
+    } else if (proc == u"sp_unprepare") {
+        if (!handleParameterMissing(1)) prepared_.remove(params.at(0).value.toInt());
+    } else {
+        fail(serverMessage(2812, 16, 62, QStringLiteral("Could not find stored procedure '%1'.").arg(proc)));
+    }
+
+    out.returnStatus(ok ? 0 : -6);
+    if (handleOrdinal >= 0) out.returnValueInt(uint16_t(handleOrdinal), params.at(handleOrdinal).name, handle);
+    out.done(kTokenDoneProc, uint16_t((last ? 0 : kDoneMore) | (ok ? 0 : kDoneError) | transactionFlag()), kCmdExecute, 0);
+}
+
+void ClientConnection::serveTransactionRequest(const QByteArray& payload) {
+    Reader in(payload);
+    skipAllHeaders(in);
+    const uint16_t request = in.u16();
+    Writer out;
+    auto begin = [&] {
+        if (!in.atEnd()) in.u8();   // isolation level: the engine has one
+        if (!in.atEnd()) in.bVarchar();
+        session_->beginTransaction();
+        out.envChangeTransaction(8, ++transactionDescriptor_);
+    };
+    try {
+        switch (request) {
+        case 5:   // begin
+            begin();
+            break;
+        case 7:   // commit
+        case 8: { // rollback
+            if (!in.atEnd()) in.bVarchar();
+            const uint8_t flags = in.atEnd() ? 0 : in.u8();
+            if (request == 7) session_->commit();
+            else session_->rollback();
+            out.envChangeTransaction(request == 7 ? 9 : 10, transactionDescriptor_);
+            // ODBC with autocommit off asks for the next transaction in the same request.
+            if (flags & 0x01) begin();
+            break;
+        }
+        default:
+            out.message(serverMessage(50000, 16, 1, QStringLiteral("Desteklenmeyen işlem yöneticisi isteği (%1).").arg(request)), 1);
+            out.done(kTokenDone, kDoneError, 0, 0);
+            send(out);
+            return;
+        }
+        out.done(kTokenDone, transactionFlag(), 0, 0);
+    } catch (const embedded::EngineError& e) {
+        for (const auto& m : e.messages()) out.message(m, 1);
+        out.done(kTokenDone, kDoneError | transactionFlag(), 0, 0);
+    }
+    send(out);
+}
+
+}  // namespace sunucu

@@ -1,0 +1,76 @@
+// One client on one socket, served on its own thread from PRELOGIN to the end: packet
+// framing, login, batches, RPC calls and ATTENTION, with one engine Session. Anything that
+// breaks the protocol closes this connection only; the server goes on serving the others.
+#pragma once
+
+#include "sunucu/Logins.h"
+#include "sunucu/Tds.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace sunucu {
+
+struct ServerSettings {
+    QString serverFolder;          // the engine's server folder (master.db)
+    const Logins* logins = nullptr;
+    int maxMessageBytes = 64 * 1024 * 1024;
+    int partialMessageTimeoutMs = 10000;   // a client silent this long inside a message is dropped
+    std::function<void(const QString&)> log;
+};
+
+class ClientConnection {
+public:
+    // Takes over fd (closed by the destructor).
+    ClientConnection(int fd, QString peer, const ServerSettings& settings);
+    ~ClientConnection();
+    ClientConnection(const ClientConnection&) = delete;
+    ClientConnection& operator=(const ClientConnection&) = delete;
+
+    // Serves the client until it leaves, breaks the protocol or the socket is shut down.
+    void run();
+
+private:
+    struct Message {
+        uint8_t type = 0;
+        QByteArray payload;
+    };
+    struct Prepared {
+        QString statement;
+        QStringList names;
+    };
+
+    bool readMessage(Message& message);
+    bool readExactly(char* buffer, int size, bool mayEndHere);
+    void send(const tds::Writer& out);
+    bool attentionArrived();
+
+    bool handshake();
+    void serveBatch(const QByteArray& payload);
+    void serveRpc(const QByteArray& payload);
+    void serveTransactionRequest(const QByteArray& payload);
+    void sendAttentionAck();
+
+    // Runs one batch and writes its results; DONE tokens of kind doneToken. Returns false on error.
+    bool execute(const QString& text, const QList<QVariant>& values, tds::Writer& out, uint8_t doneToken);
+    void callProcedure(const tds::RpcCall& call, tds::Writer& out, bool last);
+    uint16_t transactionFlag() const;
+    void log(const QString& text) const;
+
+    int fd_;
+    QString peer_;
+    const ServerSettings& settings_;
+    std::unique_ptr<embedded::Session> session_;
+    QString login_;
+    int packetSize_ = 4096;
+    uint8_t packetId_ = 1;
+    bool havePending_ = false;
+    Message pending_;
+    QHash<int, Prepared> prepared_;
+    int nextHandle_ = 1;
+    uint64_t transactionDescriptor_ = 0;
+};
+
+}  // namespace sunucu

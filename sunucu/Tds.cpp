@@ -1,0 +1,695 @@
+// Byte layouts follow Microsoft's [MS-TDS] open specification. Fields are little-endian
+// unless a comment says otherwise; character data travels as UTF-16LE, varchar data in
+// the code page of the collation the server announces (1254 for Turkish_CI_AS).
+#include "sunucu/Tds.h"
+
+#include "common/Cp1254.h"
+
+#include <QDateTime>
+#include <cstring>
+
+namespace sunucu::tds {
+
+namespace {
+
+// Turkish_CI_AS: LCID 0x041F with ignore-case, ignore-width and ignore-kana set, accents
+// significant, collation version 0, sort id 0 (a Windows collation).
+const char kCollation[5] = {'\x1F', '\x04', '\xD0', '\x00', '\x00'};
+
+// SQL Server 2012's product version, the first release that speaks TDS 7.4.
+constexpr uint8_t kVersionMajor = 11;
+constexpr uint8_t kVersionMinor = 0;
+constexpr uint16_t kVersionBuild = 2100;
+
+// Data type bytes of TYPE_INFO.
+enum : uint8_t {
+    tNull = 0x1F, tInt1 = 0x30, tBit = 0x32, tInt2 = 0x34, tInt4 = 0x38, tDateTim4 = 0x3A,
+    tFlt4 = 0x3B, tMoney = 0x3C, tDateTime = 0x3D, tFlt8 = 0x3E, tMoney4 = 0x7A, tInt8 = 0x7F,
+    tGuid = 0x24, tIntN = 0x26, tBitN = 0x68, tDecimalN = 0x6A, tNumericN = 0x6C, tFltN = 0x6D,
+    tMoneyN = 0x6E, tDateTimeN = 0x6F, tDateN = 0x28, tTimeN = 0x29, tDateTime2N = 0x2A,
+    tDateTimeOffsetN = 0x2B, tBigVarBin = 0xA5, tBigVarChar = 0xA7, tBigBinary = 0xAD,
+    tBigChar = 0xAF, tNVarChar = 0xE7, tNChar = 0xEF, tImage = 0x22, tText = 0x23, tNText = 0x63,
+};
+
+const QDate kDay1900(1900, 1, 1);
+const QDate kDay0001(1, 1, 1);
+
+QString decodeUcs2(const QByteArray& bytes) {
+    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+}
+
+QByteArray encodeUcs2(const QString& s) {
+    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+}
+
+QVariant fromDateTime(qint32 days, quint32 ticks) {
+    const QDate date = kDay1900.addDays(days);
+    const qint64 ms = (qint64(ticks) * 1000 + 150) / 300;
+    return QDateTime(date, QTime(0, 0)).addMSecs(ms);
+}
+
+QTime timeFromUnits(quint64 units, int scale) {
+    quint64 divisor = 1;
+    for (int i = 0; i < scale; ++i) divisor *= 10;
+    const quint64 ms = units * 1000 / divisor;
+    return QTime(0, 0).addMSecs(int(ms % 86400000));
+}
+
+quint64 readLittle(Reader& in, int n) {
+    quint64 v = 0;
+    const QByteArray b = in.bytes(n);
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | uint8_t(b[i]);
+    return v;
+}
+
+QString decimalText(bool positive, unsigned __int128 magnitude, int scale) {
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + int(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (digits.size() <= scale) digits.prepend(u'0');
+    if (scale > 0) digits.insert(digits.size() - scale, u'.');
+    return positive ? digits : u'-' + digits;
+}
+
+QString guidText(const QByteArray& b) {
+    auto hex = [&](int from, int count, bool reversed) {
+        QByteArray part = b.mid(from, count);
+        if (reversed) std::reverse(part.begin(), part.end());
+        return QString::fromLatin1(part.toHex().toUpper());
+    };
+    return QStringLiteral("%1-%2-%3-%4-%5")
+        .arg(hex(0, 4, true), hex(4, 2, true), hex(6, 2, true), hex(8, 2, false), hex(10, 6, false));
+}
+
+// Values of the fixed-length types (no length in front).
+QVariant readFixed(Reader& in, uint8_t type) {
+    switch (type) {
+    case tNull: return {};
+    case tInt1: return qlonglong(in.u8());
+    case tBit: return in.u8() != 0;
+    case tInt2: return qlonglong(int16_t(in.u16()));
+    case tInt4: return qlonglong(int32_t(in.u32()));
+    case tInt8: return qlonglong(in.u64());
+    case tFlt4: {
+        const uint32_t raw = in.u32();
+        float f;
+        std::memcpy(&f, &raw, 4);
+        return double(f);
+    }
+    case tFlt8: {
+        const uint64_t raw = in.u64();
+        double d;
+        std::memcpy(&d, &raw, 8);
+        return d;
+    }
+    case tMoney: {
+        const qint64 high = int32_t(in.u32());
+        const qint64 low = in.u32();
+        return double((high << 32) | low) / 10000.0;
+    }
+    case tMoney4: return double(int32_t(in.u32())) / 10000.0;
+    case tDateTime: {
+        const qint32 days = int32_t(in.u32());
+        return fromDateTime(days, in.u32());
+    }
+    case tDateTim4: {
+        const int days = in.u16();
+        const int minutes = in.u16();
+        return QDateTime(kDay1900.addDays(days), QTime(0, 0)).addSecs(minutes * 60);
+    }
+    }
+    throw ProtocolError("tanınmayan sabit uzunluklu veri türü");
+}
+
+int fixedSize(uint8_t type) {
+    switch (type) {
+    case tNull: return 0;
+    case tInt1: case tBit: return 1;
+    case tInt2: return 2;
+    case tInt4: case tFlt4: case tMoney4: case tDateTim4: return 4;
+    case tInt8: case tFlt8: case tMoney: case tDateTime: return 8;
+    }
+    return -1;
+}
+
+QVariant readCharacters(const QByteArray& bytes, bool unicode) {
+    return unicode ? QVariant(decodeUcs2(bytes)) : QVariant(common::fromCp1254(bytes));
+}
+
+// A parameter's TYPE_INFO and value (TYPE_VARBYTE).
+QVariant readTypedValue(Reader& in, uint8_t type) {
+    if (fixedSize(type) >= 0) return readFixed(in, type);
+    switch (type) {
+    case tIntN: case tBitN: case tFltN: case tMoneyN: case tDateTimeN: case tGuid: {
+        const int max = in.u8();
+        const int len = in.u8();
+        if (len == 0) return {};
+        if (len > max) throw ProtocolError("parametre uzunluğu bildirilen en büyük uzunluğu aşıyor");
+        if (type == tGuid) {
+            if (len != 16) throw ProtocolError("GUID parametresi 16 bayt değil");
+            return guidText(in.bytes(16));
+        }
+        uint8_t fixed = 0;
+        if (type == tIntN) fixed = len == 1 ? tInt1 : len == 2 ? tInt2 : len == 4 ? tInt4 : len == 8 ? tInt8 : 0;
+        if (type == tBitN) fixed = len == 1 ? tBit : 0;
+        if (type == tFltN) fixed = len == 4 ? tFlt4 : len == 8 ? tFlt8 : 0;
+        if (type == tMoneyN) fixed = len == 4 ? tMoney4 : len == 8 ? tMoney : 0;
+        if (type == tDateTimeN) fixed = len == 4 ? tDateTim4 : len == 8 ? tDateTime : 0;
+        if (fixed == 0) throw ProtocolError("parametre uzunluğu türüne uymuyor");
+        return readFixed(in, fixed);
+    }
+    case tDecimalN: case tNumericN: {
+        in.u8();   // declared size
+        in.u8();   // precision
+        const int scale = in.u8();
+        const int len = in.u8();
+        if (len == 0) return {};
+        if (len > 17 || scale > 38) throw ProtocolError("ondalık parametre bozuk");
+        const bool positive = in.u8() == 1;
+        const QByteArray b = in.bytes(len - 1);
+        unsigned __int128 magnitude = 0;
+        for (int i = b.size() - 1; i >= 0; --i) magnitude = (magnitude << 8) | uint8_t(b[i]);
+        return decimalText(positive, magnitude, scale);
+    }
+    case tDateN: {
+        const int len = in.u8();
+        if (len == 0) return {};
+        if (len != 3) throw ProtocolError("tarih parametresi bozuk");
+        return QDateTime(kDay0001.addDays(qint64(readLittle(in, 3))), QTime(0, 0));
+    }
+    case tTimeN: case tDateTime2N: case tDateTimeOffsetN: {
+        const int scale = in.u8();
+        if (scale > 7) throw ProtocolError("zaman ölçeği bozuk");
+        const int timeBytes = scale <= 2 ? 3 : scale <= 4 ? 4 : 5;
+        const int len = in.u8();
+        if (len == 0) return {};
+        const int expected = timeBytes + (type == tTimeN ? 0 : 3) + (type == tDateTimeOffsetN ? 2 : 0);
+        if (len != expected) throw ProtocolError("zaman parametresi bozuk");
+        const QTime time = timeFromUnits(readLittle(in, timeBytes), scale);
+        if (type == tTimeN) return QDateTime(kDay1900, time);
+        const QDate date = kDay0001.addDays(qint64(readLittle(in, 3)));
+        if (type == tDateTime2N) return QDateTime(date, time);
+        in.u16();   // the client's offset; the wire holds UTC and the engine's values are local
+        return QDateTime(date, time, Qt::UTC).toLocalTime();
+    }
+    case tBigVarBin: case tBigBinary: case tBigVarChar: case tBigChar: case tNVarChar: case tNChar: {
+        const int max = in.u16();
+        const bool character = type == tBigVarChar || type == tBigChar || type == tNVarChar || type == tNChar;
+        const bool unicode = type == tNVarChar || type == tNChar;
+        if (character) in.skip(5);   // collation; the server announced 1254 and clients send in it
+        if (max == 0xFFFF) {
+            // PLP: total length (or unknown), then chunks ending with an empty one.
+            const uint64_t total = in.u64();
+            if (total == ~uint64_t(0)) return {};
+            QByteArray data;
+            for (;;) {
+                const uint32_t chunk = in.u32();
+                if (chunk == 0) break;
+                data.append(in.bytes(chunk));
+            }
+            return character ? readCharacters(data, unicode) : QVariant(data);
+        }
+        const int len = in.u16();
+        if (len == 0xFFFF) return {};
+        if (len > max) throw ProtocolError("parametre uzunluğu bildirilen en büyük uzunluğu aşıyor");
+        const QByteArray data = in.bytes(len);
+        return character ? readCharacters(data, unicode) : QVariant(data);
+    }
+    case tImage: case tText: case tNText: {
+        in.u32();   // declared maximum
+        if (type != tImage) in.skip(5);
+        const uint32_t len = in.u32();
+        if (len == 0xFFFFFFFF) return {};
+        const QByteArray data = in.bytes(len);
+        return type == tImage ? QVariant(data) : readCharacters(data, type == tNText);
+    }
+    }
+    throw ProtocolError(QStringLiteral("desteklenmeyen parametre türü 0x%1").arg(type, 2, 16, QChar(u'0')).toStdString());
+}
+
+QString procedureById(int id) {
+    static const char* const names[] = {nullptr,        "sp_cursor",       "sp_cursoropen", "sp_cursorprepare",
+                                        "sp_cursorexecute", "sp_cursorprepexec", "sp_cursorunprepare",
+                                        "sp_cursorfetch", "sp_cursoroption", "sp_cursorclose", "sp_executesql",
+                                        "sp_prepare",     "sp_execute",      "sp_prepexec",   "sp_prepexecrpc",
+                                        "sp_unprepare"};
+    if (id <= 0 || id >= int(std::size(names))) return QStringLiteral("#%1").arg(id);
+    return QString::fromLatin1(names[id]);
+}
+
+}  // namespace
+
+QString serverName() { return QStringLiteral("KAVANDB"); }
+
+// ---- Reader ----------------------------------------------------------------------------
+
+QByteArray Reader::bytes(qint64 n) {
+    if (n < 0 || n > remaining()) throw ProtocolError("ileti beklenenden kısa");
+    const QByteArray b = data_.mid(pos_, int(n));
+    pos_ += int(n);
+    return b;
+}
+
+uint8_t Reader::u8() { return uint8_t(bytes(1)[0]); }
+
+uint16_t Reader::u16() {
+    const QByteArray b = bytes(2);
+    return uint16_t(uint8_t(b[0]) | uint8_t(b[1]) << 8);
+}
+
+uint16_t Reader::u16be() {
+    const QByteArray b = bytes(2);
+    return uint16_t(uint8_t(b[0]) << 8 | uint8_t(b[1]));
+}
+
+uint32_t Reader::u32() {
+    const uint32_t low = u16();
+    return low | uint32_t(u16()) << 16;
+}
+
+uint64_t Reader::u64() {
+    const uint64_t low = u32();
+    return low | uint64_t(u32()) << 32;
+}
+
+QString Reader::ucs2(qint64 characters) { return decodeUcs2(bytes(characters * 2)); }
+
+void Reader::seek(int position) {
+    if (position < 0 || position > data_.size()) throw ProtocolError("ileti içinde geçersiz konum");
+    pos_ = position;
+}
+
+// ---- Requests ----------------------------------------------------------------------------
+
+Prelogin readPrelogin(const QByteArray& payload) {
+    Prelogin result;
+    Reader in(payload);
+    for (int options = 0;; ++options) {
+        if (options > 64) throw ProtocolError("PRELOGIN seçenek listesi bitmiyor");
+        const uint8_t token = in.u8();
+        if (token == 0xFF) break;
+        const int offset = in.u16be();
+        const int length = in.u16be();
+        if (offset + length > payload.size()) throw ProtocolError("PRELOGIN seçeneği iletinin dışında");
+        if (length >= 1 && token == 0x01) result.encryption = uint8_t(payload[offset]);
+        if (length >= 1 && token == 0x04) result.mars = payload[offset] != 0;
+    }
+    return result;
+}
+
+QByteArray preloginResponse() {
+    // Options: VERSION (6 bytes), ENCRYPTION (1: not supported), INSTOPT (1), MARS (1: off).
+    const uint8_t tokens[] = {0x00, 0x01, 0x02, 0x04};
+    const int lengths[] = {6, 1, 1, 1};
+    QByteArray out;
+    int offset = 4 * 5 + 1;
+    for (int i = 0; i < 4; ++i) {
+        out.append(char(tokens[i]));
+        out.append(char(offset >> 8)).append(char(offset & 0xFF));
+        out.append(char(0)).append(char(lengths[i]));
+        offset += lengths[i];
+    }
+    out.append(char(0xFF));
+    out.append(char(kVersionMajor)).append(char(kVersionMinor));
+    out.append(char(kVersionBuild >> 8)).append(char(kVersionBuild & 0xFF));
+    out.append(char(0)).append(char(0));
+    out.append(char(2));   // ENCRYPT_NOT_SUP
+    out.append(char(0));
+    out.append(char(0));
+    return out;
+}
+
+Login7 readLogin7(const QByteArray& payload) {
+    Reader in(payload);
+    const uint32_t length = in.u32();
+    if (length > uint32_t(payload.size()) || length < 94) throw ProtocolError("LOGIN7 uzunluğu geçersiz");
+    Login7 login;
+    login.tdsVersion = in.u32();
+    login.packetSize = in.u32();
+    in.skip(12);   // client program version, process id, connection id
+    in.u8();
+    login.integratedSecurity = (in.u8() & 0x80) != 0;
+    in.skip(10);   // type flags, option flags 3, time zone, LCID
+    auto field = [&](int at) {
+        Reader f(payload, at);
+        const int offset = f.u16();
+        const int characters = f.u16();
+        if (characters == 0) return QByteArray();
+        if (offset < 94 || qint64(offset) + 2 * characters > qint64(length))
+            throw ProtocolError("LOGIN7 alanı iletinin dışında");
+        return payload.mid(offset, 2 * characters);
+    };
+    login.hostName = decodeUcs2(field(36));
+    login.userName = decodeUcs2(field(40));
+    QByteArray password = field(44);
+    for (char& c : password) {
+        const uint8_t b = uint8_t(c) ^ 0xA5;
+        c = char(uint8_t(b << 4 | b >> 4));
+    }
+    login.password = decodeUcs2(password);
+    password.fill('\0');
+    login.appName = decodeUcs2(field(48));
+    login.database = decodeUcs2(field(68));
+    return login;
+}
+
+void skipAllHeaders(Reader& in) {
+    const int start = in.position();
+    const uint32_t total = in.u32();
+    if (total < 4 || total > uint32_t(in.remaining() + 4)) throw ProtocolError("ALL_HEADERS uzunluğu geçersiz");
+    in.seek(start + int(total));
+}
+
+QList<RpcCall> readRpc(const QByteArray& payload) {
+    Reader in(payload);
+    skipAllHeaders(in);
+    QList<RpcCall> calls;
+    while (!in.atEnd()) {
+        RpcCall call;
+        const uint16_t nameLength = in.u16();
+        if (nameLength == 0xFFFF) {
+            call.procedure = procedureById(in.u16());
+        } else {
+            if (nameLength == 0 || nameLength > 1000) throw ProtocolError("RPC yordam adı geçersiz");
+            QString name = in.ucs2(nameLength).toLower();
+            // "sys.sp_executesql", "master..sp_prepare": only the last part names it.
+            const int dot = int(name.lastIndexOf(u'.'));
+            call.procedure = dot >= 0 ? name.mid(dot + 1) : name;
+        }
+        in.u16();   // option flags
+        while (!in.atEnd()) {
+            const uint8_t next = uint8_t(payload[in.position()]);
+            if (next == 0xFF || next == 0x80 || next == 0xFE) {
+                in.u8();
+                break;
+            }
+            RpcParameter p;
+            p.name = in.bVarchar();
+            p.output = (in.u8() & 0x01) != 0;
+            p.type = in.u8();
+            p.value = readTypedValue(in, p.type);
+            call.parameters.append(p);
+            if (call.parameters.size() > 2100) throw ProtocolError("RPC parametre sayısı sınırı aştı");
+        }
+        calls.append(call);
+    }
+    if (calls.isEmpty()) throw ProtocolError("RPC isteği boş");
+    return calls;
+}
+
+// ---- Writer ------------------------------------------------------------------------------
+
+void Writer::u16(uint16_t v) { out_.append(char(v & 0xFF)).append(char(v >> 8)); }
+void Writer::u32(uint32_t v) {
+    u16(uint16_t(v & 0xFFFF));
+    u16(uint16_t(v >> 16));
+}
+void Writer::u64(uint64_t v) {
+    u32(uint32_t(v & 0xFFFFFFFF));
+    u32(uint32_t(v >> 32));
+}
+void Writer::ucs2(const QString& s) { out_.append(encodeUcs2(s)); }
+void Writer::bVarchar(const QString& s) {
+    const QString t = s.left(255);
+    u8(uint8_t(t.size()));
+    ucs2(t);
+}
+void Writer::usVarchar(const QString& s) {
+    const QString t = s.left(65535);
+    u16(uint16_t(t.size()));
+    ucs2(t);
+}
+
+void Writer::envChangeDatabase(const QString& newName, const QString& oldName) {
+    u8(0xE3);
+    u16(uint16_t(1 + 1 + 2 * newName.left(255).size() + 1 + 2 * oldName.left(255).size()));
+    u8(1);
+    bVarchar(newName);
+    bVarchar(oldName);
+}
+
+void Writer::envChangePacketSize(int newSize, int oldSize) {
+    const QString n = QString::number(newSize), o = QString::number(oldSize);
+    u8(0xE3);
+    u16(uint16_t(1 + 1 + 2 * n.size() + 1 + 2 * o.size()));
+    u8(4);
+    bVarchar(n);
+    bVarchar(o);
+}
+
+void Writer::envChangeCollation() {
+    u8(0xE3);
+    u16(1 + 1 + 5 + 1);
+    u8(7);
+    u8(5);
+    out_.append(kCollation, 5);
+    u8(0);
+}
+
+void Writer::envChangeLanguage(const QString& language) {
+    u8(0xE3);
+    u16(uint16_t(1 + 1 + 2 * language.size() + 1));
+    u8(2);
+    bVarchar(language);
+    bVarchar(QString());
+}
+
+void Writer::message(const embedded::ServerMessage& m, int line) {
+    const QString text = m.text.left(4000);
+    const QString server = serverName();
+    u8(m.severity > 10 ? 0xAA : 0xAB);
+    u16(uint16_t(4 + 1 + 1 + 2 + 2 * text.size() + 1 + 2 * server.size() + 1 + 4));
+    u32(uint32_t(m.number));
+    u8(uint8_t(m.state));
+    u8(uint8_t(m.severity));
+    usVarchar(text);
+    bVarchar(server);
+    bVarchar(QString());
+    u32(uint32_t(line));
+}
+
+void Writer::loginAck(uint32_t tdsVersion) {
+    const QString name = QStringLiteral("Microsoft SQL Server");
+    u8(0xAD);
+    u16(uint16_t(1 + 4 + 1 + 2 * name.size() + 4));
+    u8(1);   // SQL_TSQL
+    // The version goes out most significant byte first here, unlike in LOGIN7.
+    u8(uint8_t(tdsVersion >> 24));
+    u8(uint8_t(tdsVersion >> 16));
+    u8(uint8_t(tdsVersion >> 8));
+    u8(uint8_t(tdsVersion));
+    bVarchar(name);
+    u8(kVersionMajor);
+    u8(kVersionMinor);
+    u8(uint8_t(kVersionBuild >> 8));
+    u8(uint8_t(kVersionBuild & 0xFF));
+}
+
+void Writer::done(uint8_t token, uint16_t status, uint16_t command, uint64_t rowCount) {
+    lastDoneAt_ = int(out_.size());
+    u8(token);
+    u16(status);
+    u16(command);
+    u64(rowCount);
+}
+
+void Writer::markLastDoneFinal() {
+    if (lastDoneAt_ >= 0) out_[lastDoneAt_ + 1] = char(uint8_t(out_[lastDoneAt_ + 1]) & ~kDoneMore);
+}
+
+void Writer::envChangeTransaction(uint8_t type, uint64_t descriptor) {
+    const bool begin = type == 8;
+    u8(0xE3);
+    u16(1 + 1 + (begin ? 8 : 0) + 1 + (begin ? 0 : 8));
+    u8(type);
+    u8(begin ? 8 : 0);
+    if (begin) u64(descriptor);
+    u8(begin ? 0 : 8);
+    if (!begin) u64(descriptor);
+}
+
+void Writer::returnStatus(int32_t value) {
+    u8(0x79);
+    u32(uint32_t(value));
+}
+
+void Writer::returnValueInt(uint16_t ordinal, const QString& name, int32_t value) {
+    u8(0xAC);
+    u16(ordinal);
+    bVarchar(name);
+    u8(0x01);   // output parameter
+    u32(0);     // user type
+    u16(0x0001);
+    u8(tIntN);
+    u8(4);
+    u8(4);
+    u32(uint32_t(value));
+}
+
+namespace {
+
+// How one column travels: its type byte and declared length, chosen from the engine's
+// column type and, where the engine gives no width, from the widest value.
+struct WireColumn {
+    uint8_t type = 0;
+    int length = 0;
+    bool nullable = true;
+};
+
+QByteArray varcharBytes(const QVariant& v) {
+    if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
+    return common::toCp1254(v.toString());
+}
+
+WireColumn wireColumn(const embedded::ResultSet& rs, int c) {
+    const embedded::ColumnInfo& info = rs.columns.at(c);
+    WireColumn w;
+    bool anyNull = false;
+    int widest = 0;
+    for (const auto& row : rs.rows) {
+        const QVariant& v = row.value(c);
+        if (!v.isValid() || v.isNull()) {
+            anyNull = true;
+            continue;
+        }
+        if (info.type == embedded::SqlType::NVarChar) widest = std::max(widest, int(v.toString().size() * 2));
+        if (info.type == embedded::SqlType::VarChar || info.type == embedded::SqlType::Char)
+            widest = std::max(widest, int(varcharBytes(v).size()));
+    }
+    w.nullable = info.nullable || anyNull;
+    using embedded::SqlType;
+    switch (info.type) {
+    case SqlType::Int: w.type = w.nullable ? tIntN : tInt4; w.length = 4; break;
+    case SqlType::SmallInt: w.type = w.nullable ? tIntN : tInt2; w.length = 2; break;
+    case SqlType::Bit: w.type = w.nullable ? tBitN : tBit; w.length = 1; break;
+    case SqlType::DateTime: w.type = w.nullable ? tDateTimeN : tDateTime; w.length = 8; break;
+    case SqlType::VarChar:
+    case SqlType::Char:
+        w.length = std::max({info.size, widest, 1});
+        w.type = w.length > 8000 ? tText : info.type == SqlType::Char ? tBigChar : tBigVarChar;
+        break;
+    case SqlType::NVarChar:
+        w.length = std::max({info.size * 2, widest, 2});
+        w.type = w.length > 8000 ? tNText : tNVarChar;
+        break;
+    case SqlType::NText: w.type = tNText; break;
+    case SqlType::Text: w.type = tText; break;
+    case SqlType::Image: w.type = tImage; break;
+    }
+    if (w.type == tText || w.type == tImage) w.length = 0x7FFFFFFF;
+    if (w.type == tNText) w.length = 0x7FFFFFFE;
+    return w;
+}
+
+bool isLong(uint8_t type) { return type == tText || type == tNText || type == tImage; }
+
+qint32 dateTimeDays(const QDateTime& dt) { return qint32(kDay1900.daysTo(dt.date())); }
+
+}  // namespace
+
+void Writer::resultSet(const embedded::ResultSet& rs) {
+    QList<WireColumn> wire;
+    for (int c = 0; c < rs.columns.size(); ++c) wire.append(wireColumn(rs, c));
+
+    u8(0x81);
+    u16(uint16_t(rs.columns.size()));
+    for (int c = 0; c < rs.columns.size(); ++c) {
+        const WireColumn& w = wire.at(c);
+        u32(0);   // user type
+        uint16_t flags = 0x0008;   // updatability unknown
+        if (w.nullable) flags |= 0x0001;
+        if (rs.columns.at(c).identity) flags |= 0x0010;
+        u16(flags);
+        u8(w.type);
+        switch (w.type) {
+        case tIntN: case tBitN: case tDateTimeN: u8(uint8_t(w.length)); break;
+        case tBigVarChar: case tBigChar: case tNVarChar:
+            u16(uint16_t(w.length));
+            out_.append(kCollation, 5);
+            break;
+        case tText: case tNText: case tImage:
+            u32(uint32_t(w.length));
+            if (w.type != tImage) out_.append(kCollation, 5);
+            u8(0);   // no table name parts: the value is not reachable through a text pointer
+            break;
+        default: break;
+        }
+        bVarchar(rs.columns.at(c).name);
+    }
+
+    for (const auto& row : rs.rows) {
+        u8(0xD1);
+        for (int c = 0; c < rs.columns.size(); ++c) {
+            const WireColumn& w = wire.at(c);
+            const QVariant& v = row.value(c);
+            const bool null = !v.isValid() || v.isNull();
+            if (isLong(w.type)) {
+                if (null) {
+                    u8(0);
+                    continue;
+                }
+                const QByteArray data = w.type == tImage ? v.toByteArray()
+                                        : w.type == tNText ? encodeUcs2(v.toString())
+                                                           : varcharBytes(v);
+                u8(16);
+                out_.append(QByteArray(16, '\0'));   // text pointer
+                out_.append(QByteArray(8, '\0'));    // timestamp
+                u32(uint32_t(data.size()));
+                out_.append(data);
+                continue;
+            }
+            switch (w.type) {
+            case tIntN: case tBitN: case tDateTimeN:
+                if (null) {
+                    u8(0);
+                    continue;
+                }
+                u8(uint8_t(w.length));
+                break;
+            case tBigVarChar: case tBigChar: case tNVarChar:
+                if (null) {
+                    u16(0xFFFF);
+                    continue;
+                }
+                break;
+            default: break;
+            }
+            switch (w.type) {
+            case tIntN: case tInt4: case tInt2:
+                if (w.length == 2) u16(uint16_t(int16_t(v.toLongLong())));
+                else u32(uint32_t(int32_t(v.toLongLong())));
+                break;
+            case tBitN: case tBit: u8(v.toBool() ? 1 : 0); break;
+            case tDateTimeN: case tDateTime: {
+                const QDateTime dt = v.toDateTime();
+                qint32 days = dateTimeDays(dt);
+                qint64 ticks = (qint64(dt.time().msecsSinceStartOfDay()) * 300 + 500) / 1000;
+                if (ticks >= qint64(300) * 86400) {
+                    ticks = 0;
+                    ++days;
+                }
+                u32(uint32_t(days));
+                u32(uint32_t(ticks));
+                break;
+            }
+            case tBigVarChar: case tBigChar: {
+                const QByteArray data = varcharBytes(v);
+                u16(uint16_t(data.size()));
+                out_.append(data);
+                break;
+            }
+            case tNVarChar: {
+                const QString s = v.toString();
+                u16(uint16_t(s.size() * 2));
+                ucs2(s);
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+}
+
+}  // namespace sunucu::tds

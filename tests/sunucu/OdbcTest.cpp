@@ -1,0 +1,199 @@
+// What FreeTDS's ODBC driver sends for an application: bound parameters as sp_executesql,
+// sp_prepexec, sp_execute and sp_unprepare with typed values (long Unicode and binary
+// included), row counts, errors, the database at login, several clients at once, and
+// unixODBC's isql configured from a temporary odbcinst.ini/odbc.ini.
+#include "Odbc.h"
+#include "ServerProcess.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+
+using sunucu_test::OdbcConnection;
+using sunucu_test::Outcome;
+
+namespace {
+
+std::string show(const Outcome& o) {
+    QStringList parts;
+    for (int i = 0; i < o.errors.size(); ++i) parts.append(QStringLiteral("%1: %2").arg(o.errors.at(i)).arg(o.messages.at(i)));
+    for (const QStringList& r : o.rows) parts.append(r.join(u'|'));
+    return parts.join(QStringLiteral("\n")).toStdString();
+}
+
+class Odbc : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFileInfo::exists(QStringLiteral(KAVAN_TDSODBC_DRIVER)))
+            GTEST_SKIP() << "FreeTDS ODBC sürücüsü yok (tdsodbc kurulu değil; scripts/setup kurar)";
+        ASSERT_TRUE(server.started()) << server.log().toStdString();
+    }
+    sunucu_test::ServerProcess server;
+};
+
+TEST_F(Odbc, TypedParametersRoundTripThroughEveryRpcForm) {
+    OdbcConnection c(server.port());
+    ASSERT_TRUE(c.connected()) << show(c.connectOutcome());
+    ASSERT_TRUE(c.run(QStringLiteral("create table T (ID int identity, KODU varchar(10) not null, ADI nvarchar(40) null, "
+                                     "IPTAL bit null, Y smallint null, N int null, T datetime null, X ntext null, "
+                                     "R image null, constraint PK_T primary key (KODU))")).ok);
+    QString longText;
+    for (int i = 0; i < 3000; ++i) longText += QStringLiteral("ğüşiöçİı");
+    QByteArray blob(200000, '\0');
+    for (int i = 0; i < blob.size(); ++i) blob[i] = char((i * 7919) % 251);
+    const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 10, 500));
+    const QString insert = QStringLiteral("insert into T (KODU, ADI, IPTAL, Y, N, T, X, R) values (?, ?, ?, ?, ?, ?, ?, ?)");
+
+    // Prepared and run three times: sp_prepexec, then sp_execute twice, then sp_unprepare.
+    const Outcome prepared = c.run(insert, {QStringLiteral("P1"), QStringLiteral("Çağrı"), true, 12, 123456, when, longText, blob},
+                                   true, 1);
+    ASSERT_TRUE(prepared.ok) << show(prepared);
+    EXPECT_EQ(prepared.rowCounts, QList<SQLLEN>{1});
+    // Direct with parameters: sp_executesql; NULLs of every kind.
+    const Outcome direct = c.run(insert, {QStringLiteral("D1"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                          QVariant(), QVariant()}, false);
+    ASSERT_TRUE(direct.ok) << show(direct);
+    EXPECT_EQ(direct.rowCounts, QList<SQLLEN>{1});
+    const Outcome repeated = c.run(QStringLiteral("update T set N = N + ? where KODU = ?"),
+                                   {1, QStringLiteral("p1")}, true, 3);
+    ASSERT_TRUE(repeated.ok) << show(repeated);
+    EXPECT_EQ(repeated.rowCounts, (QList<SQLLEN>{1, 1, 1}));
+
+    const Outcome back = c.run(QStringLiteral("select KODU, ADI, IPTAL, Y, N, T, X, R from T where KODU = ?"),
+                               {QStringLiteral("P1")}, false);
+    ASSERT_TRUE(back.ok) << show(back);
+    ASSERT_EQ(back.rows.size(), 1) << show(back);
+    const QStringList row = back.rows.first();
+    EXPECT_EQ(row.mid(0, 6), (QStringList{QStringLiteral("P1"), QStringLiteral("Çağrı"), QStringLiteral("1"),
+                                          QStringLiteral("12"), QStringLiteral("123459"),
+                                          QStringLiteral("2024-02-29 13:45:10.500")}));
+    EXPECT_TRUE(row.at(6) == longText) << "ntext came back with " << row.at(6).size() << " characters";
+    EXPECT_TRUE(row.at(7) == QStringLiteral("0x") + QString::fromLatin1(blob.toHex().toUpper())) << "image differs";
+
+    const Outcome nulls = c.run(QStringLiteral("select ADI, IPTAL, Y, N, T, X, R from T where KODU = 'D1'"));
+    ASSERT_EQ(nulls.rows.size(), 1) << show(nulls);
+    EXPECT_EQ(nulls.rows.first(), QStringList(7, QStringLiteral("NULL")));
+
+    // Errors of a parameterised statement come back with SQL Server's numbers.
+    const Outcome duplicate = c.run(QStringLiteral("insert into T (KODU) values (?)"), {QStringLiteral("p1")}, true);
+    EXPECT_FALSE(duplicate.ok);
+    EXPECT_EQ(duplicate.errors, (QList<int>{2627, 3621})) << show(duplicate);
+    const Outcome conversion = c.run(QStringLiteral("select * from T where N = ?"), {QStringLiteral("abc")}, false);
+    EXPECT_FALSE(conversion.ok);
+    EXPECT_EQ(conversion.errors.value(0), 245) << show(conversion);
+}
+
+TEST_F(Odbc, OpensTheDatabaseNamedAtLogin) {
+    {
+        OdbcConnection c(server.port());
+        ASSERT_TRUE(c.connected()) << show(c.connectOutcome());
+        const Outcome use = c.run(QStringLiteral("create database [Gumruk]"));
+        ASSERT_TRUE(use.ok) << show(use);
+    }
+    OdbcConnection inside(server.port(), QStringLiteral("Gumruk"));
+    ASSERT_TRUE(inside.connected()) << show(inside.connectOutcome());
+    char name[256] = {};
+    SQLINTEGER len = 0;
+    SQLGetConnectAttr(inside.handle(), SQL_ATTR_CURRENT_CATALOG, name, sizeof name, &len);
+    EXPECT_STREQ(name, "Gumruk");
+    EXPECT_TRUE(inside.run(QStringLiteral("create table K (A int null)")).ok);
+
+    OdbcConnection missing(server.port(), QStringLiteral("Yok"));
+    EXPECT_FALSE(missing.connected());
+    EXPECT_TRUE(missing.connectOutcome().errors.contains(18456)) << show(missing.connectOutcome());
+    OdbcConnection wrong(server.port(), QString(), QStringLiteral("yanlış"));
+    EXPECT_FALSE(wrong.connected());
+    EXPECT_TRUE(wrong.connectOutcome().errors.contains(18456)) << show(wrong.connectOutcome());
+}
+
+// Autocommit off: FreeTDS sends transaction manager requests, and asks for the next
+// transaction together with each commit or rollback.
+TEST_F(Odbc, KeepsOnlyCommittedWorkWithAutocommitOff) {
+    OdbcConnection c(server.port());
+    ASSERT_TRUE(c.connected()) << show(c.connectOutcome());
+    ASSERT_TRUE(c.run(QStringLiteral("create table TX (A int not null)")).ok);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(c.handle(), SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0)));
+    ASSERT_TRUE(c.run(QStringLiteral("insert into TX values (1)")).ok);
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, c.handle(), SQL_ROLLBACK)));
+    ASSERT_TRUE(c.run(QStringLiteral("insert into TX values (2)")).ok);
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, c.handle(), SQL_COMMIT)));
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(c.handle(), SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_ON, 0)));
+    const Outcome rows = OdbcConnection(server.port()).run(QStringLiteral("select A from TX order by A"));
+    EXPECT_EQ(rows.rows, (QList<QStringList>{{QStringLiteral("2")}})) << show(rows);
+}
+
+TEST_F(Odbc, ServesSeveralClientsAtOnceWithoutLosingRows) {
+    {
+        OdbcConnection c(server.port());
+        ASSERT_TRUE(c.connected()) << show(c.connectOutcome());
+        ASSERT_TRUE(c.run(QStringLiteral("create table S (ISTEMCI int not null, SIRA int not null, "
+                                         "constraint PK_S primary key (ISTEMCI, SIRA))")).ok);
+    }
+    constexpr int kClients = 8, kRows = 40;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kClients, 0);
+    for (int t = 0; t < kClients; ++t)
+        threads.emplace_back([&, t] {
+            OdbcConnection c(server.port());
+            if (!c.connected()) {
+                failures[size_t(t)] = kRows;
+                return;
+            }
+            for (int i = 0; i < kRows; ++i) {
+                if (!c.run(QStringLiteral("insert into S values (?, ?)"), {t, i}, true).ok) ++failures[size_t(t)];
+                if (c.run(QStringLiteral("select SIRA from S where ISTEMCI = ? and SIRA = ?"), {t, i}, false).rows.size() != 1)
+                    ++failures[size_t(t)];
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures, std::vector<int>(kClients, 0)) << server.log().toStdString();
+    OdbcConnection c(server.port());
+    const Outcome count = c.run(QStringLiteral("select count(*) from S"));
+    ASSERT_EQ(count.rows.size(), 1) << show(count);
+    EXPECT_EQ(count.rows.first().first(), QString::number(kClients * kRows));
+}
+
+// isql passes the password through the narrow API, which FreeTDS reads as ISO-8859-1:
+// this login's password is plain ASCII.
+TEST(Isql, ConnectsThroughADataSourceName) {
+    if (QStandardPaths::findExecutable(QStringLiteral("isql")).isEmpty() || !QFileInfo::exists(QStringLiteral(KAVAN_TDSODBC_DRIVER)))
+        GTEST_SKIP() << "isql ya da FreeTDS ODBC sürücüsü yok (scripts/setup kurar)";
+    const QString password = QStringLiteral("Gizli.Sifre-123");
+    sunucu_test::ServerProcess server(password);
+    ASSERT_TRUE(server.started()) << server.log().toStdString();
+    QTemporaryDir dir;
+    QFile inst(dir.filePath(QStringLiteral("odbcinst.ini")));
+    inst.open(QIODevice::WriteOnly);
+    inst.write(QStringLiteral("[FreeTDS]\nDriver=%1\n").arg(QStringLiteral(KAVAN_TDSODBC_DRIVER)).toUtf8());
+    inst.close();
+    QFile ini(dir.filePath(QStringLiteral("odbc.ini")));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QStringLiteral("[kavan]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%1\nTDS_Version=7.4\nClientCharset=UTF-8\n")
+                  .arg(server.port()).toUtf8());
+    ini.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ODBCSYSINI"), dir.path());
+    env.insert(QStringLiteral("ODBCINI"), dir.filePath(QStringLiteral("odbc.ini")));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("isql"), {QStringLiteral("-v"), QStringLiteral("-b"), QStringLiteral("-d|"), QStringLiteral("kavan"), QStringLiteral("sa"),
+                                     password});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    p.write("create table I (A int not null, B nvarchar(10) null)\n"
+            "insert into I values (1, N'ığüşöç')\n"
+            "select A, B from I\n"
+            "select * from YOK\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_TRUE(out.contains(QStringLiteral("1|ığüşöç"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Invalid object name 'YOK'."))) << out.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// kavandb-sunucu on the wire: FreeTDS's tsql as the everyday client, raw sockets for what
+// no client should send. After every broken connection the server must keep serving.
+#include "RawClient.h"
+#include "ServerProcess.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using sunucu_test::RawClient;
+using sunucu_test::ServerProcess;
+
+namespace {
+
+// Runs tsql with the script on stdin; freetds.conf holds only `conf` (global section).
+QString tsql(int port, const QString& script, const QString& password = sunucu_test::kPassword,
+             const QString& conf = QString(), const QString& database = QString()) {
+    QTemporaryDir dir;
+    const QString confPath = dir.filePath(QStringLiteral("freetds.conf"));
+    QFile f(confPath);
+    f.open(QIODevice::WriteOnly);
+    f.write(("[global]\n" + conf + "\n").toUtf8());
+    f.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FREETDSCONF"), confPath);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args{QStringLiteral("-H"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port),
+                     QStringLiteral("-U"), QStringLiteral("sa"), QStringLiteral("-P"), password};
+    if (!database.isEmpty()) args << QStringLiteral("-D") << database;
+    p.start(QStringLiteral("tsql"), args);
+    if (!p.waitForStarted(10000)) return QStringLiteral("<tsql başlamadı>");
+    p.write((script + QStringLiteral("\nexit\n")).toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000)) p.kill();
+    return QString::fromUtf8(p.readAll());
+}
+
+class Protocol : public testing::Test {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable(QStringLiteral("tsql")).isEmpty())
+            GTEST_SKIP() << "tsql yok (freetds-bin kurulu değil; scripts/setup kurar)";
+        ASSERT_TRUE(server.started()) << server.log().toStdString();
+    }
+    // A fresh client logs in and runs a query: the server is alive and serving.
+    void expectServing(const char* after) {
+        ASSERT_TRUE(server.running()) << after << "\n" << server.log().toStdString();
+        const QString out = tsql(server.port(), QStringLiteral("select 40 + 2\ngo"));
+        EXPECT_TRUE(out.contains(QStringLiteral("42"))) << after << "\n" << out.toStdString();
+    }
+    ServerProcess server;
+};
+
+TEST_F(Protocol, TsqlRunsBatchesAndSeesServerErrors) {
+    const QString out = tsql(server.port(), QStringLiteral(
+        "create database [Deneme]\ngo\nuse [Deneme]\ngo\n"
+        "create table KISI (KODU varchar(4) not null, ADI nvarchar(20) null, IPTAL bit null, Y smallint null, "
+        "T datetime null, constraint PK_KISI primary key (KODU))\ngo\n"
+        "insert KISI values ('A1', N'Şükrü', 1, 7, '2024-02-29 13:45:10.500')\ninsert KISI values ('B2', NULL, 0, NULL, NULL)\ngo\n"
+        "select KODU, ADI, IPTAL, Y, T from KISI order by KODU\ngo\n"
+        "insert KISI values ('a1', 'x', 0, 0, NULL)\ngo\n"
+        "select * from YOK\ngo"));
+    EXPECT_TRUE(out.contains(QStringLiteral("A1\tŞükrü\t1\t7\t")) ) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("B2\tNULL\t0\tNULL\tNULL"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("(2 rows affected)"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Msg 2627 (severity 14, state 1)"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Msg 208 (severity 16, state 1)"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Invalid object name 'YOK'."))) << out.toStdString();
+    // The database named at login.
+    const QString again = tsql(server.port(), QStringLiteral("select count(*) from KISI\ngo"), sunucu_test::kPassword,
+                               QString(), QStringLiteral("Deneme"));
+    EXPECT_TRUE(again.contains(QStringLiteral("\n2\n"))) << again.toStdString();
+}
+
+TEST_F(Protocol, RefusesWrongPasswordsAndNeverLogsThem) {
+    const QString out = tsql(server.port(), QStringLiteral("select 1\ngo"), QStringLiteral("Yanlis-Sifre-987"));
+    EXPECT_TRUE(out.contains(QStringLiteral("Login failed for user 'sa'"))) << out.toStdString();
+    RawClient raw(server.port());
+    EXPECT_FALSE(raw.login(QStringLiteral("sa"), QStringLiteral("Yanlis-Sifre-654")));
+    EXPECT_FALSE(raw.login(QStringLiteral("yok"), sunucu_test::kPassword));
+    RawClient good(server.port());
+    EXPECT_TRUE(good.login(QStringLiteral("SA"), sunucu_test::kPassword));
+    const QString log = server.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("giriş reddedildi: 'sa'"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Yanlis"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(sunucu_test::kPassword)) << log.toStdString();
+}
+
+TEST_F(Protocol, LoginsAddedOrRemovedApplyWithoutRestart) {
+    const QStringList folder{QStringLiteral("--klasor"), server.folder()};
+    ASSERT_EQ(sunucu_test::runTool(folder + QStringList{QStringLiteral("giris-ekle"), QStringLiteral("yeni")}, "Yeni-Sifre-1\n"), 0);
+    RawClient added(server.port());
+    EXPECT_TRUE(added.login(QStringLiteral("yeni"), QStringLiteral("Yeni-Sifre-1")));
+    ASSERT_EQ(sunucu_test::runTool(folder + QStringList{QStringLiteral("giris-sil"), QStringLiteral("sa")}, {}), 0);
+    RawClient removed(server.port());
+    EXPECT_FALSE(removed.login(QStringLiteral("sa"), sunucu_test::kPassword));
+}
+
+TEST_F(Protocol, RefusesClientsThatRequireEncryption) {
+    RawClient raw(server.port());
+    EXPECT_FALSE(raw.login(QStringLiteral("sa"), sunucu_test::kPassword, 3));
+    const QString out = tsql(server.port(), QStringLiteral("select 1\ngo"), sunucu_test::kPassword,
+                             QStringLiteral("encryption = require"));
+    EXPECT_FALSE(out.contains(QStringLiteral("\n1\n"))) << out.toStdString();
+    EXPECT_TRUE(server.log().contains(QStringLiteral("şifreli bağlantı istedi"))) << server.log().toStdString();
+    expectServing("after encryption refusal");
+}
+
+TEST_F(Protocol, AnswersAttention) {
+    RawClient raw(server.port());
+    ASSERT_TRUE(raw.login(QStringLiteral("sa"), sunucu_test::kPassword));
+    // Attention when idle: only the acknowledgement.
+    ASSERT_TRUE(raw.sendPacket(0x06, {}));
+    EXPECT_TRUE(sunucu_test::endsWithDone(raw.readMessage(), 0x20));
+    // Attention right behind a batch: the client reads on until the acknowledgement.
+    ASSERT_TRUE(raw.sendPacket(0x01, RawClient::batch(QStringLiteral("select 1"))));
+    ASSERT_TRUE(raw.sendPacket(0x06, {}));
+    bool acknowledged = false;
+    for (int i = 0; i < 3 && !acknowledged; ++i) acknowledged = sunucu_test::endsWithDone(raw.readMessage(), 0x20);
+    EXPECT_TRUE(acknowledged);
+    // The connection goes on.
+    ASSERT_TRUE(raw.sendPacket(0x01, RawClient::batch(QStringLiteral("select 5"))));
+    const QByteArray answer = raw.readMessage();
+    EXPECT_TRUE(sunucu_test::endsWithDone(answer, 0x10)) << answer.toHex().toStdString();
+}
+
+TEST_F(Protocol, MalformedInputClosesOnlyThatConnection) {
+    // A well-behaved client logged in before the faults must still be served after them.
+    RawClient bystander(server.port());
+    ASSERT_TRUE(bystander.login(QStringLiteral("sa"), sunucu_test::kPassword));
+
+    QRandomGenerator random(20260501);
+    auto randomBytes = [&](int n) {
+        QByteArray b(n, '\0');
+        for (char& c : b) c = char(random.bounded(256));
+        return b;
+    };
+    auto header = [](uint8_t type, uint8_t status, int length) {
+        QByteArray h;
+        h.append(char(type)).append(char(status)).append(char(length >> 8)).append(char(length & 0xFF));
+        return h + QByteArray(4, '\0');
+    };
+    QByteArray badOffsets = RawClient::login7(QStringLiteral("sa"), QStringLiteral("x"));
+    badOffsets[40] = char(0xF0);   // user name offset far past the end
+    badOffsets[41] = char(0x7F);
+    QByteArray shortLogin = RawClient::login7(QStringLiteral("sa"), QStringLiteral("x")).left(60);
+
+    // waitForServer: the client keeps its end open, so the server must give up on the
+    // unfinished message by itself; otherwise the client ends its stream after sending.
+    struct Case {
+        const char* name;
+        bool loginFirst;
+        QList<QByteArray> sends;
+        bool waitForServer = false;
+    } cases[] = {
+        {"random bytes", false, {randomBytes(5000)}},
+        {"random bytes after login", true, {randomBytes(3000)}},
+        {"length shorter than the header", false, {header(0x12, 1, 4)}},
+        {"truncated packet, then the client leaves", false, {header(0x12, 1, 1000) + QByteArray(10, 'x')}},
+        {"truncated header", true, {QByteArray("\x01\x01\x00", 3)}, true},
+        {"silent before login", false, {}, true},
+        {"PRELOGIN past 128 KiB", false, QList<QByteArray>(5, header(0x12, 0, 32000) + QByteArray(32000 - 8, 'P')), true},
+        {"huge LOGIN7 length field", false, {header(0x10, 1, 8 + 8) + QByteArray("\xFF\xFF\xFF\x7F\x04\x00\x00\x74", 8)}},
+        {"LOGIN7 offsets outside the message", false, {header(0x10, 1, 8 + int(badOffsets.size())) + badOffsets}},
+        {"LOGIN7 cut short", false, {header(0x10, 1, 8 + int(shortLogin.size())) + shortLogin}},
+        {"PRELOGIN option past the end", false, {header(0x12, 1, 8 + 6) + QByteArray("\x01\x7F\xF0\x00\x01\xFF", 6)}},
+        {"PRELOGIN list that never ends", false, {header(0x12, 1, 8 + 10) + QByteArray(10, '\x01')}},
+        {"batch with odd text length", true, {header(0x01, 1, 8 + 22 + 3) + RawClient::batch(QString()) + "abc"}},
+        {"ALL_HEADERS longer than the batch", true, {header(0x01, 1, 8 + 4) + QByteArray("\xFF\xFF\x00\x00", 4)}},
+        {"RPC with a huge name length", true, {header(0x03, 1, 8 + 22 + 2) + RawClient::batch(QString()) + "\xFE\x7F"}},
+        {"RPC parameter of an unknown type", true,
+         {header(0x03, 1, 8 + 22 + 6 + 3) + RawClient::batch(QString()) + QByteArray("\xFF\xFF\x0A\x00\x00\x00", 6) +
+          QByteArray("\x00\x00\xF3", 3)}},
+        {"unknown packet type", true, {header(0x55, 1, 8)}},
+        {"packets of a message change type", true, {header(0x01, 0, 8 + 22) + RawClient::batch(QString()), header(0x03, 1, 8)}},
+    };
+    for (const Case& c : cases) {
+        RawClient raw(server.port());
+        ASSERT_TRUE(raw.connected()) << c.name;
+        if (c.loginFirst) {
+            ASSERT_TRUE(raw.login(QStringLiteral("sa"), sunucu_test::kPassword)) << c.name;
+        }
+        for (const QByteArray& bytes : c.sends) raw.sendBytes(bytes);
+        if (!c.waitForServer) raw.finishSending();
+        EXPECT_TRUE(raw.closedByServer(40000)) << c.name;
+    }
+
+    // A message that grows past the bound: full-size packets that never end the message.
+    {
+        RawClient raw(server.port());
+        ASSERT_TRUE(raw.login(QStringLiteral("sa"), sunucu_test::kPassword));
+        const QByteArray packet = header(0x01, 0, 32000) + QByteArray(32000 - 8, 'A');
+        bool sending = true;
+        for (int i = 0; i < 2300 && sending; ++i) sending = raw.sendBytes(packet);
+        EXPECT_TRUE(raw.closedByServer(20000));
+    }
+
+    expectServing("after malformed input");
+    ASSERT_TRUE(bystander.sendPacket(0x01, RawClient::batch(QStringLiteral("select 7"))));
+    EXPECT_TRUE(sunucu_test::endsWithDone(bystander.readMessage(), 0x10));
+    const QString log = server.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("ileti boyutu sınırı (131072 bayt) aşıldı"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("ileti boyutu sınırı (67108864 bayt) aşıldı"))) << log.toStdString();
+}
+
+TEST_F(Protocol, StopsCleanlyOnSigtermWithClientsConnected) {
+    RawClient idle(server.port());
+    ASSERT_TRUE(idle.login(QStringLiteral("sa"), sunucu_test::kPassword));
+    RawClient half(server.port());
+    ASSERT_TRUE(half.sendBytes(QByteArray("\x12\x01\x00\x40", 4)));   // half a header
+    EXPECT_EQ(server.stop(), 0) << server.log().toStdString();
+    EXPECT_TRUE(idle.closedByServer(5000));
+}
+
+}  // namespace
