@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace cipher {
 
@@ -15,5 +16,10 @@ QString RastgeleOnEk();
 QString MetinDonustur(const QString& text, const QString& key);
 // encrypt: prefix + text, transformed. decrypt: transformed, first 9 characters dropped.
 QString MetinSifrele(const QString& text, const QString& key, bool encrypt);
+
+// Decrypts a text that must have been encrypted with this key: every encrypted text starts
+// with 9 digits, so a text whose first nine decrypted characters are not all digits (another
+// key, a plain text, random bytes) gives nullopt instead of meaningless text.
+std::optional<QString> OnEkliCoz(const QString& text, const QString& key);
 
 }  // namespace cipher

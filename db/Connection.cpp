@@ -5,6 +5,7 @@
 #include "db/ConnectionString.h"
 #include "db/EmbeddedDriver.h"
 #include "db/LayerError.h"
+#include "common/Alinti.h"
 
 #include <QDir>
 
@@ -35,11 +36,11 @@ void Connection::open() {
     const QString dataSource = pairs.value(QStringLiteral("data source"));
     if (isJetProvider(pairs.value(QStringLiteral("provider"))))
         fail(layerError(QStringLiteral("Access veri dosyası okuyucusu henüz desteklenmiyor: '%1' "
-                                       "dosyası açılamadı.").arg(dataSource),
+                                       "dosyası açılamadı.").arg(common::alinti(dataSource)),
                         QStringLiteral("08001")));
     if (dataSource.compare(kEmbeddedSource, Qt::CaseInsensitive) != 0)
         fail(layerError(QStringLiteral("SQL Server bağlantısı henüz desteklenmiyor: '%1' "
-                                       "sunucusuna bağlanılamadı.").arg(dataSource),
+                                       "sunucusuna bağlanılamadı.").arg(common::alinti(dataSource)),
                         QStringLiteral("08001")));
     QString catalog = pairs.value(QStringLiteral("initial catalog"));
     if (catalog.compare(QStringLiteral("master"), Qt::CaseInsensitive) == 0) catalog.clear();

@@ -6,11 +6,14 @@
 
 #include "core/Modul.h"
 #include "db/Transaction.h"
-#include "cipher/Sifre.h"
+#include "common/Alinti.h"
 #include "common/Paths.h"
 #include "common/TextFile.h"
 #include "reftables/Metin.h"
 #include "reftables/Semalar.h"
+#include "reftables/VeriDosyasi.h"
+
+#include <QFileInfo>
 
 #include <optional>
 
@@ -96,7 +99,7 @@ struct Aktarim {
                                                 "mantıksal değere dönüştürülemiyor.")
                                      .arg(dosyaAdi)
                                      .arg(satirNo)
-                                     .arg(deger, a.FieldName),
+                                     .arg(common::alinti(deger), a.FieldName),
                                  QStringLiteral("22018"), 245)});
     }
 
@@ -132,11 +135,17 @@ struct Aktarim {
 
 void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
                 const AlanDilimleri& alanlar, const QString& TrklanacakAlanAdi, bool Buyut) {
+    // A file that is there is read and checked line by line before any database work, so a
+    // file scrambled with another key (or not at all) leaves the table as it was. A missing
+    // file still fails after the schema step, as it always did.
+    const QString yol = modul.tablolarDosyasi(DosyaAdi);
+    std::optional<QStringList> satirlar;
+    if (QFileInfo::exists(yol))
+        satirlar = VeriSatirlariniCoz(common::readLines(yol), modul.anahtarlar.veri, DosyaAdi);
     SemaAdimi(modul, DosyaAdi);
-    QStringList satirlar = common::readLines(modul.tablolarDosyasi(DosyaAdi));
+    if (!satirlar) satirlar = VeriSatirlariniCoz(common::readLines(yol), modul.anahtarlar.veri, DosyaAdi);
     modul.pencere.appendLog(TableName + QStringLiteral(" tablosu verileri işleniyor..."));
-    if (satirlar.isEmpty()) return;
-    for (QString& satir : satirlar) satir = cipher::MetinSifrele(satir, modul.anahtarlar.veri, false);
+    if (satirlar->isEmpty()) return;
 
     const Aktarim aktarim{modul,
                           DosyaAdi,
@@ -148,7 +157,7 @@ void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
     if (!modul.KavanDB.isOpen()) modul.KavanDB.open();
     {
         db::Transaction islem(modul.KavanDB);
-        aktarim.veriler(TableName, satirlar);
+        aktarim.veriler(TableName, *satirlar);
         islem.commit();
     }
     modul.KavanDB.close();
