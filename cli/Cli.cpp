@@ -34,6 +34,8 @@ struct Komut {
     int (*calistir)(Baglam&);
     // Runs without the tool's folder: no settings file is read or written.
     bool klasorsuz = false;
+    // Further rules for the arguments: what is wrong with them, or an empty text.
+    QString (*argumanDenetimi)(const QStringList&) = nullptr;
 };
 
 // Each standard-input line through the cipher, one output line per input line. The input is
@@ -51,13 +53,18 @@ int satirlariDonustur(Baglam& b, bool encrypt) {
 int sifrele(Baglam& b) { return satirlariDonustur(b, true); }
 int coz(Baglam& b) { return satirlariDonustur(b, false); }
 
+// Checked with the other usage rules, before the settings are read.
+QString sorguArgumanlari(const QStringList& argumanlar) {
+    const bool master = argumanlar.size() == 2;
+    if (master && argumanlar.first() != u"--master")
+        return QStringLiteral("sorgu: bilinmeyen seçenek \"%1\" (yalnız --master olabilir)").arg(argumanlar.first());
+    if (!master && argumanlar.first() == u"--master")
+        return QStringLiteral("sorgu: --master'dan sonra T-SQL metni eksik");
+    return {};
+}
+
 int sorguKomutu(Baglam& b) {
     const bool master = b.argumanlar.size() == 2;
-    if (master && b.argumanlar.first() != u"--master")
-        throw KullanimHatasi{QStringLiteral("sorgu: bilinmeyen seçenek \"%1\" (yalnız --master olabilir)")
-                                 .arg(b.argumanlar.first())};
-    if (!master && b.argumanlar.first() == u"--master")
-        throw KullanimHatasi{QStringLiteral("sorgu: --master'dan sonra T-SQL metni eksik")};
     return sorgu(b.modul, master, b.argumanlar.last(), b.out, b.err);
 }
 
@@ -158,7 +165,7 @@ const std::vector<Komut>& komutlar() {
     static const std::vector<Komut> tablo = {
         {QStringLiteral("sifrele"),  1, 1, QStringLiteral("ANAHTAR"),              QStringLiteral("standart girişin her satırını ANAHTAR ile şifreler"), sifrele, true},
         {QStringLiteral("coz"),      1, 1, QStringLiteral("ANAHTAR"),              QStringLiteral("standart girişin her satırının şifresini ANAHTAR ile çözer"), coz, true},
-        {QStringLiteral("sorgu"),    1, 2, QStringLiteral("[--master] \"T-SQL\""), QStringLiteral("bir komut yığınını hedef veritabanında (ya da master'da) çalıştırır, satırları yazar"), sorguKomutu},
+        {QStringLiteral("sorgu"),    1, 2, QStringLiteral("[--master] \"T-SQL\""), QStringLiteral("bir komut yığınını hedef veritabanında (ya da master'da) çalıştırır, satırları yazar"), sorguKomutu, false, sorguArgumanlari},
         {QStringLiteral("kontrol"),  0, 0, QString(),                            QStringLiteral("veritabanının oluşturulup oluşturulmadığını denetler"), kontrol},
         {QStringLiteral("olustur"),  0, 0, QString(),                            QStringLiteral("veritabanını oluşturur ve şema betiğini çalıştırır"), olustur},
         {QStringLiteral("tablolar"), 0, 0, QString(),                            QStringLiteral("tek tablo güncellemesinin başlıklarını listedeki sırayla yazar"), tablolar, true},
@@ -240,7 +247,7 @@ QString ayristir(const QStringList& arguments, const Ortam& ortam, Secenekler& s
             .arg(k.ad, beklenen)
             .arg(n)
             .arg(s.argumanlar.mid(k.enCokArguman).join(QStringLiteral("\" \"")));
-    return {};
+    return k.argumanDenetimi ? k.argumanDenetimi(s.argumanlar) : QString();
 }
 
 int kullanimHatasi(QTextStream& err, const QString& sorun) {

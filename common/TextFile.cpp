@@ -46,9 +46,10 @@ QString decode(const QByteArray& bytes) {
 // Why a file cannot be read, in Turkish (Qt's own reasons are English).
 QString okumaNedeni(const QString& path) {
     const QFileInfo bilgi(path);
-    if (bilgi.isDir()) return QStringLiteral("Bu bir klasör, dosya değil: %1").arg(path);
-    if (!bilgi.isReadable()) return QStringLiteral("Dosyayı okuma izni yok: %1").arg(path);
-    return QStringLiteral("Dosya okunamadı: %1").arg(path);
+    QString neden = QStringLiteral("okunamadı");
+    if (bilgi.isDir()) neden = QStringLiteral("bu bir klasör, dosya değil");
+    else if (!bilgi.isReadable()) neden = QStringLiteral("okuma izni yok");
+    return QStringLiteral("Dosya okunamadı: %1 (%2)").arg(path, neden);
 }
 
 // Why a file cannot be written, in Turkish, naming the folder when it is the folder's fault.
@@ -56,13 +57,13 @@ QString yazmaNedeni(const QString& path) {
     const QFileInfo bilgi(path);
     const QString klasor = QDir::cleanPath(bilgi.absolutePath());
     const QFileInfo klasorBilgisi(klasor);
-    if (bilgi.isDir()) return QStringLiteral("Dosya yazılamadı, bu bir klasör: %1").arg(path);
-    if (!klasorBilgisi.exists()) return QStringLiteral("Dosya yazılamadı, klasör bulunamadı: %1").arg(klasor);
-    if (!klasorBilgisi.isDir())
-        return QStringLiteral("Dosya yazılamadı, klasör sanılan yol bir dosya: %1").arg(klasor);
-    if (!klasorBilgisi.isWritable() || (bilgi.exists() && !bilgi.isWritable()))
-        return QStringLiteral("Dosya yazılamadı, yazma izni yok: %1").arg(path);
-    return QStringLiteral("Dosya yazılamadı (disk dolu ya da erişilemiyor): %1").arg(path);
+    QString neden = QStringLiteral("disk dolu ya da erişilemiyor");
+    if (bilgi.isDir()) neden = QStringLiteral("bu bir klasör, dosya değil");
+    else if (!klasorBilgisi.exists()) neden = QStringLiteral("klasör bulunamadı: %1").arg(klasor);
+    else if (!klasorBilgisi.isDir()) neden = QStringLiteral("klasör sanılan yol bir dosya: %1").arg(klasor);
+    else if (!klasorBilgisi.isWritable() || (bilgi.exists() && !bilgi.isWritable()))
+        neden = QStringLiteral("yazma izni yok");
+    return QStringLiteral("Dosya yazılamadı: %1 (%2)").arg(path, neden);
 }
 
 }  // namespace

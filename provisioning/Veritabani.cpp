@@ -68,7 +68,8 @@ void VeritabaniOlustur(Modul& modul) {
     if (DbExists(modul, ad)) {
         const QString neden = ad + QStringLiteral(" veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz...");
         modul.pencere.appendLog(QStringLiteral("HATA: ") + neden);
-        modul.sonuc.hata(neden);
+        modul.sonuc.hata(neden + QStringLiteral(" Baştan başlamak için önce master'da DROP DATABASE ") +
+                         bracketed(ad) + QStringLiteral(" çalıştırın."));
         return;
     }
     modul.pencere.clearLog();
