@@ -158,6 +158,9 @@ void Executor::dropDatabase(DropDatabaseStmt& st) {
             list.reset();
             databases::exec(*s_.db, QStringLiteral("DELETE FROM %1.kv_files WHERE dbid = ?").arg(schema), {dbid});
         }
+        // A database made before its files were recorded: the tool's own naming gives its log.
+        if (files.size() == 1 && file.endsWith(QStringLiteral("_Dat.mdf"), Qt::CaseInsensitive))
+            files.append(file.left(file.size() - 8) + QStringLiteral("_Log.ldf"));
         databases::exec(*s_.db, QStringLiteral("DELETE FROM %1.sysdatabases WHERE dbid = ?").arg(schema), {dbid});
         // The server removes the files with the database; a file already gone is no error.
         for (const QString& f : files)
