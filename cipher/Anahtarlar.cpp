@@ -18,16 +18,28 @@ Anahtarlar Anahtarlar::yukle(const QString& toolFolder) {
     QString path = qEnvironmentVariable("KAVANDB_ANAHTARLAR");
     if (path.isEmpty()) path = common::withTrailingSeparator(toolFolder) + QStringLiteral("anahtarlar.ini");
     if (!QFileInfo::exists(path)) return a;
-    for (const QString& line : common::readLines(path)) {
+    const QStringList lines = common::readLines(path);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0 || line.trimmed().startsWith(u'#')) continue;
         const QString name = line.left(eq).trimmed().toLower();
-        // The value is taken as written: a key may hold spaces at its ends.
-        const QString value = line.mid(eq + 1);
-        if (name == u"ayarlar") a.ayarlar = value;
-        else if (name == u"veri") a.veri = value;
-        else if (name == u"gtip") a.gtip = value;
-        else if (name == u"mevzuat") a.mevzuat = value;
+        // As in any ini file, blanks around "=" and the value are not part of it.
+        const QString value = line.mid(eq + 1).trimmed();
+        QString* hedef = name == u"ayarlar" ? &a.ayarlar
+                         : name == u"veri"  ? &a.veri
+                         : name == u"gtip"  ? &a.gtip
+                         : name == u"mevzuat" ? &a.mevzuat
+                                              : nullptr;
+        if (!hedef) continue;
+        // An empty key would scramble nothing and read every file as junk.
+        if (value.isEmpty())
+            throw common::FileError(QStringLiteral("%1 dosyasının %2. satırında \"%3\" anahtarı boş bırakılmış.")
+                                        .arg(path)
+                                        .arg(i + 1)
+                                        .arg(name),
+                                    path);
+        *hedef = value;
     }
     return a;
 }

@@ -14,7 +14,9 @@ struct Anahtarlar {
     QString mevzuat;   // non-PDF legislation documents
 
     static Anahtarlar varsayilan();
-    // Defaults, overridden by the file's "ayarlar=", "veri=", "gtip=", "mevzuat=" lines.
+    // Defaults, overridden by the file's "ayarlar=", "veri=", "gtip=", "mevzuat=" lines (blanks
+    // around the name and the value ignored). Throws common::FileError when the file cannot be
+    // read or one of these names has an empty value.
     static Anahtarlar yukle(const QString& toolFolder);
 };
 

@@ -111,4 +111,12 @@ void SatirlariCoz(QStringList& lines, const QString& key) {
     for (QString& line : lines) line = line.size() <= 9 ? QString() : line.mid(9);
 }
 
+std::optional<QString> OnEkliCoz(const QString& text, const QString& key) {
+    const QString u = MetinDonustur(text, key);
+    if (u.size() < 9) return std::nullopt;
+    for (qsizetype i = 0; i < 9; ++i)
+        if (u[i] < u'0' || u[i] > u'9') return std::nullopt;
+    return u.mid(9);
+}
+
 }  // namespace cipher

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace cipher {
 
@@ -20,5 +21,10 @@ QString MetinSifrele(const QString& text, const QString& key, bool encrypt);
 void MetinleriDonustur(QStringList& texts, const QString& key);
 // MetinSifrele(line, key, false) on every line in place, several lines at a time.
 void SatirlariCoz(QStringList& lines, const QString& key);
+
+// Decrypts a text that must have been encrypted with this key: every encrypted text starts
+// with 9 digits, so a text whose first nine decrypted characters are not all digits (another
+// key, a plain text, random bytes) gives nullopt instead of meaningless text.
+std::optional<QString> OnEkliCoz(const QString& text, const QString& key);
 
 }  // namespace cipher

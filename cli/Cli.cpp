@@ -1,5 +1,7 @@
 // Argument parsing, the command table and the error edge of kavandb-cli. A new command is one
-// function taking Baglam& and one row in komutlar(); nothing else needs to change.
+// function taking Baglam& and one row in komutlar(); nothing else needs to change. A command's
+// outcome comes back through Modul::sonuc (a logged refusal or failure, a Cancel) or as an
+// exception, and becomes the exit status here.
 #include "cli/Cli.h"
 
 #include "core/Baslangic.h"
@@ -7,6 +9,7 @@
 #include "core/Modul.h"
 #include "cli/TerminalPenceresi.h"
 #include "cipher/Sifre.h"
+#include "common/TextFile.h"
 
 #include "cli/Sorgu.h"
 #include "provisioning/Veritabani.h"
@@ -16,6 +19,8 @@
 #include "reftables/OzelIzinler.h"
 #include "reftables/Sifreleme.h"
 
+#include <QFileInfo>
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -30,15 +35,20 @@ struct Komut {
     QString argumanlar;  // how the arguments are written in the usage text
     QString aciklama;    // one line for the usage text
     int (*calistir)(Baglam&);
+    // Runs without the tool's folder: no settings file is read or written.
+    bool klasorsuz = false;
+    // Further rules for the arguments: what is wrong with them, or an empty text.
+    QString (*argumanDenetimi)(const QStringList&) = nullptr;
 };
 
-// Each standard-input line through the cipher, one output line per input line.
+// Each standard-input line through the cipher, one output line per input line. The input is
+// decoded as the tool's own text files are (UTF-8 when it is valid UTF-8, else code page
+// 1254, the code page of every delivered file), and a lone CR ends a line there too.
 int satirlariDonustur(Baglam& b, bool encrypt) {
     const QString key = b.argumanlar.first();
-    QString line;
-    while (b.in.readLineInto(&line)) {
+    const QByteArray bytes = b.in.device() ? b.in.device()->readAll() : b.in.readAll().toUtf8();
+    for (const QString& line : common::splitLines(bytes))
         b.out << cipher::MetinSifrele(line, key, encrypt) << '\n';
-    }
     b.out.flush();
     return 0;
 }
@@ -46,10 +56,18 @@ int satirlariDonustur(Baglam& b, bool encrypt) {
 int sifrele(Baglam& b) { return satirlariDonustur(b, true); }
 int coz(Baglam& b) { return satirlariDonustur(b, false); }
 
+// Checked with the other usage rules, before the settings are read.
+QString sorguArgumanlari(const QStringList& argumanlar) {
+    const bool master = argumanlar.size() == 2;
+    if (master && argumanlar.first() != u"--master")
+        return QStringLiteral("sorgu: bilinmeyen seçenek \"%1\" (yalnız --master olabilir)").arg(argumanlar.first());
+    if (!master && argumanlar.first() == u"--master")
+        return QStringLiteral("sorgu: --master'dan sonra T-SQL metni eksik");
+    return {};
+}
+
 int sorguKomutu(Baglam& b) {
     const bool master = b.argumanlar.size() == 2;
-    if (master && b.argumanlar.first() != u"--master") throw KullanimHatasi{};
-    if (!master && b.argumanlar.first() == u"--master") throw KullanimHatasi{};
     return sorgu(b.modul, master, b.argumanlar.last(), b.out, b.err);
 }
 
@@ -63,12 +81,70 @@ int olustur(Baglam& b) {
     return 0;
 }
 
+// Turkish letters folded to ASCII and everything in lower case, so that a caption typed on a
+// keyboard without them ("Gumrukler Tablosu") still finds its entry.
+QString katla(const QString& text) {
+    static const QString turkce = QStringLiteral("çÇğĞıİöÖşŞüÜ");
+    static const QString ascii = QStringLiteral("ccggiioossuu");
+    QString out;
+    for (QChar c : text) {
+        const qsizetype i = turkce.indexOf(c);
+        if (i >= 0) c = ascii[i];
+        else if (c >= u'A' && c <= u'Z') c = QChar(char16_t(c.unicode() + 32));
+        out += c;
+    }
+    return out;
+}
+
+int uzaklik(const QString& a, const QString& b) {
+    std::vector<int> onceki(b.size() + 1), simdiki(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j) onceki[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        simdiki[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j)
+            simdiki[j] = std::min({onceki[j] + 1, simdiki[j - 1] + 1, onceki[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(onceki, simdiki);
+    }
+    return onceki[b.size()];
+}
+
+// Up to three captions nearest to what was typed: the closest by edit distance after folding,
+// those within a quarter of the length (at least 3 edits); else those that contain it.
+QStringList yakinBasliklar(const QString& aranan) {
+    const QString a = katla(aranan.trimmed());
+    QList<std::pair<int, QString>> adaylar;
+    for (const QString& baslik : reftables::TabloKatalogu::basliklar()) {
+        const QString k = katla(baslik);
+        const int d = uzaklik(a, k);
+        if (d <= std::max<int>(3, int(a.size()) / 4) || (a.size() >= 3 && k.contains(a)))
+            adaylar.append({d, baslik});
+    }
+    std::stable_sort(adaylar.begin(), adaylar.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    QStringList sonuc;
+    for (qsizetype i = 0; i < adaylar.size() && i < 3; ++i) sonuc.append(adaylar[i].second);
+    return sonuc;
+}
+
 // The caption as the list shows it; its list position is what the command acts on.
 int tekTablo(Baglam& b) {
     const QString baslik = b.argumanlar.first();
     const int sira = int(reftables::TabloKatalogu::basliklar().indexOf(baslik));
-    if (sira < 0) throw std::runtime_error(QStringLiteral("Listede \"%1\" adlı bir tablo yok.").arg(baslik).toStdString());
+    if (sira < 0) {
+        QString mesaj = QStringLiteral("Listede \"%1\" adlı bir tablo yok.").arg(baslik);
+        const QStringList yakin = yakinBasliklar(baslik);
+        if (!yakin.isEmpty())
+            mesaj += QStringLiteral(" En yakın başlıklar: \"%1\".").arg(yakin.join(QStringLiteral("\", \"")));
+        mesaj += QStringLiteral(" Bütün başlıklar: kavandb-cli tablolar");
+        throw std::runtime_error(mesaj.toStdString());
+    }
     reftables::TekTabloGuncelle(b.modul, baslik, sira);
+    return 0;
+}
+
+int tablolar(Baglam& b) {
+    for (const QString& baslik : reftables::TabloKatalogu::basliklar()) b.out << baslik << '\n';
+    b.out.flush();
     return 0;
 }
 
@@ -106,15 +182,16 @@ int ozelIzinler(Baglam& b) {
 const std::vector<Komut>& komutlar() {
     // clang-format off
     static const std::vector<Komut> tablo = {
-        {QStringLiteral("sifrele"), 1, 1, QStringLiteral("ANAHTAR"),              QStringLiteral("standart girişin her satırını ANAHTAR ile şifreler"), sifrele},
-        {QStringLiteral("coz"),     1, 1, QStringLiteral("ANAHTAR"),              QStringLiteral("standart girişin her satırının şifresini ANAHTAR ile çözer"), coz},
-        {QStringLiteral("sorgu"),   1, 2, QStringLiteral("[--master] \"T-SQL\""), QStringLiteral("bir komut yığınını hedef veritabanında (ya da master'da) çalıştırır, satırları yazar"), sorguKomutu},
-        {QStringLiteral("kontrol"), 0, 0, QString(),                            QStringLiteral("veritabanının oluşturulup oluşturulmadığını denetler"), kontrol},
-        {QStringLiteral("olustur"), 0, 0, QString(),                            QStringLiteral("veritabanını oluşturur ve şema betiğini çalıştırır"), olustur},
-        {QStringLiteral("tablo"),   1, 1, QStringLiteral("\"<başlık>\""),        QStringLiteral("listede başlığı verilen tek tabloyu günceller"), tekTablo},
-        {QStringLiteral("tum"),     0, 0, QString(),                            QStringLiteral("tüm tabloları günceller"), tum},
-        {QStringLiteral("degisen"), 0, 0, QString(),                            QStringLiteral("en son değişen tabloları günceller"), degisen},
-        {QStringLiteral("aktar"),   0, 0, QString(),                            QStringLiteral("bütün başvuru tablolarını sırayla aktarır (ilerleme çubuğuyla)"), aktar},
+        {QStringLiteral("sifrele"),  1, 1, QStringLiteral("ANAHTAR"),              QStringLiteral("standart girişin her satırını ANAHTAR ile şifreler"), sifrele, true},
+        {QStringLiteral("coz"),      1, 1, QStringLiteral("ANAHTAR"),              QStringLiteral("standart girişin her satırının şifresini ANAHTAR ile çözer"), coz, true},
+        {QStringLiteral("sorgu"),    1, 2, QStringLiteral("[--master] \"T-SQL\""), QStringLiteral("bir komut yığınını hedef veritabanında (ya da master'da) çalıştırır, satırları yazar"), sorguKomutu, false, sorguArgumanlari},
+        {QStringLiteral("kontrol"),  0, 0, QString(),                            QStringLiteral("veritabanının oluşturulup oluşturulmadığını denetler"), kontrol},
+        {QStringLiteral("olustur"),  0, 0, QString(),                            QStringLiteral("veritabanını oluşturur ve şema betiğini çalıştırır"), olustur},
+        {QStringLiteral("tablolar"), 0, 0, QString(),                            QStringLiteral("tek tablo güncellemesinin başlıklarını listedeki sırayla yazar"), tablolar, true},
+        {QStringLiteral("tablo"),    1, 1, QStringLiteral("\"<başlık>\""),        QStringLiteral("listede başlığı verilen tek tabloyu günceller"), tekTablo},
+        {QStringLiteral("tum"),      0, 0, QString(),                            QStringLiteral("tüm tabloları günceller"), tum},
+        {QStringLiteral("degisen"),  0, 0, QString(),                            QStringLiteral("en son değişen tabloları günceller"), degisen},
+        {QStringLiteral("aktar"),    0, 0, QString(),                            QStringLiteral("bütün başvuru tablolarını sırayla aktarır (ilerleme çubuğuyla)"), aktar},
         {QStringLiteral("sifrele-dosya"), 1, 1, QStringLiteral("AD"),             QStringLiteral("Tablolar/Acik/AD dosyasını şifreler, Tablolar ile Velkora.exe/Tablolar klasörlerine yazar"), sifreleDosya},
         {QStringLiteral("banka"),   0, 0, QString(),                            QStringLiteral("geçerli klasördeki Bankalar.txt'den Bankalar2.txt'yi üretir"), banka},
         {QStringLiteral("ozel-izinler"), 0, 0, QString(),                       QStringLiteral("OZELBASLIK ve OZEL tablolarını boşaltır (özel izinler aktarımı)"), ozelIzinler},
@@ -137,6 +214,14 @@ void kullanimYaz(QTextStream& err) {
                           "Komutlar:\n");
     for (const Komut& k : komutlar())
         err << QStringLiteral("  %1 ").arg(k.ad + u' ' + k.argumanlar, -30) << k.aciklama << '\n';
+    err << QStringLiteral("Çıkış kodları:\n"
+                          "  0  başarılı\n"
+                          "  1  hata: günlükteki bir ret ya da başarısızlık, ya da komutu durduran bir hata "
+                          "(standart hatada tek bir \"HATA: ...\" satırı)\n"
+                          "  2  yanlış kullanım (sorunu adlandıran bir satır ve bu metin)\n"
+                          "  3  onay sorusu İptal ile yanıtlandı (terminal yoksa ve --evet verilmemişse de)\n"
+                          "Baştan başlamak için: kavandb-cli sorgu --master \"DROP DATABASE [KavanDB]\" "
+                          "(gömülü sunucuda veritabanının dosyaları da silinir)\n");
     err.flush();
 }
 
@@ -147,25 +232,89 @@ struct Secenekler {
     QStringList argumanlar;
 };
 
-// Options come before the command word; everything after it belongs to the command.
-bool ayristir(const QStringList& arguments, const Ortam& ortam, Secenekler& s) {
+QString argumanSayisi(int n) {
+    return n == 0 ? QStringLiteral("argüman almaz") : QStringLiteral("%1 argüman alır").arg(n);
+}
+
+// Options come before the command word; everything after it belongs to the command. Returns
+// what was wrong, or an empty text.
+QString ayristir(const QStringList& arguments, const Ortam& ortam, Secenekler& s) {
     s.klasor = ortam.varsayilanKlasor;
     qsizetype i = 0;
     for (; i < arguments.size() && arguments[i].startsWith(u"--"); ++i) {
         if (arguments[i] == u"--evet") {
             s.evet = true;
-        } else if (arguments[i] == u"--klasor" && i + 1 < arguments.size()) {
+        } else if (arguments[i] == u"--klasor") {
+            if (i + 1 >= arguments.size()) return QStringLiteral("--klasor seçeneğinin klasörü eksik");
             s.klasor = arguments[++i];
         } else {
-            return false;
+            return QStringLiteral("bilinmeyen seçenek \"%1\"").arg(arguments[i]);
         }
     }
-    if (i >= arguments.size()) return false;
+    if (i >= arguments.size()) return QStringLiteral("komut eksik");
     s.komut = komutBul(arguments[i]);
-    if (!s.komut) return false;
+    if (!s.komut) return QStringLiteral("bilinmeyen komut \"%1\"").arg(arguments[i]);
     s.argumanlar = arguments.mid(i + 1);
     const int n = int(s.argumanlar.size());
-    return n >= s.komut->enAzArguman && n <= s.komut->enCokArguman;
+    const Komut& k = *s.komut;
+    const QString beklenen = k.enAzArguman == k.enCokArguman
+                                 ? argumanSayisi(k.enAzArguman)
+                                 : QStringLiteral("%1 ya da %2 argüman alır").arg(k.enAzArguman).arg(k.enCokArguman);
+    if (n < k.enAzArguman)
+        return QStringLiteral("eksik argüman: \"%1\" komutu %2 (%3), %4 verildi")
+            .arg(k.ad, beklenen, k.argumanlar)
+            .arg(n);
+    if (n > k.enCokArguman)
+        return QStringLiteral("fazla argüman: \"%1\" komutu %2, %3 verildi; fazlası: \"%4\"")
+            .arg(k.ad, beklenen)
+            .arg(n)
+            .arg(s.argumanlar.mid(k.enCokArguman).join(QStringLiteral("\" \"")));
+    return k.argumanDenetimi ? k.argumanDenetimi(s.argumanlar) : QString();
+}
+
+int kullanimHatasi(QTextStream& err, const QString& sorun) {
+    err << QStringLiteral("HATA: ") << sorun << '\n';
+    kullanimYaz(err);
+    return kKullanimHatasi;
+}
+
+int hataVer(QTextStream& out, QTextStream& err, const QString& mesaj) {
+    out.flush();
+    err << QStringLiteral("HATA: ") << mesaj << '\n';
+    err.flush();
+    return kHata;
+}
+
+// The tool's folder must be there before anything is written into it.
+QString klasorSorunu(const QString& klasor) {
+    const QFileInfo bilgi(klasor);
+    if (!bilgi.exists()) return QStringLiteral("Aracın klasörü bulunamadı: %1").arg(bilgi.absoluteFilePath());
+    if (!bilgi.isDir())
+        return QStringLiteral("Aracın klasörü olarak verilen yol bir dosya, klasör değil: %1").arg(bilgi.absoluteFilePath());
+    return {};
+}
+
+int komutuCalistir(const Secenekler& s, const Ortam& ortam, QTextStream& in, QTextStream& out,
+                   QTextStream& err) {
+    TerminalPenceresi pencere(in, out, err, {s.evet, ortam.girisTerminal, ortam.hataTerminal});
+    if (!s.komut->klasorsuz) {
+        const QString sorun = klasorSorunu(s.klasor);
+        if (!sorun.isEmpty()) return hataVer(out, err, sorun);
+    }
+    Modul modul(s.klasor, pencere);
+    if (!s.komut->klasorsuz) baslangic(modul, {});
+    Baglam baglam{modul, s.argumanlar, in, out, err};
+    const int kod = s.komut->calistir(baglam);
+    out.flush();
+    switch (modul.sonuc.durum()) {
+    case Sonuc::Durum::Hata: return hataVer(out, err, modul.sonuc.neden());
+    case Sonuc::Durum::Iptal:
+        err << QStringLiteral("İPTAL: onay sorusu İptal ile yanıtlandı; komut yapılmadan bitti.") << '\n';
+        err.flush();
+        return kIptal;
+    case Sonuc::Durum::Tamam: break;
+    }
+    return kod;
 }
 
 }  // namespace
@@ -173,27 +322,18 @@ bool ayristir(const QStringList& arguments, const Ortam& ortam, Secenekler& s) {
 int calistir(const QStringList& arguments, const Ortam& ortam, QTextStream& in, QTextStream& out,
              QTextStream& err) {
     Secenekler s;
-    if (!ayristir(arguments, ortam, s)) {
-        kullanimYaz(err);
-        return 2;
-    }
-    TerminalPenceresi pencere(in, out, err, {s.evet, ortam.girisTerminal, ortam.hataTerminal});
+    const QString sorun = ayristir(arguments, ortam, s);
+    if (!sorun.isEmpty()) return kullanimHatasi(err, sorun);
     try {
-        Modul modul(s.klasor, pencere);
-        baslangic(modul, {});
-        Baglam baglam{modul, s.argumanlar, in, out, err};
-        const int sonuc = s.komut->calistir(baglam);
+        return komutuCalistir(s, ortam, in, out, err);
+    } catch (const KullanimHatasi& k) {
         out.flush();
-        return sonuc;
-    } catch (const KullanimHatasi&) {
-        out.flush();
-        kullanimYaz(err);
-        return 2;
+        return kullanimHatasi(err, k.sorun);
     } catch (const std::exception& e) {
-        out.flush();
-        err << QStringLiteral("HATA: ") << hataMesaji(e) << '\n';
-        err.flush();
-        return 1;
+        return hataVer(out, err, hataMesaji(e));
+    } catch (...) {
+        // Nothing may end the program unexplained, whatever a layer below let through.
+        return hataVer(out, err, QStringLiteral("Beklenmeyen bir hata oluştu."));
     }
 }
 

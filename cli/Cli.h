@@ -1,6 +1,8 @@
 // kavandb-cli: the tool's commands without a window.
 //   kavandb-cli [--klasor DIR] [--evet] KOMUT [ARGÜMAN...]
-// Exit status: 0 success, 1 an error ended the command ("HATA: ..." on stderr), 2 wrong usage.
+// Exit status: 0 success; 1 the command failed or refused (an error ended it, or the log
+// reported a refusal or failure), with one "HATA: ..." line on stderr; 2 wrong usage, with a
+// "HATA: " line naming the problem before the usage text; 3 a confirmation answered Cancel.
 #pragma once
 
 #include <QStringList>
@@ -19,8 +21,15 @@ struct Baglam {
     QTextStream& err;
 };
 
-// Thrown by a command that finds its arguments wrong: usage text and exit status 2.
-struct KullanimHatasi {};
+inline constexpr int kBasarili = 0;
+inline constexpr int kHata = 1;
+inline constexpr int kKullanimHatasi = 2;
+inline constexpr int kIptal = 3;
+
+// Thrown by a command that finds its arguments wrong: the problem, the usage text, exit status 2.
+struct KullanimHatasi {
+    QString sorun;
+};
 
 struct Ortam {
     QString varsayilanKlasor;   // the tool's folder when --klasor is not given

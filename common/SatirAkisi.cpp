@@ -3,13 +3,14 @@
 #include "common/Cp1254.h"
 #include "common/TextFile.h"
 
+#include <QFileInfo>
+
 namespace common {
 
 SatirAkisi::SatirAkisi(const QString& path, qint64 blockSize)
     : path_(path), file_(path), blockSize_(qMax<qint64>(1, blockSize)) {
     if (!file_.exists()) throw FileError(QStringLiteral("Dosya bulunamadı: %1").arg(path), path);
-    if (!file_.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Dosya okunamadı: %1 (%2)").arg(path, file_.errorString()), path);
+    if (QFileInfo(path).isDir() || !file_.open(QIODevice::ReadOnly)) throw FileError(okumaNedeni(path), path);
     const QByteArray head = file_.peek(3);
     if (head.startsWith("\xEF\xBB\xBF")) {
         decoder_.emplace(QStringConverter::Utf8);
@@ -20,7 +21,22 @@ SatirAkisi::SatirAkisi(const QString& path, qint64 blockSize)
     } else if (head.startsWith("\xFE\xFF")) {
         decoder_.emplace(QStringConverter::Utf16BE);
         file_.skip(2);
+    } else if (utf8MiYaziyor()) {
+        decoder_.emplace(QStringConverter::Utf8);
     }
+}
+
+// The same rule as the whole-file reader, decided before the first line: one streaming pass
+// over the bytes, then back to the start.
+bool SatirAkisi::utf8MiYaziyor() {
+    Utf8Denetci denetci;
+    for (;;) {
+        const QByteArray blok = file_.read(qMax<qint64>(blockSize_, 4096));
+        if (blok.isEmpty() || !denetci.besle(blok)) break;
+    }
+    if (file_.error() != QFileDevice::NoError) throw FileError(okumaNedeni(path_), path_);
+    file_.seek(0);
+    return denetci.utf8();
 }
 
 bool SatirAkisi::fill() {
@@ -28,7 +44,7 @@ bool SatirAkisi::fill() {
     const QByteArray bytes = file_.read(blockSize_);
     if (bytes.isEmpty()) {
         if (file_.error() != QFileDevice::NoError)
-            throw FileError(QStringLiteral("Dosya okunamadı: %1 (%2)").arg(path_, file_.errorString()), path_);
+            throw FileError(okumaNedeni(path_), path_);
         bytesDone_ = true;
         return false;
     }

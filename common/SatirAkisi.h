@@ -1,5 +1,6 @@
 // SatirAkisi: a text file read line by line without holding it whole, decoded by the same
-// rules as readLines (a byte-order mark decides; else code page 1254). Memory stays at one
+// rules as readLines (a byte-order mark decides; else UTF-8 when the bytes are valid UTF-8
+// with a multi-byte sequence; else code page 1254). Memory stays at one
 // read block and one line, whatever the file's size.
 #pragma once
 
@@ -26,6 +27,7 @@ public:
 
 private:
     bool fill();
+    bool utf8MiYaziyor();
 
     QString path_;
     QFile file_;

@@ -59,7 +59,8 @@ void AyarlariYukle(Modul& modul) {
     if (!QFileInfo::exists(yol))
         ayarlariYaz(modul, kVarsayilanSunucu, kVarsayilanVeritabani, kVarsayilanKullanici, QString());
 
-    QStringList lines = common::readLines(yol);
+    // Only the first four lines are used, so only they are read.
+    QStringList lines = common::readFirstLines(yol, 4);
     while (lines.size() < 4) lines.append(QString());
     modul.SunucuAdi = lines[0];
     modul.DatabaseAdi = lines[1];

@@ -5,12 +5,22 @@
 
 #include <QDir>
 
+namespace {
+
+// Every path the tool records (database files, the server's catalogue) must stay valid from
+// any current folder, so a relative tool folder is made absolute once, here.
+QString mutlak(const QString& folder) {
+    return QDir(folder.isEmpty() ? QStringLiteral(".") : folder).absolutePath();
+}
+
+}  // namespace
+
 Modul::Modul(const QString& toolFolder, Pencere& p)
     : pencere(p),
-      anahtarlar(cipher::Anahtarlar::yukle(toolFolder)),
-      KavanDB(toolFolder),
-      DBMaster(toolFolder),
-      ADOCon_GTIPDATA(toolFolder),
+      anahtarlar(cipher::Anahtarlar::yukle(mutlak(toolFolder))),
+      KavanDB(mutlak(toolFolder)),
+      DBMaster(mutlak(toolFolder)),
+      ADOCon_GTIPDATA(mutlak(toolFolder)),
       ImCommand(KavanDB),
       IBUpdateSQL1(KavanDB),
       MCommand(DBMaster),
@@ -25,7 +35,7 @@ Modul::Modul(const QString& toolFolder, Pencere& p)
       DsYazilar(KavanDB, QStringLiteral("SELECT * FROM YAZILAR")),
       AQGTIP(ADOCon_GTIPDATA, QStringLiteral("SELECT * FROM GTIP")),
       AQOZELIZINLER(ADOCon_GTIPDATA, QStringLiteral("SELECT * FROM OZELIZINLER WHERE GTIP = :GTIP")),
-      klasor_(common::withTrailingSeparator(toolFolder)) {}
+      klasor_(common::withTrailingSeparator(mutlak(toolFolder))) {}
 
 QString Modul::yol(const QString& relative) const {
     return QDir::cleanPath(klasor_ + relative);

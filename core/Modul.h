@@ -15,7 +15,8 @@
 
 class Modul {
 public:
-    // toolFolder: the folder of the tool (settings file, Tablolar, data).
+    // toolFolder: the folder of the tool (settings file, Tablolar, data); a relative folder is
+    // taken from the current folder at construction and kept absolute.
     Modul(const QString& toolFolder, Pencere& pencere);
     Modul(const Modul&) = delete;
     Modul& operator=(const Modul&) = delete;
@@ -63,7 +64,7 @@ public:
     db::Query AQGTIP;           // ADOCon_GTIPDATA: SELECT * FROM GTIP
     db::Query AQOZELIZINLER;    // ADOCon_GTIPDATA: SELECT * FROM OZELIZINLER WHERE GTIP = :GTIP
 
-    // The tool's folder, with a trailing separator.
+    // The tool's folder, absolute, with a trailing separator.
     const QString& klasor() const { return klasor_; }
     // A path inside the tool's folder ("Tablolar/Gumrukler.txt").
     QString yol(const QString& relative) const;

@@ -6,6 +6,7 @@
 #include "db/ConnectionString.h"
 #include "db/EmbeddedDriver.h"
 #include "db/LayerError.h"
+#include "common/Alinti.h"
 
 #include <QDir>
 
@@ -45,7 +46,7 @@ void Connection::open() {
     }
     if (dataSource.compare(kEmbeddedSource, Qt::CaseInsensitive) != 0)
         fail(layerError(QStringLiteral("SQL Server bağlantısı henüz desteklenmiyor: '%1' "
-                                       "sunucusuna bağlanılamadı.").arg(dataSource),
+                                       "sunucusuna bağlanılamadı.").arg(common::alinti(dataSource)),
                         QStringLiteral("08001")));
     QString catalog = pairs.value(QStringLiteral("initial catalog"));
     if (catalog.compare(QStringLiteral("master"), Qt::CaseInsensitive) == 0) catalog.clear();

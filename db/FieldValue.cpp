@@ -3,6 +3,7 @@
 #include "db/FieldValue.h"
 
 #include "db/LayerError.h"
+#include "common/Alinti.h"
 #include "common/Cp1254.h"
 
 #include <charconv>
@@ -79,7 +80,7 @@ QString sourceTypeName(const QVariant& v) {
 
 [[noreturn]] void conversionFailed(const QString& text, FieldType target) {
     throw layerError(QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
-                         .arg(text, typeName(target)),
+                         .arg(common::alinti(text), typeName(target)),
                      QStringLiteral("22018"), 245);
 }
 
@@ -238,7 +239,7 @@ qint64 integerOf(const QVariant& v, const QString& name) {
     if (isDoubleType(v)) return qRound64(v.toDouble());
     qint64 n = 0;
     if (v.typeId() == QMetaType::QString && parseInteger(v.toString(), n)) return n;
-    throw layerError(QStringLiteral("'%1' alanının değeri '%2' geçerli bir tamsayı değil.").arg(name, textOf(v)));
+    throw layerError(QStringLiteral("'%1' alanının değeri '%2' geçerli bir tamsayı değil.").arg(name, common::alinti(textOf(v))));
 }
 
 bool booleanOf(const QVariant& v, const QString& name) {
@@ -248,7 +249,7 @@ bool booleanOf(const QVariant& v, const QString& name) {
     if (isDoubleType(v)) return v.toDouble() != 0.0;
     bool b = false;
     if (v.typeId() == QMetaType::QString && parseBoolean(v.toString(), b)) return b;
-    throw layerError(QStringLiteral("'%1' alanının değeri '%2' geçerli bir mantıksal değer değil.").arg(name, textOf(v)));
+    throw layerError(QStringLiteral("'%1' alanının değeri '%2' geçerli bir mantıksal değer değil.").arg(name, common::alinti(textOf(v))));
 }
 
 QDateTime dateTimeOf(const QVariant& v, const QString& name) {
@@ -259,7 +260,7 @@ QDateTime dateTimeOf(const QVariant& v, const QString& name) {
         const QDateTime dt = parseDateTime(v.toString());
         if (dt.isValid()) return dt;
     }
-    throw layerError(QStringLiteral("'%1' alanının değeri '%2' geçerli bir tarih değil.").arg(name, textOf(v)));
+    throw layerError(QStringLiteral("'%1' alanının değeri '%2' geçerli bir tarih değil.").arg(name, common::alinti(textOf(v))));
 }
 
 QByteArray bytesOf(const QVariant& v) {

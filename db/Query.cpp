@@ -225,6 +225,8 @@ struct Query::Impl {
         position = rows.size() - 1;
     }
 
+    static int setCount(const QByteArray& mask) { return int(mask.count('1')); }
+
     void updateRow() {
         const TableDef& t = baseTable();
         QList<QVariant> values;
@@ -237,7 +239,23 @@ struct Query::Impl {
                     if (mask[f] == '1') sets.append(bracketed(fields[f].name) + QStringLiteral(" = ?"));
                 set = QStringLiteral("UPDATE %1 SET %2").arg(bracketed(t.name), sets.join(QStringLiteral(", ")));
             }
-            connection.execute(set + whereOf(rows[position], values), values);
+            const QString where = whereOf(rows[position], values);
+            // Without a key the row is found by all its values; a post must change exactly the
+            // row it read, so duplicates or a row gone meanwhile are an error, never silent.
+            if (baseTable().primaryKey.isEmpty()) {
+                const QList<QVariant> whereValues = values.mid(setCount(mask));
+                const auto count = connection.execute(
+                    QStringLiteral("SELECT COUNT(*) FROM %1").arg(bracketed(t.name)) + where, whereValues);
+                const qlonglong n = count.isEmpty() || count.first().rows.isEmpty()
+                                        ? 0
+                                        : count.first().rows.first().value(0).toLongLong();
+                if (n != 1)
+                    fail(layerError(QStringLiteral("%1 tablosunda okunan satır güncellenemedi: anahtarı olmayan "
+                                                   "tabloda aynı değerlere sahip %2 satır var (tam olarak 1 olmalı).")
+                                        .arg(t.name)
+                                        .arg(n)));
+            }
+            connection.execute(set + where, values);
         }
         rows[position] = buffer;
     }

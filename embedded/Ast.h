@@ -66,7 +66,7 @@ struct PlanSlot {
 
 struct Statement {
     enum Kind { Select, Insert, Update, Delete, Truncate, CreateTable, DropTable, AlterTable, CreateDatabase,
-                Use, If, Block, BeginTran, CommitTran, RollbackTran };
+                Use, If, Block, BeginTran, CommitTran, RollbackTran, DropDatabase };
     explicit Statement(Kind k) : kind(k) {}
     virtual ~Statement() = default;
     const Kind kind;
@@ -132,6 +132,11 @@ struct DropTableStmt : Statement {
     DropTableStmt() : Statement(DropTable) {}
     std::vector<ObjectName> tables;
     bool ifExists = false;
+};
+
+struct DropDatabaseStmt : Statement {
+    DropDatabaseStmt() : Statement(DropDatabase) {}
+    std::vector<QString> names;
 };
 
 struct AlterTableStmt : Statement {

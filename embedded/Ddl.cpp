@@ -3,6 +3,7 @@
 // index under the kv_tr collation, ALTER COLUMN converts every value through the server's
 // conversion rules. A failure anywhere rolls the table and its metadata back together.
 #include "embedded/Executor.h"
+#include "embedded/Databases.h"
 
 #include "embedded/Collation.h"
 #include "embedded/Errors.h"
@@ -433,6 +434,7 @@ void Executor::createDatabase(CreateDatabaseStmt& st) {
             std::max<qlonglong>(5, scalar(*s_.db, QStringLiteral("SELECT max(dbid) FROM %1").arg(sysdb)).toLongLong() + 1);
         execSql(*s_.db, QStringLiteral("INSERT INTO %1(name, dbid, filename, crdate) VALUES (?, ?, ?, ?)").arg(sysdb),
             {st.name, dbid, primary, values::dateTimeText(QDateTime::currentDateTime())});
+        databases::recordFiles(*s_.db, s_.masterSchema, dbid, {log});
     } catch (...) {
         QFile::remove(primary);
         QFile::remove(primary + QStringLiteral("-wal"));

@@ -3,6 +3,7 @@
 #include "embedded/Engine.h"
 
 #include "embedded/Collation.h"
+#include "embedded/Databases.h"
 #include "embedded/Errors.h"
 #include "embedded/Executor.h"
 #include "embedded/Parser.h"
@@ -27,7 +28,7 @@ struct Session::Impl {
 
 Session::Session(const QString& serverFolder, const QString& initialCatalog) : d(std::make_unique<Impl>()) {
     d->state.serverFolder = serverFolder;
-    d->executor.openServer();
+    d->guarded([&] { d->executor.openServer(); });
     if (initialCatalog.isEmpty() || collation::foldKey(initialCatalog) == collation::foldKey(QStringLiteral("master")))
         return;
     try {
@@ -36,10 +37,15 @@ Session::Session(const QString& serverFolder, const QString& initialCatalog) : d
         if (!e.messages.isEmpty() && e.messages.first().number == 911)
             throw EngineError(msg::cannotOpenLogin(initialCatalog).messages);
         throw EngineError(e.messages);
+    } catch (const storage::StorageError& e) {
+        throw EngineError(msg::storageFailure(e.message).messages);
     }
 }
 
-Session::~Session() = default;
+Session::~Session() {
+    if (d->state.db && d->state.database.compare(QStringLiteral("master"), Qt::CaseInsensitive) != 0)
+        databases::release(d->state.db->path());
+}
 
 QList<ResultSet> Session::execute(const QString& batch, const QList<QVariant>& parameters) {
     return d->guarded([&] { return d->executor.run(batch, parameters); });

@@ -3,6 +3,8 @@
 // the same, so a loop of identical inserts or lookups neither reparses nor re-plans.
 #include "embedded/Executor.h"
 
+#include "embedded/Databases.h"
+
 #include "embedded/Collation.h"
 #include "embedded/Errors.h"
 #include "embedded/Parser.h"
@@ -255,6 +257,7 @@ void Executor::execute(Statement& st, QList<ResultSet>& results) {
     case Statement::DropTable: dropTable(static_cast<DropTableStmt&>(st)); return;
     case Statement::AlterTable: alterTable(static_cast<AlterTableStmt&>(st)); return;
     case Statement::CreateDatabase: createDatabase(static_cast<CreateDatabaseStmt&>(st)); return;
+    case Statement::DropDatabase: dropDatabase(static_cast<DropDatabaseStmt&>(st)); return;
     case Statement::Use: useDatabase(static_cast<UseStmt&>(st).name); return;
     case Statement::If: {
         auto& s = static_cast<IfStmt&>(st);
@@ -727,22 +730,19 @@ void Executor::useDatabase(const QString& name) {
     if (s_.tranCount > 0) throw msg::notImplemented(QStringLiteral("işlem (transaction) içinde USE"));
     std::unique_ptr<storage::Database> db;
     QString masterSchema = QStringLiteral("main");
-    try {
-        db = std::make_unique<storage::Database>(dbid == 1 ? s_.masterPath : file, false);
-        if (dbid != 1) {
-            masterSchema = QStringLiteral("kv_master");
-            storage::Statement& attach = db->prepare(QStringLiteral("ATTACH DATABASE ? AS kv_master"));
-            ResetGuard guard{attach};
-            attach.bind(0, s_.masterPath);
-            attach.step();
+    if (dbid == 1) {
+        try {
+            db = std::make_unique<storage::Database>(s_.masterPath, false);
+        } catch (const storage::StorageError& e) {
+            throw msg::storageFailure(e.message);
         }
-    } catch (const storage::StorageError& e) {
-        throw msg::general(5120, 16,
-                           QStringLiteral("Unable to open the physical file \"%1\". Operating system error 2: \"2(The "
-                                          "system cannot find the file specified.)\".")
-                               .arg(file),
-                           Abort::Batch);
+    } else {
+        db = databases::open(file, s_.masterPath);
+        masterSchema = QStringLiteral("kv_master");
+        databases::noteInUse(file);
     }
+    if (s_.db && s_.database.compare(QStringLiteral("master"), Qt::CaseInsensitive) != 0)
+        databases::release(s_.db->path());
     s_.db = std::move(db);
     s_.masterSchema = masterSchema;
     s_.database = actual;

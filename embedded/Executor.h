@@ -67,6 +67,7 @@ private:
     void dropConstraint(AlterTableStmt& st, const CatalogTable& table);
     void dropColumn(AlterTableStmt& st, const CatalogTable& table);
     void createDatabase(CreateDatabaseStmt& st);
+    void dropDatabase(DropDatabaseStmt& st);   // Databases.cpp
 
     // Runs body as one atomic statement; DDL reloads the catalog afterwards.
     void inStatementScope(const std::function<void()>& body, bool ddl);

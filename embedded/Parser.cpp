@@ -110,6 +110,11 @@ private:
             fail();
         }
         if (word("DROP")) {
+            if (word("DATABASE")) {
+                auto s = std::make_unique<DropDatabaseStmt>();
+                do { s->names.push_back(identifier()); } while (symbol(","));
+                return s;
+            }
             expectWord("TABLE");
             auto s = std::make_unique<DropTableStmt>();
             if (peekWord("IF") && peekWord("EXISTS", 1)) { p_ += 2; s->ifExists = true; }

@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -37,6 +38,8 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
+#include <QTranslator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -57,6 +60,20 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+// Qt's own texts (standard buttons, context menus, the file dialog) in Turkish, from Qt's
+// translation files (Debian: qt6-translations-l10n); once per application.
+void qtCevirisiniYukle() {
+    static bool yuklendi = false;
+    if (yuklendi || !QCoreApplication::instance()) return;
+    yuklendi = true;
+    auto* ceviri = new QTranslator(QCoreApplication::instance());
+    if (ceviri->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(ceviri);
+    else
+        delete ceviri;
+}
 
 // The tool's emblem (window icon and the picture of the action panel): a database drum.
 QPixmap amblem(int boyut) {
@@ -114,6 +131,7 @@ void kirmiziYazi(QPushButton* b) {
 
 TForm1::TForm1(const QString& toolFolder, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), modul_(toolFolder, *this) {
+    qtCevirisiniYukle();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kBaslik);
     setWindowIcon(QIcon(amblem(64)));
@@ -160,9 +178,18 @@ TForm1::TForm1(const QString& toolFolder, const QStringList& arguments, QWidget*
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
     Edit2->installEventFilter(this);
-    // Esc presses the close button, as the form's cancel button.
+    // Esc presses the close button, as the form's cancel button, but only while no drop-down
+    // list is open: then it closes the list (a window manager may hand the key to the window).
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, BitBtn4, &QPushButton::click);
+    connect(esc, &QShortcut::activated, this, [this] {
+        if (ComboBox1->view()->isVisible()) {
+            ComboBox1->hidePopup();
+            return;
+        }
+        if (!listeYeniKapandi_) BitBtn4->click();
+    });
+    // The list may close on the same Esc before the shortcut is tried.
+    ComboBox1->view()->installEventFilter(this);
 
     resize(kIstemciGenislik, kIstemciYukseklik + menuBar()->sizeHint().height());
     if (const QScreen* ekran = screen()) {
@@ -176,6 +203,7 @@ TForm1::TForm1(const QString& toolFolder, const QStringList& arguments, QWidget*
 TForm1::~TForm1() {
     // Tearing the window down moves the focus too; that is not the person leaving the box.
     Edit2->removeEventFilter(this);
+    ComboBox1->view()->removeEventFilter(this);
 }
 
 QWidget* TForm1::tabloSayfasiKur() {
@@ -507,6 +535,10 @@ void TForm1::Button6Click() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ComboBox1->view() && event->type() == QEvent::Hide) {
+        listeYeniKapandi_ = true;
+        QTimer::singleShot(0, this, [this] { listeYeniKapandi_ = false; });
+    }
     if (watched == Edit2 && event->type() == QEvent::FocusOut) {
         // Leaving the box for another control counts; the whole window losing focus does not.
         const Qt::FocusReason neden = static_cast<QFocusEvent*>(event)->reason();

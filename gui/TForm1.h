@@ -137,4 +137,6 @@ private:
     Modul modul_;
     // Memo1's lines as the log knows them: at start one empty line, none after a clear.
     int logSatirSayisi_ = 1;
+    // The table list closed during the key event being handled: that Esc was the list's.
+    bool listeYeniKapandi_ = false;
 };

@@ -28,17 +28,26 @@ bool isGoLine(const QString& trimmed) {
 QStringList scriptBatches(const QStringList& lines) {
     QStringList batches;
     QString current;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString trimmed = trimControls(lines[i]);
+    // An empty batch (two go lines in a row, a go before any statement) is skipped, as SQL
+    // Server's own tools skip it: sending it would only make the layer refuse it.
+    const auto close = [&] {
+        if (!trimControls(current).isEmpty()) batches.append(current);
+        current.clear();
+    };
+    for (const QString& line : lines) {
+        const QString trimmed = trimControls(line);
         if (trimmed.isEmpty()) continue;
         if (isGoLine(trimmed)) {
-            batches.append(current);
-            current.clear();
+            close();
             continue;
         }
-        if (!trimmed.startsWith(u'/')) current += u' ' + lines[i];
-        if (i == lines.size() - 1 && !current.isEmpty()) batches.append(current);
+        // Line breaks stay, so a "--" comment ends at its line and a block comment keeps its
+        // first line; the server's tokenizer sees the comments as the script's author wrote them.
+        if (!current.isEmpty()) current += u'\n';
+        current += line;
     }
+    // A final batch is sent also when only blank lines follow it.
+    close();
     return batches;
 }
 

@@ -66,8 +66,10 @@ void VeritabaniKontrol(Modul& modul) {
 void VeritabaniOlustur(Modul& modul) {
     const QString ad = modul.ActiveDatabaseName;
     if (DbExists(modul, ad)) {
-        modul.pencere.appendLog(QStringLiteral("HATA: ") + ad +
-                                QStringLiteral(" veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz..."));
+        const QString neden = ad + QStringLiteral(" veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz...");
+        modul.pencere.appendLog(QStringLiteral("HATA: ") + neden);
+        modul.sonuc.hata(neden + QStringLiteral(" Baştan başlamak için önce master'da DROP DATABASE ") +
+                         bracketed(ad) + QStringLiteral(" çalıştırın."));
         return;
     }
     modul.pencere.clearLog();
@@ -88,14 +90,16 @@ void VeritabaniOlustur(Modul& modul) {
 
 bool CreateTables(Modul& modul) {
     const QString betik = modul.tablolarDosyasi(QStringLiteral("KavanDB.sql"));
-    if (!QFileInfo(betik).isFile()) return true;
+    if (!QFileInfo::exists(betik)) return true;
+    // A script that is there but cannot be read is an error, never a script left out; it is
+    // read before the connection opens, so nothing is half done when it fails.
+    const QStringList satirlar = common::readLines(betik);
 
     hedefBaglantisiniKur(modul);
     modul.KavanDB.open();
     modul.ImCommand.setText(QStringLiteral("USE ") + bracketed(modul.ActiveDatabaseName));
     modul.ImCommand.execute();
 
-    const QStringList satirlar = common::readLines(betik);
     modul.ImCommand.setText({});
     bool hataVar = false;
     for (const QString& parca : scriptBatches(satirlar)) {
@@ -103,9 +107,11 @@ bool CreateTables(Modul& modul) {
         if (!KomutuCagir(modul)) hataVar = true;
     }
 
-    if (hataVar)
+    if (hataVar) {
         modul.pencere.appendLog(QStringLiteral("HATA VAR: Veritabanı oluşturulurken hatalar hatalar oluştu!"));
-    else
+        modul.sonuc.hata(QStringLiteral("Şema betiğinin (KavanDB.sql) bazı komut yığınları çalıştırılamadı; "
+                                        "ayrıntılar günlükte."));
+    } else
         modul.pencere.appendLog(modul.ActiveDatabaseName +
                                 QStringLiteral(" veritabanı tabloları başarılı bir şekilde oluşturuldu..."));
     modul.KavanDB.close();

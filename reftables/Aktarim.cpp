@@ -7,7 +7,7 @@
 
 #include "core/Modul.h"
 #include "db/Transaction.h"
-#include "cipher/Sifre.h"
+#include "common/Alinti.h"
 #include "common/Paths.h"
 #include "common/SatirAkisi.h"
 #include "common/TextFile.h"
@@ -15,6 +15,9 @@
 #include "db/SqlText.h"
 #include "reftables/Metin.h"
 #include "reftables/Semalar.h"
+#include "reftables/VeriDosyasi.h"
+
+#include <QFileInfo>
 
 #include <optional>
 
@@ -89,7 +92,7 @@ struct Aktarim {
                                                 "mantıksal değere dönüştürülemiyor.")
                                      .arg(dosyaAdi)
                                      .arg(satirNo)
-                                     .arg(deger, a.FieldName),
+                                     .arg(common::alinti(deger), a.FieldName),
                                  QStringLiteral("22018"), 245)});
     }
 
@@ -225,9 +228,9 @@ struct Aktarim {
                 blok.append(satir);
                 numaralar.append(akis.lineNumber());
             }
-            cipher::SatirlariCoz(blok, modul.anahtarlar.veri);
+            VeriSatirlariniCoz(blok, numaralar, modul.anahtarlar.veri, dosyaAdi);
             for (qsizetype i = 0; i < blok.size(); ++i) {
-                if (kirp(blok[i]).isEmpty()) continue;
+                if (blok[i].isEmpty() || kirp(blok[i]).isEmpty()) continue;
                 try {
                     if (hizli)
                         hizliYaz(blok[i], numaralar[i]);
@@ -252,17 +255,16 @@ struct Aktarim {
 
 void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
                 const AlanDilimleri& alanlar, const QString& TrklanacakAlanAdi, bool Buyut) {
-    SemaAdimi(modul, DosyaAdi);
+    // A file that is there is read and checked line by line before any database work, so a
+    // file scrambled with another key (or not at all) leaves the table as it was. A missing
+    // file still fails after the schema step, as it always did.
     const QString yol = modul.tablolarDosyasi(DosyaAdi);
-    bool bos = true;
-    {
-        // Read once before any database work: a missing or unreadable file fails here.
-        common::SatirAkisi akis(yol);
-        QString satir;
-        bos = !akis.next(satir);
-    }
+    const bool varmis = QFileInfo::exists(yol);
+    bool dolu = varmis && VeriDosyasiniDenetle(yol, modul.anahtarlar.veri, DosyaAdi);
+    SemaAdimi(modul, DosyaAdi);
+    if (!varmis) dolu = VeriDosyasiniDenetle(yol, modul.anahtarlar.veri, DosyaAdi);
     modul.pencere.appendLog(TableName + QStringLiteral(" tablosu verileri işleniyor..."));
-    if (bos) return;
+    if (!dolu) return;
 
     Aktarim aktarim{modul,
                     DosyaAdi,

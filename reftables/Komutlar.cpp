@@ -29,11 +29,16 @@ void TekTabloGuncelle(Modul& modul, const QString& caption, int position) {
     Pencere& p = modul.pencere;
     p.clearLog();
     if (!provisioning::DbExists(modul, modul.ActiveDatabaseName)) {
-        p.appendLog(modul.ActiveDatabaseName +
-                    QStringLiteral(" veritabanı oluşturulmamış! Tablo güncelleme yapılamaz..."));
+        const QString neden = modul.ActiveDatabaseName +
+                              QStringLiteral(" veritabanı oluşturulmamış! Tablo güncelleme yapılamaz...");
+        p.appendLog(neden);
+        modul.sonuc.hata(neden);
         return;
     }
-    if (!p.confirm(caption + QStringLiteral("' nu güncellemek istiyor musunuz?"))) return;
+    if (!p.confirm(caption + QStringLiteral("' nu güncellemek istiyor musunuz?"))) {
+        modul.sonuc.iptal();
+        return;
+    }
 
     if (const auto giris = TabloKatalogu::giris(position)) {
         switch (giris->tur) {
@@ -43,13 +48,21 @@ void TekTabloGuncelle(Modul& modul, const QString& caption, int position) {
         case GirisTuru::Kosullu:
             if (VarlikTesti(modul, *giris))
                 GirisiCalistir(modul, *giris);
-            else
-                p.appendLog(QStringLiteral("HATA: (") + giris->TableName +
-                            QStringLiteral(") Bu tabloyu yükleyemezsiniz! Sadece Dorvel kullanıcıları içindir."));
+            else {
+                const QString neden = QStringLiteral("(") + giris->TableName +
+                                      QStringLiteral(") Bu tabloyu yükleyemezsiniz! Sadece Dorvel kullanıcıları içindir.");
+                p.appendLog(QStringLiteral("HATA: ") + neden);
+                modul.sonuc.hata(neden);
+            }
             break;
-        case GirisTuru::Tarife:
+        case GirisTuru::Tarife: {
             // Open seam: the tariff update (GTIP2002Guncelle) is called here once it exists.
-            break;
+            // Until then the step refuses rather than confirm work it did not do.
+            const QString neden = caption + QStringLiteral(" güncellemesi bu sürümde henüz desteklenmiyor.");
+            p.appendLog(QStringLiteral("HATA: ") + neden);
+            modul.sonuc.hata(neden);
+            return;
+        }
         }
     }
     p.appendLog(QStringLiteral("Aktarım işlemi tamamlandı..."));

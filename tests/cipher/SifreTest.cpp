@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "common/TextFile.h"
+
 #include <gtest/gtest.h>
 
 using cipher::MetinDonustur;
@@ -118,6 +120,45 @@ TEST(Anahtarlar, DefaultsAreOverriddenByTheFileBesideTheTool) {
     EXPECT_EQ(changed.veri, QStringLiteral("YENI=1"));
     EXPECT_EQ(changed.gtip, QStringLiteral("Q9"));
     EXPECT_EQ(changed.ayarlar, QStringLiteral("93071"));
+}
+
+// As in any ini file, blanks around "=" and the value are not part of it; a key left empty
+// would read every file as junk, so it is an error naming the line.
+TEST(Anahtarlar, BlanksAroundNameAndValueAreIgnoredAndAnEmptyKeyIsAnError) {
+    QTemporaryDir dir;
+    const QString yol = QDir(dir.path()).filePath(QStringLiteral("anahtarlar.ini"));
+    auto yaz = [&](const QByteArray& bytes) {
+        QFile f(yol);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    yaz("veri = MELVI2 \r\n\tgtip\t=\tQ9\t\r\n");
+    const auto a = cipher::Anahtarlar::yukle(dir.path());
+    EXPECT_EQ(a.veri, QStringLiteral("MELVI2"));
+    EXPECT_EQ(a.gtip, QStringLiteral("Q9"));
+
+    yaz("# yorum\r\nveri=MELVI\r\nmevzuat =   \r\n");
+    try {
+        cipher::Anahtarlar::yukle(dir.path());
+        ADD_FAILURE() << "empty key accepted";
+    } catch (const common::FileError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("3. satırında \"mevzuat\" anahtarı boş"))) << e.message().toStdString();
+    }
+}
+
+// The check every reader of a scrambled delivery relies on: the first nine decrypted
+// characters of a line scrambled with the key are digits, for any other key or a plain text not.
+TEST(OnEkliCoz, TellsTextsOfThisKeyFromOthers) {
+    const QString duz = QStringLiteral("010100İstanbul Gümrük Müdürlüğü");
+    for (int i = 0; i < 50; ++i) {
+        const QString sifreli = cipher::MetinSifrele(duz, QStringLiteral("MELVI"), true);
+        EXPECT_EQ(cipher::OnEkliCoz(sifreli, QStringLiteral("MELVI")), duz);
+        EXPECT_EQ(cipher::OnEkliCoz(sifreli, QStringLiteral("QNUM47")), std::nullopt);
+    }
+    EXPECT_EQ(cipher::OnEkliCoz(duz, QStringLiteral("MELVI")), std::nullopt);
+    EXPECT_EQ(cipher::OnEkliCoz(QStringLiteral("12345678"), QStringLiteral("MELVI")), std::nullopt);
+    EXPECT_EQ(cipher::OnEkliCoz(cipher::MetinSifrele(QString(), QStringLiteral("MELVI"), true), QStringLiteral("MELVI")),
+              QString());
 }
 
 namespace {

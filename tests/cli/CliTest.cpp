@@ -1,6 +1,9 @@
 // The built kavandb-cli as a process: usage and exit codes, the settings written at start,
 // "HATA: " on a failed start, and the cipher commands over standard input and output.
+#include "cipher/Sifre.h"
+#include "common/Cp1254.h"
 #include "common/TextFile.h"
+#include "reftables/Katalog.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +25,17 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    Sonuc calistir(const QStringList& arguments, const QByteArray& input = {}) {
+    // The prepared sample delivery in klasor/Tablolar.
+    void ornekTeslimat(const QString& klasor) {
+        const QString kaynak = QStringLiteral(KAVANDB_SAMPLE);
+        ASSERT_TRUE(QDir().mkpath(klasor + QStringLiteral("/Tablolar")));
+        for (const QString& ad : QDir(kaynak).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(kaynak + u'/' + ad, klasor + QStringLiteral("/Tablolar/") + ad));
+    }
+
+    Sonuc calistir(const QStringList& arguments, const QByteArray& input = {}, const QString& calismaKlasoru = {}) {
         QProcess p;
+        if (!calismaKlasoru.isEmpty()) p.setWorkingDirectory(calismaKlasoru);
         p.start(QStringLiteral(KAVANDB_CLI), arguments);
         EXPECT_TRUE(p.waitForStarted());
         p.write(input);
@@ -40,23 +52,35 @@ protected:
     }
 };
 
-TEST_F(CliTest, WrongUsageExitsTwoWithTheUsageTextAndTouchesNothing) {
-    const QList<QStringList> durumlar = {
-        {},
-        {"bilinmeyen"},
-        {"--bilinmez", "sifrele", "k"},
-        {"sifrele"},
-        {"sifrele", "a", "b"},
-        {"--evet"},
-        {"SIFRELE", "k"},
+TEST_F(CliTest, WrongUsageExitsTwoNamingTheProblemBeforeTheUsageText) {
+    struct Durum {
+        QStringList args;
+        const char* sorun;
     };
-    for (const QStringList& args : durumlar) {
-        const Sonuc s = calistir(klasorle(args));
-        EXPECT_EQ(s.kod, 2) << args.join(' ').toStdString();
-        EXPECT_TRUE(s.err.startsWith(QStringLiteral("Kullanım: kavandb-cli"))) << s.err.toStdString();
+    const Durum durumlar[] = {
+        {{}, "komut eksik"},
+        {{"bilinmeyen"}, "bilinmeyen komut \"bilinmeyen\""},
+        {{"--bilinmez", "sifrele", "k"}, "bilinmeyen seçenek \"--bilinmez\""},
+        {{"sifrele"}, "eksik argüman: \"sifrele\""},
+        {{"sifrele", "a", "b"}, "fazla argüman: \"sifrele\""},
+        {{"kontrol", "fazla"}, "fazla argüman: \"kontrol\" komutu argüman almaz, 1 verildi; fazlası: \"fazla\""},
+        {{"--evet"}, "komut eksik"},
+        {{"SIFRELE", "k"}, "bilinmeyen komut \"SIFRELE\""},
+        {{"sorgu", "--mastr", "select 1"}, "sorgu: bilinmeyen seçenek \"--mastr\""},
+    };
+    for (const Durum& d : durumlar) {
+        const Sonuc s = calistir(klasorle(d.args));
+        EXPECT_EQ(s.kod, 2) << d.sorun;
+        const QStringList satirlar = s.err.split(u'\n');
+        EXPECT_TRUE(satirlar[0].startsWith(QStringLiteral("HATA: ") + QString::fromUtf8(d.sorun)))
+            << d.sorun << " / " << satirlar[0].toStdString();
+        EXPECT_TRUE(satirlar.value(1).startsWith(QStringLiteral("Kullanım: kavandb-cli"))) << d.sorun;
+        EXPECT_TRUE(s.err.contains(QStringLiteral("  3  onay sorusu İptal"))) << "usage lists the exit codes";
         EXPECT_TRUE(s.out.isEmpty());
     }
-    EXPECT_EQ(calistir({QStringLiteral("--klasor")}).kod, 2);
+    const Sonuc eksikKlasor = calistir({QStringLiteral("--klasor")});
+    EXPECT_EQ(eksikKlasor.kod, 2);
+    EXPECT_TRUE(eksikKlasor.err.startsWith(QStringLiteral("HATA: --klasor seçeneğinin klasörü eksik")));
     EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "usage errors write no settings";
 }
 
@@ -86,22 +110,86 @@ TEST_F(CliTest, CipherCommandsRoundTripEveryLineInUtf8) {
 }
 
 TEST_F(CliTest, AnyCommandInAnEmptyFolderWritesTheDefaultSettings) {
-    const Sonuc s = calistir(klasorle({"sifrele", "k"}));
+    const Sonuc s = calistir(klasorle({"kontrol"}));
     ASSERT_EQ(s.kod, 0) << s.err.toStdString();
-    EXPECT_TRUE(s.out.isEmpty());
     const QStringList ayar = common::readLines(dir.filePath(QStringLiteral("imcconnect.fle")));
     ASSERT_EQ(ayar.size(), 4);
     EXPECT_EQ(ayar.mid(0, 3), (QStringList{"(gömülü)", "KavanDB", "sa"}));
 }
 
-TEST_F(CliTest, FailedStartPrintsHataAndExitsOne) {
+// A tool folder that is missing or is a file is named, in Turkish, before anything is written.
+TEST_F(CliTest, MissingOrFileToolFolderIsNamed) {
     QFile dosya(dir.filePath(QStringLiteral("dosya")));
     ASSERT_TRUE(dosya.open(QIODevice::WriteOnly));
     dosya.close();
-    const Sonuc s = calistir({"--klasor", dir.filePath(QStringLiteral("dosya/arac")), "coz", "k"}, "x\n");
+    struct Durum {
+        QString klasor;
+        QString mesaj;
+    };
+    const Durum durumlar[] = {
+        {dir.filePath(QStringLiteral("yok")), QStringLiteral("HATA: Aracın klasörü bulunamadı: ") + dir.filePath(QStringLiteral("yok"))},
+        {dir.filePath(QStringLiteral("dosya")),
+         QStringLiteral("HATA: Aracın klasörü olarak verilen yol bir dosya, klasör değil: ") + dir.filePath(QStringLiteral("dosya"))},
+    };
+    for (const Durum& d : durumlar) {
+        const Sonuc s = calistir({"--klasor", d.klasor, "kontrol"});
+        EXPECT_EQ(s.kod, 1);
+        EXPECT_EQ(s.err, d.mesaj + u'\n');
+        EXPECT_TRUE(s.out.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("yok"))));
+}
+
+// A settings file that cannot be read: the reason in Turkish, not Qt's English.
+TEST_F(CliTest, FileErrorsSpeakTurkish) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("imcconnect.fle")));
+    const Sonuc s = calistir(klasorle({"kontrol"}));
     EXPECT_EQ(s.kod, 1);
-    EXPECT_TRUE(s.err.startsWith(QStringLiteral("HATA: Dosya yazılamadı"))) << s.err.toStdString();
-    EXPECT_TRUE(s.out.isEmpty());
+    EXPECT_TRUE(s.err.startsWith(QStringLiteral("HATA: Dosya okunamadı: "))) << s.err.toStdString();
+    EXPECT_TRUE(s.err.contains(QStringLiteral("bu bir klasör, dosya değil"))) << s.err.toStdString();
+    for (const char* ingilizce : {"Permission denied", "directory", "No such file"})
+        EXPECT_FALSE(s.err.contains(QLatin1String(ingilizce))) << s.err.toStdString();
+}
+
+// Neither cipher command touches the tool's folder; input in code page 1254 (every delivered
+// file) is read as such, and a lone CR ends a line.
+TEST_F(CliTest, CipherCommandsReadCodePage1254AndLoneCrWithoutTheSettings) {
+    const QStringList duz = {"010100İstanbul Gümrük Müdürlüğü", "020100Çanakkale", "030100Iğdır"};
+    QByteArray cp1254;
+    for (const QString& satir : duz) cp1254 += common::toCp1254(cipher::MetinSifrele(satir, "MELVI", true)) + "\r";
+    const Sonuc s = calistir(klasorle({"coz", "MELVI"}), cp1254);
+    EXPECT_EQ(s.kod, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out, duz.join(u'\n') + u'\n');
+
+    const Sonuc yok = calistir({"--klasor", dir.filePath(QStringLiteral("yok")), "sifrele", "k"}, "a\n");
+    EXPECT_EQ(yok.kod, 0) << yok.err.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "no settings file written";
+}
+
+TEST_F(CliTest, TableCaptionsAreListedAndAnUnknownOneNamesTheNearest) {
+    const Sonuc liste = calistir(klasorle({"tablolar"}));
+    EXPECT_EQ(liste.kod, 0);
+    const QStringList basliklar = liste.out.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(basliklar.size(), 62);
+    EXPECT_EQ(basliklar, reftables::TabloKatalogu::basliklar());
+
+    struct Durum {
+        const char* yazilan;
+        const char* onerilen;
+    };
+    const Durum durumlar[] = {
+        {"Gumrukler Tablosu", "Gümrükler Tablosu"},
+        {"gümrükler tablosu", "Gümrükler Tablosu"},
+        {"Ulkeler Tablos", "Ülkeler Tablosu"},
+    };
+    for (const Durum& d : durumlar) {
+        const Sonuc s = calistir(klasorle({"tablo", QString::fromUtf8(d.yazilan)}));
+        EXPECT_EQ(s.kod, 1) << d.yazilan;
+        EXPECT_TRUE(s.err.startsWith(QStringLiteral("HATA: Listede \"%1\" adlı bir tablo yok.").arg(QString::fromUtf8(d.yazilan))))
+            << s.err.toStdString();
+        EXPECT_TRUE(s.err.contains(QStringLiteral("En yakın başlıklar: \"%1\"").arg(QString::fromUtf8(d.onerilen))))
+            << s.err.toStdString();
+    }
 }
 
 }  // namespace
@@ -136,12 +224,141 @@ TEST_F(CliTest, CreatesChecksAndUpdatesOnTheSampleDelivery) {
     EXPECT_EQ(s.kod, 0) << s.err.toStdString();
     EXPECT_NE(s.out.split(u'\n').value(1).toInt(), 0);
 
-    // Without --evet and without a terminal the question is answered Cancel: nothing happens.
+    // Without --evet and without a terminal the question is answered Cancel: nothing happens,
+    // and the exit status says so.
     s = calistir(klasorle({QStringLiteral("tablo"), QStringLiteral("Gümrükler Tablosu")}));
-    EXPECT_EQ(s.kod, 0);
+    EXPECT_EQ(s.kod, 3);
     EXPECT_TRUE(s.out.isEmpty()) << s.out.toStdString();
+    EXPECT_TRUE(s.err.contains(QStringLiteral("İPTAL: "))) << s.err.toStdString();
 
     s = calistir(klasorle({QStringLiteral("tablo"), QStringLiteral("Olmayan Tablo")}));
     EXPECT_EQ(s.kod, 1);
     EXPECT_TRUE(s.err.startsWith(QStringLiteral("HATA: "))) << s.err.toStdString();
+}
+
+namespace {
+
+int hataSatirlari(const QString& err) {
+    int n = 0;
+    for (const QString& satir : err.split(u'\n'))
+        if (satir.startsWith(QStringLiteral("HATA:"))) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Every outcome that the log reports as a refusal or a failure exits 1 with one HATA line on
+// standard error; the log lines on standard output stay as the window shows them.
+TEST_F(CliTest, RefusalsAndFailuresExitOneWithOneHataLine) {
+    const QString k = dir.path();
+    ornekTeslimat(k);
+    struct Durum {
+        const char* ad;
+        QStringList args;
+        QString logSatiri;   // a line standard output must hold
+        int kod;
+    };
+    // In order: each row starts from what the rows before it left.
+    const Durum durumlar[] = {
+        {"update without the database", {"--evet", "tablo", "Gümrükler Tablosu"},
+         "KavanDB veritabanı oluşturulmamış! Tablo güncelleme yapılamaz...", 1},
+        {"create", {"--evet", "olustur"}, "KavanDB veritabanı oluşturuldu...", 0},
+        {"create again", {"--evet", "olustur"},
+         "HATA: KavanDB veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz...", 1},
+        {"refused conditional entry", {"--evet", "tablo", "DRV_Plant"},
+         "HATA: (DRV_PLANT) Bu tabloyu yükleyemezsiniz! Sadece Dorvel kullanıcıları içindir.", 1},
+        {"step not built", {"--evet", "tablo", "GTIP Tablosu"},
+         "HATA: GTIP Tablosu güncellemesi bu sürümde henüz desteklenmiyor.", 1},
+        {"good update", {"--evet", "tablo", "Gümrükler Tablosu"}, "Aktarım işlemi tamamlandı...", 0},
+    };
+    for (const Durum& d : durumlar) {
+        const Sonuc s = calistir(klasorle(d.args));
+        EXPECT_EQ(s.kod, d.kod) << d.ad << ": " << s.err.toStdString();
+        EXPECT_TRUE(s.out.split(u'\n').contains(d.logSatiri)) << d.ad << ": " << s.out.toStdString();
+        EXPECT_EQ(hataSatirlari(s.err), d.kod == 0 ? 0 : 1) << d.ad << ": " << s.err.toStdString();
+    }
+
+    // A schema script with a failing batch: the run goes on, logs HATA VAR and exits 1.
+    QTemporaryDir ikinci;
+    ornekTeslimat(ikinci.path());
+    QFile betik(ikinci.filePath(QStringLiteral("Tablolar/KavanDB.sql")));
+    ASSERT_TRUE(betik.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    betik.write("create table A (X int)\r\ngo\r\ncreate tablo B\r\ngo\r\n");
+    betik.close();
+    const Sonuc s = calistir({"--klasor", ikinci.path(), "--evet", "olustur"});
+    EXPECT_EQ(s.kod, 1) << s.err.toStdString();
+    EXPECT_TRUE(s.out.endsWith(QStringLiteral("HATA VAR: Veritabanı oluşturulurken hatalar hatalar oluştu!\n")));
+    EXPECT_EQ(hataSatirlari(s.err), 1) << s.err.toStdString();
+}
+
+// The README's own form: a relative --klasor. What it records must hold from any other folder.
+TEST_F(CliTest, RelativeToolFolderIsRecordedAbsolute) {
+    ornekTeslimat(dir.filePath(QStringLiteral("arac")));
+    Sonuc s = calistir({"--klasor", "arac", "--evet", "olustur"}, {}, dir.path());
+    ASSERT_EQ(s.kod, 0) << s.err.toStdString();
+
+    QTemporaryDir baska;
+    s = calistir({"--klasor", dir.filePath(QStringLiteral("arac")), "--evet", "tablo", "Gümrükler Tablosu"}, {},
+                 baska.path());
+    EXPECT_EQ(s.kod, 0) << s.err.toStdString();
+    s = calistir({"--klasor", QDir(baska.path()).relativeFilePath(dir.filePath(QStringLiteral("arac"))),
+                  "sorgu", "--master", "SELECT filename FROM sysdatabases WHERE name = 'KavanDB'"},
+                 {}, baska.path());
+    EXPECT_EQ(s.kod, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out.split(u'\n').value(1), QDir(dir.filePath(QStringLiteral("arac/data/KavanDB_Dat.mdf"))).absolutePath());
+}
+
+// Starting over: a damaged or deleted database file is reported (never an abort), and DROP
+// DATABASE on master clears the way for a new creation.
+TEST_F(CliTest, DamagedOrMissingDatabaseFileIsReportedAndDropDatabaseStartsOver) {
+    ornekTeslimat(dir.path());
+    ASSERT_EQ(calistir(klasorle({"--evet", "olustur"})).kod, 0);
+    const QString mdf = dir.filePath(QStringLiteral("data/KavanDB_Dat.mdf"));
+    const QString ldf = dir.filePath(QStringLiteral("data/KavanDB_Log.ldf"));
+
+    // A SQLite file of some other program in place of the database.
+    ASSERT_TRUE(QFile::remove(mdf));
+    QFile::remove(mdf + QStringLiteral("-wal"));
+    QFile::remove(mdf + QStringLiteral("-shm"));
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {mdf, QStringLiteral("CREATE TABLE baska (x int); INSERT INTO baska VALUES (1);")});
+    ASSERT_TRUE(sqlite.waitForFinished()) << "sqlite3 (scripts/setup installs it)";
+    ASSERT_EQ(sqlite.exitCode(), 0);
+    Sonuc s = calistir(klasorle({"--evet", "tablo", "Gümrükler Tablosu"}));
+    EXPECT_EQ(s.kod, 1) << s.err.toStdString();
+    EXPECT_TRUE(s.err.contains(QStringLiteral("\nHATA: The header for file '") + mdf +
+                                 QStringLiteral("' is not a valid database file header.")))
+        << s.err.toStdString();
+    EXPECT_TRUE(s.err.contains(QStringLiteral("DROP DATABASE"))) << "says how to start over";
+
+    // Random bytes, then no file at all.
+    QFile bozuk(mdf);
+    ASSERT_TRUE(bozuk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bozuk.write(QByteArray(4096, '\x5a'));
+    bozuk.close();
+    s = calistir(klasorle({"--evet", "tablo", "Gümrükler Tablosu"}));
+    EXPECT_EQ(s.kod, 1);
+    EXPECT_TRUE(s.err.contains(QStringLiteral("is not a valid database file header"))) << s.err.toStdString();
+
+    ASSERT_TRUE(QFile::remove(mdf));
+    s = calistir(klasorle({"--evet", "tablo", "Gümrükler Tablosu"}));
+    EXPECT_EQ(s.kod, 1);
+    EXPECT_TRUE(s.err.contains(QStringLiteral("Unable to open the physical file"))) << s.err.toStdString();
+    EXPECT_TRUE(s.err.contains(QStringLiteral("DROP DATABASE"))) << s.err.toStdString();
+    s = calistir(klasorle({"--evet", "olustur"}));
+    EXPECT_EQ(s.kod, 1);
+    EXPECT_TRUE(s.err.contains(QStringLiteral("DROP DATABASE"))) << s.err.toStdString();
+
+    s = calistir(klasorle({"sorgu", "--master", "DROP DATABASE [master]"}));
+    EXPECT_EQ(s.kod, 1);
+    EXPECT_TRUE(s.err.contains(QStringLiteral("Cannot drop the database 'master' because it is a system database.")))
+        << s.err.toStdString();
+
+    s = calistir(klasorle({"sorgu", "--master", "DROP DATABASE [KavanDB]"}));
+    EXPECT_EQ(s.kod, 0) << s.err.toStdString();
+    EXPECT_FALSE(QFile::exists(ldf));
+    EXPECT_EQ(calistir(klasorle({"kontrol"})).out, QStringLiteral("KavanDB daha önceden oluşturulmamış\n"));
+    s = calistir(klasorle({"--evet", "olustur"}));
+    EXPECT_EQ(s.kod, 0) << s.err.toStdString();
+    EXPECT_TRUE(QFile::exists(mdf));
 }

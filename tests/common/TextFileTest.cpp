@@ -1,5 +1,6 @@
 // Text files as deliveries and settings hold them: code page 1254, byte-order marks, all
 // three line ends; delivered names found without regard to ASCII case; Turkish upper case.
+#include "common/Alinti.h"
 #include "common/Cp1254.h"
 #include "common/Paths.h"
 #include "common/SatirAkisi.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace common;
@@ -27,6 +29,9 @@ TEST(SplitLines, HonoursByteOrderMarksAndEveryLineEnd) {
         {"lone cr", QByteArray("a\rb\r\rc"), {QStringLiteral("a"), QStringLiteral("b"), QString(), QStringLiteral("c")}},
         {"empty", QByteArray(), {}},
         {"only break", QByteArray("\r\n"), {QString()}},
+        {"utf8 without bom", QByteArray("\xC4\xB0" "stanbul\r\n\xC3\xA7" "ay"), {QStringLiteral("İstanbul"), QStringLiteral("çay")}},
+        {"cp1254 that is not utf8", QByteArray("\xC7" "ay \xFE\x65ker"), {QStringLiteral("Çay şeker")}},
+        {"ascii either way", QByteArray("Ankara\n"), {QStringLiteral("Ankara")}},
     };
     for (const Case& c : cases) EXPECT_EQ(splitLines(c.bytes), c.lines) << c.name;
 }
@@ -92,6 +97,8 @@ TEST(SatirAkisi, AgreesWithTheWholeFileReaderAtEveryBlockSize) {
         "\xEF\xBB\xBFİstanbul\r\nÇeşme\r\nğüşıöç",                      // UTF-8 with its mark
         QByteArray("\xFF\xFE" "a\0\r\0\n\0\x30\x01\r\0", 12),           // UTF-16LE
         QByteArray("\xFE\xFF" "\0a\0\n\x01\x30", 8),                    // UTF-16BE
+        "\xC4\xB0stanbul\r\n\xC3\x87" "e\xC5\x9F" "me",                 // UTF-8 without a mark
+        "\xC4\xB0stanbul\r\n\xDD",                                      // not valid UTF-8: 1254
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.txt"));
@@ -111,4 +118,66 @@ TEST(SatirAkisi, AgreesWithTheWholeFileReaderAtEveryBlockSize) {
         }
     }
     EXPECT_THROW(common::SatirAkisi(dir.filePath(QStringLiteral("yok.txt"))), common::FileError);
+}
+
+// Only what is used is read: the first lines of a huge file cost a block, not the file.
+TEST(TextFile, FirstLinesReadsOnlyTheirStart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("imcconnect.fle"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("(g\xF6m\xFCl\xFC)\r\nKavanDB\r\nsa\r\nsifre\r\n");
+    // 8 MB behind them, the last of it not even valid text: it must not be looked at.
+    f.write(QByteArray(8 << 20, 'x'));
+    f.write("\xC4\xB0\r\n");
+    f.close();
+    EXPECT_EQ(readFirstLines(path, 4), (QStringList{QStringLiteral("(gömülü)"), QStringLiteral("KavanDB"),
+                                                    QStringLiteral("sa"), QStringLiteral("sifre")}));
+    EXPECT_EQ(readFirstLines(path, 2), (QStringList{QStringLiteral("(gömülü)"), QStringLiteral("KavanDB")}));
+
+    const QString kisa = dir.filePath(QStringLiteral("kisa.fle"));
+    writeLines(kisa, {QStringLiteral("tek")});
+    EXPECT_EQ(readFirstLines(kisa, 4), QStringList{QStringLiteral("tek")});
+    EXPECT_THROW(readFirstLines(dir.filePath(QStringLiteral("yok")), 4), FileError);
+}
+
+TEST(TextFile, ErrorsNameTheCauseInTurkish) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("klasor")));
+    QFile dosya(dir.filePath(QStringLiteral("dosya")));
+    ASSERT_TRUE(dosya.open(QIODevice::WriteOnly));
+    dosya.close();
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        QString message;
+    };
+    const Case cases[] = {
+        {"read a folder", [&] { readLines(dir.filePath(QStringLiteral("klasor"))); },
+         QStringLiteral("Dosya okunamadı: %1 (bu bir klasör, dosya değil)").arg(dir.filePath(QStringLiteral("klasor")))},
+        {"write over a folder", [&] { writeLines(dir.filePath(QStringLiteral("klasor")), {}); },
+         QStringLiteral("Dosya yazılamadı: %1 (bu bir klasör, dosya değil)").arg(dir.filePath(QStringLiteral("klasor")))},
+        {"write into a missing folder", [&] { writeLines(dir.filePath(QStringLiteral("yok/a.fle")), {}); },
+         QStringLiteral("Dosya yazılamadı: %1 (klasör bulunamadı: %2)")
+             .arg(dir.filePath(QStringLiteral("yok/a.fle")), dir.filePath(QStringLiteral("yok")))},
+        {"write under a file", [&] { writeLines(dir.filePath(QStringLiteral("dosya/a.fle")), {}); },
+         QStringLiteral("Dosya yazılamadı: %1 (klasör sanılan yol bir dosya: %2)")
+             .arg(dir.filePath(QStringLiteral("dosya/a.fle")), dir.filePath(QStringLiteral("dosya")))},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.message(), c.message) << c.name;
+        }
+    }
+}
+
+TEST(Alinti, BoundsTheExcerptAndShowsControlCharacters) {
+    EXPECT_EQ(alinti(QStringLiteral("a\tb\r\nc\x01 SUNUCU\\SQL")), QStringLiteral("a\\tb\\r\\nc\\x01 SUNUCU\\SQL"));
+    const QString uzun(100000, u'x');
+    const QString kisa = alinti(uzun);
+    EXPECT_LE(kisa.size(), kAlintiSiniri + 40);
+    EXPECT_TRUE(kisa.endsWith(QStringLiteral("… (100000 karakter)")));
 }

@@ -276,3 +276,43 @@ TEST_F(QueryTest, DeletingEveryRowFromTheFirstEndsAtEof) {
     EXPECT_EQ(deleted, 3);
     EXPECT_TRUE(rows(QStringLiteral("SELECT * FROM T")).isEmpty());
 }
+
+// A table without a key: a post changes exactly the row it read. Rows that differ anywhere
+// are told apart; identical rows cannot be, and a row gone meanwhile is not there: both are
+// errors, and nothing is changed.
+TEST_F(QueryTest, PostOnATableWithoutAKeyChangesExactlyTheRowItRead) {
+    run("create table ANAHTARSIZ (KODU varchar(4) null, ADI varchar(10) null, IPTAL bit null)");
+    run("insert into ANAHTARSIZ values ('A', 'bir', 1)");
+    run("insert into ANAHTARSIZ values ('A', 'iki', 1)");
+    db::Query q(conn);
+    q.setSql(QStringLiteral("SELECT * FROM ANAHTARSIZ WHERE KODU = :K ORDER BY ADI"));
+    q.setParameter(QStringLiteral("K"), QStringLiteral("A"));
+    q.open();
+    q.edit();
+    q.setBoolean(QStringLiteral("IPTAL"), false);
+    q.post();
+    q.close();
+    EXPECT_EQ(rows("select ADI, IPTAL from ANAHTARSIZ order by ADI"),
+              (QList<QVector<QVariant>>{{QStringLiteral("bir"), false}, {QStringLiteral("iki"), true}}));
+
+    struct Durum {
+        const char* ad;
+        const char* hazirlik;  // run after the row was read
+    };
+    const Durum durumlar[] = {
+        {"identical twin", "insert into ANAHTARSIZ values ('B', 'uc', 1)"},
+        {"row gone", "delete from ANAHTARSIZ where KODU = 'B'"},
+    };
+    run("insert into ANAHTARSIZ values ('B', 'uc', 1)");
+    for (const Durum& d : durumlar) {
+        q.setParameter(QStringLiteral("K"), QStringLiteral("B"));
+        q.open();
+        run(QString::fromUtf8(d.hazirlik));
+        q.edit();
+        q.setBoolean(QStringLiteral("IPTAL"), false);
+        EXPECT_THROW(q.post(), db::DbError) << d.ad;
+        q.close();
+        EXPECT_TRUE(rows("select count(*) from ANAHTARSIZ where KODU = 'B' and IPTAL = 0").value(0).value(0).toInt() == 0)
+            << d.ad;
+    }
+}

@@ -190,6 +190,36 @@ TEST_F(TForm1Test, EscClosesTheWindowLikeTheCloseButton) {
     EXPECT_TRUE(kutular.isEmpty()) << "closing asks nothing";
 }
 
+// With the table list open, Esc closes the list only (Esc with no list open: the test above).
+TEST_F(TForm1Test, EscWithTheTableListOpenClosesOnlyTheList) {
+    TForm1& f = gosterVeEtkinlestir();
+    f.ComboBox1->setFocus();
+    f.ComboBox1->showPopup();
+    QWidget* liste = f.ComboBox1->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liste->isVisible(); }));
+    QWidget* hedef = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : liste;
+    QTest::keyClick(QApplication::focusWidget() && QApplication::focusWidget()->window() == hedef->window()
+                        ? QApplication::focusWidget()
+                        : hedef,
+                    Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !liste->isVisible(); }));
+    EXPECT_TRUE(f.isVisible()) << "Esc on the open list must not close the window";
+
+    // The key handed to the window itself while the list is open, as a window manager may.
+    f.ComboBox1->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liste->isVisible(); }));
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_TRUE(f.isVisible()) << "Esc on the window with the list open must not close it";
+    f.ComboBox1->hidePopup();
+}
+
+// Qt's own texts (standard buttons, the edit boxes' context menus) are Turkish.
+TEST_F(TForm1Test, QtOwnTextsAreTurkish) {
+    ac();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("İptal"));
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("&Kopyala"));
+}
+
 TEST_F(TForm1Test, MenuIsShownButCannotBeOpened) {
     TForm1& f = gosterVeEtkinlestir();
     QAction* menu = f.Islemler1->menuAction();

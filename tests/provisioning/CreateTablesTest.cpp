@@ -2,6 +2,7 @@
 // failed batch does not stop the batches after it, and how one batch reports its errors.
 #include "tests/support/Fixture.h"
 
+#include "common/TextFile.h"
 #include "provisioning/Kolonlar.h"
 #include "provisioning/Veritabani.h"
 
@@ -34,12 +35,14 @@ const RunRow kRuns[] = {
                            true,  {}, {}},
     {"final batch unclosed","create table A (X int)\ngo\ncreate table B (X int)",
                            true,  {"A", "B"}, {}},
-    {"line comment swallows the batch", "-- yorum\ncreate table A (X int)\ngo\ncreate table B (X int)\ngo\n",
-                           true,  {"B"}, {"A"}},
-    {"block comment tail appended", "/* yorum\nsatiri */ create table A (X int)\ngo\ncreate table B (X int)\ngo\n",
-                           false, {"B"}, {"A"}},
-    {"empty batch fails",  "create table A (X int)\ngo\ngo\ncreate table B (X int)\ngo\n",
-                           false, {"A", "B"}, {}},
+    {"final batch, blank lines after", "create table A (X int)\ngo\ncreate table B (X int)\r\n\r\n  \r\n",
+                           true,  {"A", "B"}, {}},
+    {"line comment ends at its line", "-- yorum\ncreate table A (X int)\ngo\ncreate table B (X int) -- son\ngo\n",
+                           true,  {"A", "B"}, {}},
+    {"block comment keeps its body", "/* yorum\nsatiri */ create table A (X int)\ngo\ncreate table B (X int)\ngo\n",
+                           true,  {"A", "B"}, {}},
+    {"empty batches skipped", "go\ncreate table A (X int)\ngo\n\nGO\ngo\ncreate table B (X int)\ngo\ngo\n",
+                           true,  {"A", "B"}, {}},
     {"go; stays text",     "create table A (X int)\nGO;\ngo\ncreate table B (X int)\ngo\n",
                            false, {"B"}, {"A"}},
 };
@@ -93,6 +96,26 @@ TEST_F(CreateTablesTest, MissingScriptTouchesNothing) {
     EXPECT_TRUE(provisioning::CreateTables(*modul));
     EXPECT_TRUE(pencere.log.isEmpty());
     EXPECT_EQ(modul->KavanDB.connectionString(), baska);
+    EXPECT_FALSE(modul->KavanDB.isOpen());
+}
+
+// A real script's shape: a comment line before the rows of a batch must not swallow them.
+TEST_F(CreateTablesTest, CommentLinesBeforeInsertsKeepTheInserts) {
+    betikYaz("create table A (X int)\r\ngo\r\n"
+             "-- varsay\xFDlan sat\xFDrlar\r\n"
+             "/* iki\r\n   sat\xFDr */\r\n"
+             "insert into A values (1)\r\n"
+             "insert into A values (2) -- ikinci\r\n"
+             "go\r\n");
+    EXPECT_TRUE(provisioning::CreateTables(*modul));
+    hedefeBaglan();
+    EXPECT_EQ(sorgu(QStringLiteral("select count(*) from A")), QStringList{QStringLiteral("2")});
+}
+
+TEST_F(CreateTablesTest, ScriptThatIsAFolderIsAnErrorNotAnAbsentScript) {
+    ASSERT_TRUE(QDir().mkpath(klasor + QStringLiteral("/Tablolar/KavanDB.sql")));
+    EXPECT_THROW(provisioning::CreateTables(*modul), common::FileError);
+    EXPECT_TRUE(pencere.log.isEmpty());
     EXPECT_FALSE(modul->KavanDB.isOpen());
 }
 

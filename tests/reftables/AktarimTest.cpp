@@ -3,11 +3,13 @@
 // each kind, and a failed import leaving its table exactly as it was.
 #include "tests/support/Ortam.h"
 
+#include "cipher/Sifre.h"
 #include "db/DbError.h"
 #include "common/TextFile.h"
 #include "reftables/Aktarim.h"
 #include "reftables/Metin.h"
 
+#include <QFile>
 #include <algorithm>
 
 using namespace reftables;
@@ -165,13 +167,50 @@ TEST_F(Aktarim, TableWithoutIptalFailsBeforeAnyRowIsWritten) {
     EXPECT_EQ(satirlar("SELECT KODU, ADI FROM IPTALSIZ"), (Satirlar{{"0001", "Eski"}}));
 }
 
-TEST_F(Aktarim, UnscrambledFileIsReadAsMeaninglessTextWithoutError) {
+// Every scrambled line starts with 9 digits; a file that does not (another key, a plain file,
+// random bytes, one bad line among good ones) stops before any database work.
+TEST_F(Aktarim, LinesNotScrambledWithTheDataKeyStopBeforeAnyDatabaseWork) {
     sql(kGumrukTablosu);
-    duzDosya("Gumrukler.txt", {"0101000İstanbul Havalimanı Gümrük Müdürlüğü"});
+    veriDosyasi("Gumrukler.txt", {"010100İstanbul Havalimanı", "020100Ankara"});
     aktar("Gumrukler.txt", "GUMRUKLER", kGumruk);
-    const Satirlar s = gumrukler();
-    ASSERT_EQ(s.size(), 1);
-    EXPECT_NE(s[0][0], QStringLiteral("010100"));
+    const Satirlar once = gumrukler();
+    pencere.log.clear();
+
+    const QString iyi = cipher::MetinSifrele(QStringLiteral("030100İzmir"), modul->anahtarlar.veri, true);
+    QByteArray rastgele;
+    for (int i = 0; i < 600; ++i) rastgele += char((i * 37 + 11) % 256);
+    struct Durum {
+        const char* ad;
+        QStringList satirlar;  // written as they are (no scrambling)
+        QByteArray bayt;       // or these bytes, when given
+        int satir;
+    };
+    const Durum durumlar[] = {
+        {"another key", {cipher::MetinSifrele(QStringLiteral("030100İzmir"), QStringLiteral("BASKA"), true)}, {}, 1},
+        {"plain file", {QStringLiteral("0301000İzmir Alsancak Gümrük Müdürlüğü")}, {}, 1},
+        {"random bytes", {}, rastgele, 1},
+        {"bad third line", {iyi, QString(), QStringLiteral("040100Bursa"), iyi}, {}, 3},
+        {"short line", {iyi, QStringLiteral("12345678")}, {}, 2},
+    };
+    for (const Durum& d : durumlar) {
+        if (d.bayt.isEmpty()) {
+            duzDosya("Gumrukler.txt", d.satirlar);
+        } else {
+            QFile f(klasor.filePath(QStringLiteral("Tablolar/Gumrukler.txt")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(d.bayt);
+        }
+        try {
+            aktar("Gumrukler.txt", "GUMRUKLER", kGumruk);
+            ADD_FAILURE() << d.ad << ": imported";
+        } catch (const common::FileError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Gumrukler.txt dosyasının %1. satırı").arg(d.satir)))
+                << d.ad << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("başka bir anahtarla"))) << d.ad;
+        }
+        EXPECT_EQ(gumrukler(), once) << d.ad;
+        EXPECT_TRUE(pencere.log.isEmpty()) << d.ad;
+    }
 }
 
 TEST_F(Aktarim, MissingFileFailsAfterTheSchemaStepWithoutALogLine) {

@@ -81,6 +81,8 @@ TEST_F(Komutlar, SingleTableWithoutTheDatabaseSaysSoAndAsksNothing) {
     TekTabloGuncelle(*modul, QStringLiteral("Gümrükler Tablosu"), kGumrukler);
     EXPECT_EQ(pencere.log, QStringList{"YOKDB veritabanı oluşturulmamış! Tablo güncelleme yapılamaz..."});
     EXPECT_TRUE(pencere.questions.isEmpty());
+    EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Hata);
+    EXPECT_EQ(modul->sonuc.neden(), pencere.log.first());
 }
 
 TEST_F(Komutlar, SingleTableCancelledLeavesAnEmptyLogAndTheTable) {
@@ -91,6 +93,7 @@ TEST_F(Komutlar, SingleTableCancelledLeavesAnEmptyLogAndTheTable) {
     EXPECT_EQ(pencere.questions, QStringList{"Gümrükler Tablosu' nu güncellemek istiyor musunuz?"});
     EXPECT_TRUE(pencere.log.isEmpty());
     EXPECT_EQ(satirSayisi("GUMRUKLER"), 0);
+    EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Iptal);
 }
 
 TEST_F(Komutlar, SingleTableImportsTheChosenEntry) {
@@ -111,6 +114,8 @@ TEST_F(Komutlar, SingleTableRefusesAConditionalEntryUnlessTableAndFileAreThere) 
     pencere.answers = {true};
     TekTabloGuncelle(*modul, QStringLiteral("DRV_Plant"), kDrvPlant);
     EXPECT_EQ(pencere.log, ret);
+    EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Hata);
+    modul->sonuc.sifirla();
 
     // Table there, file missing: refused the same way.
     tablolariKur(true);
@@ -125,12 +130,15 @@ TEST_F(Komutlar, SingleTableRefusesAConditionalEntryUnlessTableAndFileAreThere) 
     TekTabloGuncelle(*modul, QStringLiteral("DRV_Plant"), kDrvPlant);
     EXPECT_EQ(pencere.log, (QStringList{"DRV_PLANT tablosu verileri işleniyor...", "Aktarım işlemi tamamlandı..."}));
     EXPECT_EQ(satirSayisi("DRV_PLANT"), 1);
+    EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Hata) << "the earlier refusal stays recorded";
 }
 
-TEST_F(Komutlar, SingleTableTariffEntryOnlyClosesTheRun) {
+// The tariff step is not built yet: it refuses, and never logs a completion it did not do.
+TEST_F(Komutlar, SingleTableTariffEntryRefusesUntilItExists) {
     pencere.answers = {true};
     TekTabloGuncelle(*modul, QStringLiteral("GTIP Tablosu"), 26);
-    EXPECT_EQ(pencere.log, QStringList{"Aktarım işlemi tamamlandı..."});
+    EXPECT_EQ(pencere.log, QStringList{"HATA: GTIP Tablosu güncellemesi bu sürümde henüz desteklenmiyor."});
+    EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Hata);
 }
 
 TEST_F(Komutlar, OdemeSekilleriPreStepsWidenBothColumnsAndKeepTheKey) {

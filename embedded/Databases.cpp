@@ -1,0 +1,173 @@
+// Database files and DROP DATABASE with SQL Server's rules: never a system database, never
+// one in use, never inside a transaction; the row in sysdatabases and the files go together.
+#include "embedded/Databases.h"
+
+#include "embedded/Collation.h"
+#include "embedded/Errors.h"
+#include "embedded/Executor.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
+namespace embedded {
+namespace databases {
+namespace {
+
+QMutex mutex;
+QHash<QString, int>& users() {
+    static QHash<QString, int> map;
+    return map;
+}
+
+QString key(const QString& file) { return QFileInfo(file).absoluteFilePath(); }
+
+SqlError missingFile(const QString& file) {
+    return msg::general(5120, 16,
+                        QStringLiteral("Unable to open the physical file \"%1\". Operating system error 2: \"2(The "
+                                       "system cannot find the file specified.)\".")
+                            .arg(file),
+                        Abort::Batch);
+}
+
+SqlError damagedFile(const QString& file) {
+    return msg::general(5172, 16,
+                        QStringLiteral("The header for file '%1' is not a valid database file header. The PageAudit "
+                                       "property is incorrect.")
+                            .arg(file),
+                        Abort::Batch);
+}
+
+QVariant scalar(storage::Database& db, const QString& sql, const QList<QVariant>& binds = {}) {
+    storage::Statement& st = db.prepare(sql);
+    for (int i = 0; i < binds.size(); ++i) st.bind(i, binds[i]);
+    QVariant v;
+    try {
+        if (st.step()) v = st.column(0);
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+    st.reset();
+    return v;
+}
+
+void exec(storage::Database& db, const QString& sql, const QList<QVariant>& binds) {
+    storage::Statement& st = db.prepare(sql);
+    for (int i = 0; i < binds.size(); ++i) st.bind(i, binds[i]);
+    try {
+        st.step();
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+    st.reset();
+}
+
+}  // namespace
+
+std::unique_ptr<storage::Database> open(const QString& file, const QString& masterPath) {
+    if (!QFileInfo(file).isFile()) throw missingFile(file);
+    try {
+        auto db = std::make_unique<storage::Database>(file, false);
+        // Every database this engine makes holds its object table; a SQLite file of some other
+        // program, or no SQLite file at all, fails here rather than at the first query.
+        if (scalar(*db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('kv_objects', 'kv_columns')"))
+                .toLongLong() != 2)
+            throw damagedFile(file);
+        exec(*db, QStringLiteral("ATTACH DATABASE ? AS kv_master"), {masterPath});
+        return db;
+    } catch (const storage::StorageError&) {
+        throw damagedFile(file);
+    }
+}
+
+void noteInUse(const QString& file) {
+    QMutexLocker lock(&mutex);
+    ++users()[key(file)];
+}
+
+void release(const QString& file) {
+    QMutexLocker lock(&mutex);
+    auto it = users().find(key(file));
+    if (it == users().end()) return;
+    if (--it.value() <= 0) users().erase(it);
+}
+
+bool inUse(const QString& file) {
+    QMutexLocker lock(&mutex);
+    return users().value(key(file)) > 0;
+}
+
+void recordFiles(storage::Database& master, const QString& masterSchema, qlonglong dbid, const QStringList& files) {
+    master.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.kv_files(dbid INTEGER NOT NULL, fileid INTEGER NOT NULL, "
+                               "filename TEXT NOT NULL)")
+                    .arg(masterSchema));
+    for (int i = 0; i < files.size(); ++i)
+        exec(master, QStringLiteral("INSERT INTO %1.kv_files(dbid, fileid, filename) VALUES (?, ?, ?)").arg(masterSchema),
+             {dbid, qlonglong(i + 1), files[i]});
+}
+
+}  // namespace databases
+
+void Executor::dropDatabase(DropDatabaseStmt& st) {
+    if (s_.tranCount > 0)
+        throw msg::general(226, 16,
+                           QStringLiteral("DROP DATABASE statement not allowed within multi-statement transaction."),
+                           Abort::Batch);
+    const QString schema = s_.masterSchema;
+    for (const QString& name : st.names) {
+        static const QStringList kSystem = {QStringLiteral("master"), QStringLiteral("model"), QStringLiteral("msdb"),
+                                            QStringLiteral("tempdb")};
+        for (const QString& system : kSystem)
+            if (collation::foldKey(name) == collation::foldKey(system))
+                throw msg::general(3708, 16,
+                                   QStringLiteral("Cannot drop the database '%1' because it is a system database.").arg(name),
+                                   Abort::Statement);
+        storage::Statement& find = s_.db->prepare(
+            QStringLiteral("SELECT name, dbid, filename FROM %1.sysdatabases WHERE name = ? COLLATE kv_tr").arg(schema));
+        QString actual, file;
+        qlonglong dbid = 0;
+        find.bind(0, name);
+        const bool found = find.step();
+        if (found) {
+            actual = find.column(0).toString();
+            dbid = find.column(1).toLongLong();
+            file = find.column(2).toString();
+        }
+        find.reset();
+        if (!found)
+            throw msg::general(3701, 11,
+                               QStringLiteral("Cannot drop the database '%1', because it does not exist or you do not "
+                                              "have permission.")
+                                   .arg(name),
+                               Abort::Statement);
+        if (collation::foldKey(s_.database) == collation::foldKey(actual) || databases::inUse(file))
+            throw msg::general(3702, 16,
+                               QStringLiteral("Cannot drop database \"%1\" because it is currently in use.").arg(actual),
+                               Abort::Statement);
+
+        QStringList files{file};
+        if (databases::scalar(*s_.db, QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE name = 'kv_files'").arg(schema))
+                .toLongLong() > 0) {
+            storage::Statement& list = s_.db->prepare(
+                QStringLiteral("SELECT filename FROM %1.kv_files WHERE dbid = ? ORDER BY fileid").arg(schema));
+            list.bind(0, dbid);
+            while (list.step()) files.append(list.column(0).toString());
+            list.reset();
+            databases::exec(*s_.db, QStringLiteral("DELETE FROM %1.kv_files WHERE dbid = ?").arg(schema), {dbid});
+        }
+        // A database made before its files were recorded: the tool's own naming gives its log.
+        if (files.size() == 1 && file.endsWith(QStringLiteral("_Dat.mdf"), Qt::CaseInsensitive))
+            files.append(file.left(file.size() - 8) + QStringLiteral("_Log.ldf"));
+        databases::exec(*s_.db, QStringLiteral("DELETE FROM %1.sysdatabases WHERE dbid = ?").arg(schema), {dbid});
+        // The server removes the files with the database; a file already gone is no error.
+        for (const QString& f : files)
+            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(f + suffix);
+        ++s_.version;
+    }
+}
+
+}  // namespace embedded
