@@ -146,7 +146,7 @@ void Executor::createTable(CreateTableStmt& st) {
             8110, 16, QStringLiteral("Cannot add multiple PRIMARY KEY constraints to table '%1'.").arg(name),
             Abort::Batch));
 
-    inStatementScope([&] {
+    inDdlScope([&] {
         t.id = newObjectId();
         t.sqlName = storage::quote(QStringLiteral("t%1").arg(t.id));
         catalog::insertObject(*s_.db, CatalogObject{t.id, name, QStringLiteral("U"), 0}, false);
@@ -187,12 +187,13 @@ void Executor::createTable(CreateTableStmt& st) {
             catalog::insertObject(*s_.db, CatalogObject{t.keyId, keyName, QStringLiteral("PK"), t.id}, key.clustered);
         }
         for (const CatalogColumn& c : t.columns) catalog::writeColumn(*s_.db, t.id, c);
-        execSql(*s_.db, QStringLiteral("CREATE TABLE %1 (%2)").arg(t.sqlName, sqlColumns.join(QStringLiteral(", "))));
+        s_.db->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t.sqlName, sqlColumns.join(QStringLiteral(", "))));
         if (t.keyId)
-            execSql(*s_.db, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+            s_.db->exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
                             .arg(storage::quote(QStringLiteral("k%1").arg(t.keyId)), t.sqlName,
                                  columnListSql(t, t.keyColumns)));
-    }, true);
+        return t.id;
+    });
 }
 
 void Executor::dropTable(DropTableStmt& st) {
@@ -206,11 +207,12 @@ void Executor::dropTable(DropTableStmt& st) {
         if (table->system) throw msg::general(3708, 16, QStringLiteral("Cannot drop the system table '%1'.").arg(table->name), Abort::Batch);
         const qlonglong id = table->id;
         const QString sqlName = table->sqlName;
-        inStatementScope([&] {
-            execSql(*s_.db, QStringLiteral("DROP TABLE ") + sqlName);
+        inDdlScope([&] {
+            s_.db->exec(QStringLiteral("DROP TABLE ") + sqlName);
             execSql(*s_.db, QStringLiteral("DELETE FROM kv_objects WHERE id = ? OR parent_obj = ?"), {id, id});
             catalog::deleteColumns(*s_.db, int(id));
-        }, true);
+            return int(id);
+        });
     }
 }
 
@@ -223,7 +225,12 @@ void Executor::alterTable(AlterTableStmt& st) {
     switch (st.action) {
     case AlterTableStmt::AddColumns: addColumns(st, table); return;
     case AlterTableStmt::AlterColumn: alterColumn(st, table); return;
-    case AlterTableStmt::AddKey: inStatementScope([&] { addKey(st.key, table, false); }, true); return;
+    case AlterTableStmt::AddKey:
+        inDdlScope([&] {
+            addKey(st.key, table);
+            return table.id;
+        });
+        return;
     case AlterTableStmt::DropConstraint: dropConstraint(st, table); return;
     case AlterTableStmt::DropColumn: dropColumn(st, table); return;
     }
@@ -234,7 +241,7 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
         scalar(*s_.db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(table.sqlName)).toLongLong() != 0;
     int nextColid = 1;
     for (const CatalogColumn& c : table.columns) nextColid = std::max(nextColid, c.colid + 1);
-    inStatementScope([&] {
+    inDdlScope([&] {
         QSet<QString> names;
         for (const CatalogColumn& c : table.columns) names.insert(collation::foldKey(c.name));
         for (const ColumnDef& def : st.columns) {
@@ -267,12 +274,13 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
                 catalog::insertObject(*s_.db, CatalogObject{c.defaultId, dfName, QStringLiteral("D"), table.id}, false);
             }
             catalog::writeColumn(*s_.db, table.id, c);
-            execSql(*s_.db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 COLLATE kv_tr").arg(table.sqlName, c.sqlName));
+            s_.db->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 COLLATE kv_tr").arg(table.sqlName, c.sqlName));
             // Existing rows take the default only WITH VALUES or when the column refuses NULL.
             if (c.hasDefault && (st.withValues || !c.nullable))
                 execSql(*s_.db, QStringLiteral("UPDATE %1 SET %2 = ?").arg(table.sqlName, c.sqlName), {c.defaultValue});
         }
-    }, true);
+        return table.id;
+    });
 }
 
 void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
@@ -297,7 +305,7 @@ void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
     c.size = def.type.size;
     c.nullable = nullable;
     if (c.hasDefault) c.defaultValue = values::toStorage(values::fromStorage(c.defaultValue, table.columns.at(k).type), c.type, c.size);
-    inStatementScope([&] {
+    inDdlScope([&] {
         if (changed)
             execSql(*s_.db,
                 QStringLiteral("UPDATE %1 SET %2 = kv_conv(%2, %3, %4, %5, ?, ?, 1)")
@@ -307,11 +315,11 @@ void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
                     .arg(nullable ? 1 : 0),
                 {c.name, qualifiedName(table.name)});
         catalog::writeColumn(*s_.db, table.id, c);
-    }, true);
+        return table.id;
+    });
 }
 
-void Executor::addKey(const KeyDef& key, const CatalogTable& table, bool inCreate) {
-    (void)inCreate;
+void Executor::addKey(const KeyDef& key, const CatalogTable& table) {
     if (table.keyId) throw msg::alreadyHasKey(table.name);
     const QString keyName = key.name.isEmpty() ? QStringLiteral("PK__%1__%2").arg(table.name.left(8), hex(16)) : key.name;
     if (s_.catalog.findObject(keyName)) throw msg::objectExists(keyName, true);
@@ -331,7 +339,7 @@ void Executor::addKey(const KeyDef& key, const CatalogTable& table, bool inCreat
         catalog::writeColumn(*s_.db, table.id, c);
     }
     try {
-        execSql(*s_.db, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+        s_.db->exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
                         .arg(storage::quote(QStringLiteral("k%1").arg(keyId)), table.sqlName, columnListSql(table, columns)));
     } catch (const storage::StorageError& e) {
         if (!e.isUniqueViolation()) throw;
@@ -350,9 +358,9 @@ void Executor::dropConstraint(AlterTableStmt& st, const CatalogTable& table) {
     const CatalogObject* o = s_.catalog.findObject(st.name);
     if (!o || o->parent != table.id || (o->xtype != u"PK" && o->xtype != u"D")) throw msg::notConstraint(st.name);
     const CatalogObject object = *o;
-    inStatementScope([&] {
+    inDdlScope([&] {
         if (object.xtype == u"PK") {
-            execSql(*s_.db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(storage::quote(QStringLiteral("k%1").arg(object.id))));
+            s_.db->exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(storage::quote(QStringLiteral("k%1").arg(object.id))));
             for (int k : table.keyColumns) {
                 CatalogColumn c = table.columns.at(k);
                 c.keyOrdinal = 0;
@@ -368,7 +376,8 @@ void Executor::dropConstraint(AlterTableStmt& st, const CatalogTable& table) {
             }
         }
         catalog::deleteObject(*s_.db, object.id);
-    }, true);
+        return table.id;
+    });
 }
 
 void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
@@ -385,11 +394,12 @@ void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
         const CatalogObject* df = s_.catalog.findObject(c.defaultId);
         throw msg::dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("DROP COLUMN"));
     }
-    inStatementScope([&] {
-        execSql(*s_.db, QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.sqlName, c.sqlName));
+    inDdlScope([&] {
+        s_.db->exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.sqlName, c.sqlName));
         execSql(*s_.db, QStringLiteral("DELETE FROM kv_columns WHERE id = ? AND colid = ?"),
             {qlonglong(table.id), qlonglong(c.colid)});
-    }, true);
+        return table.id;
+    });
 }
 
 void Executor::createDatabase(CreateDatabaseStmt& st) {

@@ -458,7 +458,7 @@ void Executor::executeInsert(InsertStmt& st) {
         if (identity.isValid()) s_.lastIdentity = identity;
         s_.rowCount = qlonglong(plan->rows.size());
     };
-    if (plan->rows.size() > 1 || plan->identity) inStatementScope(body, false);
+    if (plan->rows.size() > 1 || plan->identity) inStatementScope(body);
     else body();
 }
 
@@ -574,7 +574,7 @@ void Executor::executeTruncate(TruncateStmt& st) {
         ResetGuard guard{reset};
         reset.bind(0, id);
         reset.step();
-    }, false);
+    });
 }
 
 void Executor::runSql(const QString& sql) {
@@ -583,21 +583,17 @@ void Executor::runSql(const QString& sql) {
     while (stmt.step()) {}
 }
 
-void Executor::inStatementScope(const std::function<void()>& body, bool ddl) {
+qlonglong Executor::schemaGeneration() {
+    storage::Statement& read = s_.db->prepare(QStringLiteral("PRAGMA user_version"));
+    ResetGuard guard{read};
+    return read.step() ? read.column(0).toLongLong() : 0;
+}
+
+void Executor::inStatementScope(const std::function<void()>& body) {
     const bool nested = s_.tranCount > 0;
     runSql(nested ? QStringLiteral("SAVEPOINT kv_stmt") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
         body();
-        if (ddl) {
-            // Other connections notice the change through the schema generation in the file header.
-            storage::Statement& read = s_.db->prepare(QStringLiteral("PRAGMA user_version"));
-            qlonglong generation = 0;
-            {
-                ResetGuard guard{read};
-                if (read.step()) generation = read.column(0).toLongLong();
-            }
-            s_.db->exec(QStringLiteral("PRAGMA user_version = %1").arg((generation + 1) & 0x7FFFFFFF));
-        }
         runSql(nested ? QStringLiteral("RELEASE kv_stmt") : QStringLiteral("COMMIT"));
     } catch (...) {
         try {
@@ -609,18 +605,33 @@ void Executor::inStatementScope(const std::function<void()>& body, bool ddl) {
             }
         } catch (...) {
         }
-        if (ddl) reloadCatalog();
         throw;
     }
-    if (ddl) reloadCatalog();
+}
+
+void Executor::inDdlScope(const std::function<int()>& body) {
+    int table = 0;
+    qlonglong generation = 0;
+    try {
+        inStatementScope([&] {
+            table = body();
+            // Other connections notice the change through the schema generation in the file header.
+            generation = (schemaGeneration() + 1) & 0x7FFFFFFF;
+            s_.db->exec(QStringLiteral("PRAGMA user_version = %1").arg(generation));
+        });
+    } catch (...) {
+        // The body changes only the file; the catalog is read again in case a rollback failed half-way.
+        reloadCatalog();
+        throw;
+    }
+    // Only the changed table is read again: a script of N tables costs N, not N squared.
+    s_.catalog.reloadTable(*s_.db, table);
+    s_.catalogStamp = generation;
+    ++s_.version;
 }
 
 void Executor::reloadCatalog() {
-    storage::Statement& read = s_.db->prepare(QStringLiteral("PRAGMA user_version"));
-    {
-        ResetGuard guard{read};
-        s_.catalogStamp = read.step() ? read.column(0).toLongLong() : 0;
-    }
+    s_.catalogStamp = schemaGeneration();
     s_.catalog = Catalog::load(*s_.db, s_.masterSchema);
     ++s_.version;
 }
@@ -628,13 +639,7 @@ void Executor::reloadCatalog() {
 void Executor::refreshCatalog() {
     // Inside a transaction this connection holds the write lock: nobody else can change the schema.
     if (s_.tranCount > 0) return;
-    storage::Statement& read = s_.db->prepare(QStringLiteral("PRAGMA user_version"));
-    qlonglong stamp = 0;
-    {
-        ResetGuard guard{read};
-        stamp = read.step() ? read.column(0).toLongLong() : 0;
-    }
-    if (stamp != s_.catalogStamp) reloadCatalog();
+    if (schemaGeneration() != s_.catalogStamp) reloadCatalog();
 }
 
 void Executor::beginTransaction() {

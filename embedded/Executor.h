@@ -63,14 +63,18 @@ private:
     void alterTable(AlterTableStmt& st);
     void addColumns(AlterTableStmt& st, const CatalogTable& table);
     void alterColumn(AlterTableStmt& st, const CatalogTable& table);
-    void addKey(const KeyDef& key, const CatalogTable& table, bool inCreate);
+    void addKey(const KeyDef& key, const CatalogTable& table);
     void dropConstraint(AlterTableStmt& st, const CatalogTable& table);
     void dropColumn(AlterTableStmt& st, const CatalogTable& table);
     void createDatabase(CreateDatabaseStmt& st);
 
-    // Runs body as one atomic statement; DDL reloads the catalog afterwards.
-    void inStatementScope(const std::function<void()>& body, bool ddl);
+    // Runs body as one atomic statement.
+    void inStatementScope(const std::function<void()>& body);
+    // Same for DDL: body returns the id of the table it changed, which the catalog rereads;
+    // the schema generation moves on so that other sessions reread theirs.
+    void inDdlScope(const std::function<int()>& body);
     void reloadCatalog();
+    qlonglong schemaGeneration();
     void runSql(const QString& sql);
     int newObjectId();
     QString qualifiedName(const QString& table) const;   // db.dbo.T, as 515 names it
