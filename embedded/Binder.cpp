@@ -36,7 +36,53 @@ bool schemaAllowed(const ObjectName& name, bool system) {
     return schema.isEmpty() || collation::asciiEquals(schema, "dbo") || (system && collation::asciiEquals(schema, "sys"));
 }
 
+bool isAggregate(const Expr& e) {
+    if (e.kind == Expr::CountStar) return true;
+    if (e.kind != Expr::Function) return false;
+    static const char* const aggregates[] = {"MAX", "MIN", "SUM", "COUNT"};
+    for (const char* a : aggregates)
+        if (collation::asciiEquals(e.name.first(), a)) return true;
+    return false;
+}
+
+bool containsAggregate(const Expr* e) {
+    if (!e || e->kind == Expr::Exists) return false;
+    if (isAggregate(*e)) return true;
+    for (const ExprPtr& a : e->args)
+        if (containsAggregate(a.get())) return true;
+    return false;
+}
+
+// The first column referenced outside every aggregate, or null.
+const Expr* bareColumn(const Expr* e) {
+    if (!e || e->kind == Expr::Exists || isAggregate(*e)) return nullptr;
+    if (e->kind == Expr::Column) return e;
+    for (const ExprPtr& a : e->args)
+        if (const Expr* c = bareColumn(a.get())) return c;
+    return nullptr;
+}
+
 }  // namespace
+
+void checkAggregates(const SelectStmt& s, const TableScope& scope) {
+    bool aggregated = false;
+    for (const SelectItem& item : s.items) aggregated = aggregated || containsAggregate(item.expr.get());
+    if (!aggregated) return;
+    // Without GROUP BY, an aggregate makes the whole table one group: a plain column has no
+    // single value in it, and SQL Server refuses rather than pick one.
+    const QString qualifier = !scope.alias.isEmpty() ? scope.alias : scope.table ? scope.table->name : QString();
+    auto named = [&](const QString& column) {
+        const int k = scope.table ? scope.table->findColumn(column) : -1;
+        return qualifier + u'.' + (k >= 0 ? scope.table->columns.at(k).name : column);
+    };
+    for (const SelectItem& item : s.items) {
+        if (!item.expr && scope.table && !scope.table->columns.isEmpty())
+            throw msg::aggregateSelectList(named(scope.table->columns.first().name));
+        if (const Expr* c = bareColumn(item.expr.get())) throw msg::aggregateSelectList(named(c->name.last()));
+    }
+    for (const OrderItem& o : s.orderBy)
+        if (const Expr* c = bareColumn(o.expr.get())) throw msg::aggregateOrderBy(named(c->name.last()));
+}
 
 QVariant evaluateBinding(const Binding& b, const RunContext& ctx) {
     QVariant v;
@@ -426,6 +472,7 @@ SelectShape Binder::select(const SelectStmt& s) {
         scope.table = resolveTable(*s.from);
         scope.alias = s.alias;
     }
+    checkAggregates(s, scope);
     QStringList items;
     for (const SelectItem& item : s.items) {
         if (!item.expr) {

@@ -205,8 +205,24 @@ SqlError directoryMissing(const QString& path) {
         1802, 1, QStringLiteral("CREATE DATABASE failed. Some file names listed could not be created. Check related errors."));
 }
 
+SqlError aggregateSelectList(const QString& column) {
+    return one(8120, 16, 1,
+               QStringLiteral("Column '%1' is invalid in the select list because it is not contained in either an "
+                              "aggregate function or the GROUP BY clause.")
+                   .arg(column),
+               Abort::Compile);
+}
+
+SqlError aggregateOrderBy(const QString& column) {
+    return one(8127, 16, 1,
+               QStringLiteral("Column \"%1\" is invalid in the ORDER BY clause because it is not contained in either "
+                              "an aggregate function or the GROUP BY clause.")
+                   .arg(column),
+               Abort::Compile);
+}
+
 SqlError notImplemented(const QString& what) {
-    return one(50000, 16, 1, QStringLiteral("Gömülü sunucu bunu desteklemiyor: %1").arg(what), Abort::Batch);
+    return one(50000, 16, 1, QStringLiteral("Gömülü motor bunu desteklemiyor: %1").arg(what), Abort::Batch);
 }
 
 SqlError storageFailure(const QString& detail) {

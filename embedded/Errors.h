@@ -42,6 +42,8 @@ SqlError databaseExists(const QString& name);
 SqlError cannotOpenLogin(const QString& name);
 SqlError fileExists(const QString& path);
 SqlError directoryMissing(const QString& path);
+SqlError aggregateSelectList(const QString& column);   // 8120
+SqlError aggregateOrderBy(const QString& column);      // 8127
 SqlError notImplemented(const QString& what);
 SqlError storageFailure(const QString& detail);
 SqlError general(int number, int severity, const QString& text, Abort scope);

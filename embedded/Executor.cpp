@@ -202,6 +202,7 @@ void Executor::compileCheck(const Statement& st, QSet<QString>& created) {
             TableScope aliased{scope.table, s.alias};
             for (const SelectItem& item : s.items) checkColumnNames(item.expr.get(), aliased, binder);
             checkColumnNames(s.where.get(), aliased, binder);
+            checkAggregates(s, aliased);
         });
         break;
     }
