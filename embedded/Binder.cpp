@@ -77,11 +77,11 @@ void checkAggregates(const SelectStmt& s, const TableScope& scope) {
     };
     for (const SelectItem& item : s.items) {
         if (!item.expr && scope.table && !scope.table->columns.isEmpty())
-            throw msg::aggregateSelectList(named(scope.table->columns.first().name));
-        if (const Expr* c = bareColumn(item.expr.get())) throw msg::aggregateSelectList(named(c->name.last()));
+            throw msg::error(8120, {named(scope.table->columns.first().name)});
+        if (const Expr* c = bareColumn(item.expr.get())) throw msg::error(8120, {named(c->name.last())});
     }
     for (const OrderItem& o : s.orderBy)
-        if (const Expr* c = bareColumn(o.expr.get())) throw msg::aggregateOrderBy(named(c->name.last()));
+        if (const Expr* c = bareColumn(o.expr.get())) throw msg::error(8127, {named(c->name.last())});
 }
 
 QVariant evaluateBinding(const Binding& b, const RunContext& ctx) {
@@ -123,7 +123,7 @@ const CatalogTable* Binder::findTable(const ObjectName& name) const {
 
 const CatalogTable* Binder::resolveTable(const ObjectName& name) const {
     const CatalogTable* t = findTable(name);
-    if (!t) throw msg::invalidObject(name.written());
+    if (!t) throw msg::error(208, {name.written()});
     return t;
 }
 
@@ -180,9 +180,7 @@ Fragment Binder::column(const Expr& e, const TableScope& scope) {
                                     (scope.table->system && collation::asciiEquals(qualifier, scope.table->name.toLatin1().constData())))
                                  : collation::foldKey(qualifier) == collation::foldKey(scope.alias);
         if (!matches)
-            throw msg::general(4104, 16,
-                               QStringLiteral("The multi-part identifier \"%1\" could not be bound.").arg(e.name.join(u'.')),
-                               Abort::Batch);
+            throw msg::error(4104, {e.name.join(u'.')});
     }
     const int index = scope.table->findColumn(columnName);
     if (index < 0) throw msg::invalidColumn(columnName, Abort::Batch);
@@ -223,8 +221,7 @@ Fragment Binder::function(const Expr& e, const TableScope& scope) {
     const QString& name = e.name.first();
     auto argument = [&](int k) {
         if (int(e.args.size()) <= k)
-            throw msg::general(174, 15, QStringLiteral("The %1 function requires %2 argument(s).").arg(name.toLower()).arg(k + 1),
-                               Abort::Compile);
+            throw msg::error(174, {name.toLower(), QString::number(k + 1)});
         return bind(*e.args[k], scope);
     };
     Fragment f;
@@ -316,8 +313,7 @@ Fragment Binder::function(const Expr& e, const TableScope& scope) {
         f.constant = a.constant && b.constant;
         return f;
     }
-    throw msg::general(195, 15, QStringLiteral("'%1' is not a recognized built-in function name.").arg(name),
-                       Abort::Compile);
+    throw msg::error(195, {name});
 }
 
 Fragment Binder::bind(const Expr& e, const TableScope& scope) {
@@ -361,7 +357,7 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         else if (collation::asciiEquals(v, "@@ROWCOUNT")) b.source = Binding::RowCount;
         else if (collation::asciiEquals(v, "@@TRANCOUNT")) b.source = Binding::TranCount;
         else
-            throw msg::general(137, 15, QStringLiteral("Must declare the scalar variable \"%1\".").arg(v), Abort::Compile);
+            throw msg::error(137, {v});
         f.binding = addBinding(b);
         f.sql = QStringLiteral("?");
         f.type.type = SqlType::Int;
@@ -477,7 +473,7 @@ SelectShape Binder::select(const SelectStmt& s) {
     for (const SelectItem& item : s.items) {
         if (!item.expr) {
             if (!scope.table)
-                throw msg::general(263, 16, QStringLiteral("Must specify table to select from."), Abort::Compile);
+                throw msg::error(263);
             for (const CatalogColumn& c : scope.table->columns) {
                 items.append(c.sqlName);
                 shape.columns.append(columnInfo(c.name, c.type, c.size, c.nullable, c.identity));
@@ -503,11 +499,7 @@ SelectShape Binder::select(const SelectStmt& s) {
             if (o.expr->kind == Expr::Literal && o.expr->value.typeId() == QMetaType::LongLong) {
                 const qlonglong n = o.expr->value.toLongLong();
                 if (n < 1 || n > items.size())
-                    throw msg::general(108, 15,
-                                       QStringLiteral("The ORDER BY position number %1 is out of range of the number of "
-                                                      "items in the select list.")
-                                           .arg(n),
-                                       Abort::Compile);
+                    throw msg::error(108, {QString::number(n)});
                 term = QString::number(n);
             } else {
                 const Fragment f = bind(*o.expr, scope);

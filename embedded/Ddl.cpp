@@ -49,15 +49,11 @@ QString hex(int digits) {
     return out;
 }
 
-SqlError withConstraintCompanion(SqlError e) {
-    e.messages.append(msg::make(1750, 16, 0, QStringLiteral("Could not create constraint or index. See previous errors.")));
+// 5074 with 4922 after it: the column is held by a key or a default.
+SqlError dependentColumn(const QString& object, const QString& column, const QString& verb) {
+    SqlError e = msg::error(5074, {object, column});
+    e.messages += msg::error(4922, {verb, column}).messages;
     return e;
-}
-
-SqlError missingKeyColumn(const QString& column) {
-    return withConstraintCompanion(msg::general(
-        1911, 16, QStringLiteral("Column name '%1' does not exist in the target table or view.").arg(column),
-        Abort::Batch));
 }
 
 bool schemaOk(const ObjectName& name) {
@@ -95,11 +91,7 @@ CatalogColumn Executor::columnFromDef(const ColumnDef& def, int colid, const QSt
     c.nullable = def.nullability != ColumnDef::NotNull && !def.identity;
     c.sqlName = storage::quote(QStringLiteral("c%1").arg(colid));
     if (def.identity && c.type != SqlType::Int && c.type != SqlType::SmallInt)
-        throw msg::general(2749, 16,
-                           QStringLiteral("Identity column '%1' must be of data type int, bigint, smallint, tinyint, or "
-                                          "decimal or numeric with a scale of 0, and constrained to be nonnullable.")
-                               .arg(def.name),
-                           Abort::Batch);
+        throw msg::error(2749, {def.name});
     if (def.defaultValue) {
         const Expr* e = def.defaultValue.get();
         while (e->kind == Expr::Unary) e = e->args.front().get();
@@ -124,27 +116,17 @@ void Executor::createTable(CreateTableStmt& st) {
     for (int k = 0; k < int(st.columns.size()); ++k) {
         const ColumnDef& def = st.columns[k];
         if (names.contains(collation::foldKey(def.name)))
-            throw msg::general(2705, 16,
-                               QStringLiteral("Column names in each table must be unique. Column name '%1' in table "
-                                              "'%2' is specified more than once.")
-                                   .arg(def.name, name),
-                               Abort::Batch);
+            throw msg::error(2705, {def.name, name});
         names.insert(collation::foldKey(def.name));
         if (def.identity && ++identities > 1)
-            throw msg::general(2744, 16,
-                               QStringLiteral("Multiple identity columns specified for table '%1'. Only one identity "
-                                              "column per table is allowed.")
-                                   .arg(name),
-                               Abort::Batch);
+            throw msg::error(2744, {name});
     }
 
     std::vector<KeyDef> keys = st.keys;
     for (const ColumnDef& def : st.columns)
         if (def.primaryKey) keys.push_back(KeyDef{def.keyName, def.keyClustered, {def.name}});
     if (keys.size() > 1)
-        throw withConstraintCompanion(msg::general(
-            8110, 16, QStringLiteral("Cannot add multiple PRIMARY KEY constraints to table '%1'.").arg(name),
-            Abort::Batch));
+        throw msg::error(8110, {name});
 
     inDdlScope([&] {
         t.id = newObjectId();
@@ -176,8 +158,8 @@ void Executor::createTable(CreateTableStmt& st) {
                 throw msg::objectExists(keyName, true);
             for (int pos = 0; pos < key.columns.size(); ++pos) {
                 const int k = t.findColumn(key.columns.at(pos));
-                if (k < 0) throw missingKeyColumn(key.columns.at(pos));
-                if (st.columns[k].nullability == ColumnDef::Null) throw msg::nullableKeyColumn(name);
+                if (k < 0) throw msg::error(1911, {key.columns.at(pos)});
+                if (st.columns[k].nullability == ColumnDef::Null) throw msg::error(8111, {name});
                 t.columns[k].nullable = false;
                 t.columns[k].keyOrdinal = pos + 1;
                 t.keyColumns.append(k);
@@ -202,9 +184,9 @@ void Executor::dropTable(DropTableStmt& st) {
         const CatalogTable* table = binder.findTable(name);
         if (!table) {
             if (st.ifExists) continue;
-            throw msg::dropTableMissing(name.written());
+            throw msg::error(3701, {name.written()});
         }
-        if (table->system) throw msg::general(3708, 16, QStringLiteral("Cannot drop the system table '%1'.").arg(table->name), Abort::Batch);
+        if (table->system) throw msg::error(3708, {table->name});
         const qlonglong id = table->id;
         const QString sqlName = table->sqlName;
         inDdlScope([&] {
@@ -220,7 +202,7 @@ void Executor::alterTable(AlterTableStmt& st) {
     Binder binder(s_.catalog, s_.database, *parameters_);
     const CatalogTable* found = binder.findTable(st.table);
     if (!found) throw msg::cannotFindObject(st.table.written(), false);
-    if (found->system) throw msg::general(259, 16, QStringLiteral("Ad hoc updates to system catalogs are not allowed."), Abort::Batch);
+    if (found->system) throw msg::error(259);
     const CatalogTable table = *found;   // the catalog is reloaded underneath during the change
     switch (st.action) {
     case AlterTableStmt::AddColumns: addColumns(st, table); return;
@@ -246,25 +228,13 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
         for (const CatalogColumn& c : table.columns) names.insert(collation::foldKey(c.name));
         for (const ColumnDef& def : st.columns) {
             if (names.contains(collation::foldKey(def.name)))
-                throw msg::general(2705, 16,
-                                   QStringLiteral("Column names in each table must be unique. Column name '%1' in "
-                                                  "table '%2' is specified more than once.")
-                                       .arg(def.name, table.name),
-                                   Abort::Batch);
+                throw msg::error(2705, {def.name, table.name});
             names.insert(collation::foldKey(def.name));
             if (def.primaryKey) throw msg::notImplemented(QStringLiteral("ADD ile sütun düzeyinde PRIMARY KEY"));
             if (def.identity && hasRows) throw msg::notImplemented(QStringLiteral("dolu tabloya identity sütunu eklemek"));
             CatalogColumn c = columnFromDef(def, nextColid++, table.name);
             if (!c.nullable && !c.hasDefault && !c.identity && hasRows)
-                throw msg::general(4901, 16,
-                                   QStringLiteral("ALTER TABLE only allows columns to be added that can contain nulls, "
-                                                  "or have a DEFAULT definition specified, or the column being added "
-                                                  "is an identity or timestamp column, or alternatively if none of the "
-                                                  "previous conditions are satisfied the table must be empty to allow "
-                                                  "addition of this column. Column '%1' cannot be added to non-empty "
-                                                  "table '%2' because it does not satisfy these conditions.")
-                                       .arg(def.name, table.name),
-                                   Abort::Batch);
+                throw msg::error(4901, {def.name, table.name});
             if (c.hasDefault) {
                 const QString dfName = def.defaultName.isEmpty()
                                            ? QStringLiteral("DF__%1__%2__%3").arg(table.name.left(9), def.name.left(5), hex(8))
@@ -287,16 +257,12 @@ void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
     const ColumnDef& def = st.columns.front();
     const int k = table.findColumn(def.name);
     if (k < 0)
-        throw msg::general(4924, 16,
-                           QStringLiteral("ALTER TABLE ALTER COLUMN failed because column '%1' does not exist in table "
-                                          "'%2'.")
-                               .arg(def.name, table.name),
-                           Abort::Batch);
+        throw msg::error(4924, {QStringLiteral("ALTER COLUMN"), def.name, table.name});
     CatalogColumn c = table.columns.at(k);
-    if (c.keyOrdinal > 0) throw msg::dependentColumn(table.keyName, c.name, QStringLiteral("ALTER COLUMN"));
+    if (c.keyOrdinal > 0) throw dependentColumn(table.keyName, c.name, QStringLiteral("ALTER COLUMN"));
     if (c.hasDefault && c.type != def.type.type) {
         const CatalogObject* df = s_.catalog.findObject(c.defaultId);
-        throw msg::dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("ALTER COLUMN"));
+        throw dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("ALTER COLUMN"));
     }
     if (c.identity) throw msg::notImplemented(QStringLiteral("identity sütununda ALTER COLUMN"));
     const bool nullable = def.nullability != ColumnDef::NotNull;
@@ -320,17 +286,17 @@ void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
 }
 
 void Executor::addKey(const KeyDef& key, const CatalogTable& table) {
-    if (table.keyId) throw msg::alreadyHasKey(table.name);
+    if (table.keyId) throw msg::error(1779, {table.name});
     const QString keyName = key.name.isEmpty() ? QStringLiteral("PK__%1__%2").arg(table.name.left(8), hex(16)) : key.name;
     if (s_.catalog.findObject(keyName)) throw msg::objectExists(keyName, true);
     QList<int> columns;
     for (const QString& name : key.columns) {
         const int k = table.findColumn(name);
-        if (k < 0) throw missingKeyColumn(name);
+        if (k < 0) throw msg::error(1911, {name});
         columns.append(k);
     }
     for (int k : columns)
-        if (table.columns.at(k).nullable) throw msg::nullableKeyColumn(table.name);
+        if (table.columns.at(k).nullable) throw msg::error(8111, {table.name});
     const int keyId = newObjectId();
     catalog::insertObject(*s_.db, CatalogObject{keyId, keyName, QStringLiteral("PK"), table.id}, key.clustered);
     for (int pos = 0; pos < columns.size(); ++pos) {
@@ -341,8 +307,8 @@ void Executor::addKey(const KeyDef& key, const CatalogTable& table) {
     try {
         s_.db->exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
                         .arg(storage::quote(QStringLiteral("k%1").arg(keyId)), table.sqlName, columnListSql(table, columns)));
-    } catch (const storage::StorageError& e) {
-        if (!e.isUniqueViolation()) throw;
+    } catch (const SqlError& e) {
+        if (e.fault != StorageFault::UniqueViolation) throw;
         const QString cols = columnListSql(table, columns);
         storage::Statement& dup = s_.db->prepare(
             QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 HAVING count(*) > 1 LIMIT 1").arg(cols, table.sqlName));
@@ -350,13 +316,13 @@ void Executor::addKey(const KeyDef& key, const CatalogTable& table) {
         if (dup.step())
             for (int k = 0; k < columns.size(); ++k) shown.append(values::displayValue(dup.column(k)));
         dup.reset();
-        throw msg::duplicateOnKeyCreate(QStringLiteral("dbo.") + table.name, keyName, shown.join(QStringLiteral(", ")));
+        throw msg::error(1505, {QStringLiteral("dbo.") + table.name, keyName, shown.join(QStringLiteral(", "))});
     }
 }
 
 void Executor::dropConstraint(AlterTableStmt& st, const CatalogTable& table) {
     const CatalogObject* o = s_.catalog.findObject(st.name);
-    if (!o || o->parent != table.id || (o->xtype != u"PK" && o->xtype != u"D")) throw msg::notConstraint(st.name);
+    if (!o || o->parent != table.id || (o->xtype != u"PK" && o->xtype != u"D")) throw msg::error(3728, {st.name});
     const CatalogObject object = *o;
     inDdlScope([&] {
         if (object.xtype == u"PK") {
@@ -383,16 +349,12 @@ void Executor::dropConstraint(AlterTableStmt& st, const CatalogTable& table) {
 void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
     const int k = table.findColumn(st.name);
     if (k < 0)
-        throw msg::general(4924, 16,
-                           QStringLiteral("ALTER TABLE DROP COLUMN failed because column '%1' does not exist in table "
-                                          "'%2'.")
-                               .arg(st.name, table.name),
-                           Abort::Batch);
+        throw msg::error(4924, {QStringLiteral("DROP COLUMN"), st.name, table.name});
     const CatalogColumn c = table.columns.at(k);
-    if (c.keyOrdinal > 0) throw msg::dependentColumn(table.keyName, c.name, QStringLiteral("DROP COLUMN"));
+    if (c.keyOrdinal > 0) throw dependentColumn(table.keyName, c.name, QStringLiteral("DROP COLUMN"));
     if (c.hasDefault) {
         const CatalogObject* df = s_.catalog.findObject(c.defaultId);
-        throw msg::dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("DROP COLUMN"));
+        throw dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("DROP COLUMN"));
     }
     inDdlScope([&] {
         s_.db->exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.sqlName, c.sqlName));
@@ -404,13 +366,11 @@ void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
 
 void Executor::createDatabase(CreateDatabaseStmt& st) {
     if (s_.tranCount > 0)
-        throw msg::general(226, 16,
-                           QStringLiteral("CREATE DATABASE statement not allowed within multi-statement transaction."),
-                           Abort::Batch);
+        throw msg::error(226);
     const QString sysdb = s_.masterSchema + QStringLiteral(".sysdatabases");
     if (scalar(*s_.db, QStringLiteral("SELECT count(*) FROM %1 WHERE name = ? COLLATE kv_tr").arg(sysdb), {st.name})
             .toLongLong() > 0)
-        throw msg::databaseExists(st.name);
+        throw msg::error(1801, {st.name});
     const QDir folder(s_.serverFolder);
     const QString primary = st.dataFiles.empty() || st.dataFiles.front().fileName.isEmpty()
                                 ? folder.filePath(st.name + QStringLiteral(".mdf"))
@@ -420,22 +380,22 @@ void Executor::createDatabase(CreateDatabaseStmt& st) {
                             : st.logFiles.front().fileName;
     for (const QString& path : {primary, log}) {
         const QFileInfo info(path);
-        if (!info.absoluteDir().exists()) throw msg::directoryMissing(path);
-        if (info.exists()) throw msg::fileExists(path);
+        if (!info.absoluteDir().exists()) throw msg::error(5133, {path});
+        if (info.exists()) throw msg::error(5170, {path});
     }
     try {
         storage::Database fresh(primary, true);
         execSql(fresh, QStringLiteral("BEGIN IMMEDIATE"));
         catalog::initialize(fresh, false);
         execSql(fresh, QStringLiteral("COMMIT"));
-    } catch (const storage::StorageError& e) {
+    } catch (const SqlError&) {
         QFile::remove(primary);
-        throw msg::storageFailure(e.message);
+        throw;
     }
     QFile logFile(log);
     if (!logFile.open(QIODevice::WriteOnly)) {
         QFile::remove(primary);
-        throw msg::directoryMissing(log);
+        throw msg::error(5133, {log});
     }
     logFile.close();
     try {

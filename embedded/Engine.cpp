@@ -19,22 +19,20 @@ struct Session::Impl {
             return f();
         } catch (const SqlError& e) {
             throw EngineError(e.messages);
-        } catch (const storage::StorageError& e) {
-            throw EngineError(msg::storageFailure(e.message).messages);
         }
     }
 };
 
 Session::Session(const QString& serverFolder, const QString& initialCatalog) : d(std::make_unique<Impl>()) {
     d->state.serverFolder = serverFolder;
-    d->executor.openServer();
+    d->guarded([&] { d->executor.openServer(); });
     if (initialCatalog.isEmpty() || collation::foldKey(initialCatalog) == collation::foldKey(QStringLiteral("master")))
         return;
     try {
         d->executor.useDatabase(initialCatalog);
     } catch (const SqlError& e) {
         if (!e.messages.isEmpty() && e.messages.first().number == 911)
-            throw EngineError(msg::cannotOpenLogin(initialCatalog).messages);
+            throw EngineError(msg::error(4060, {initialCatalog}).messages);
         throw EngineError(e.messages);
     }
 }

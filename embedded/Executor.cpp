@@ -116,34 +116,19 @@ RunContext Executor::context() const {
 QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& parameters) {
     std::shared_ptr<Batch> batch = s_.batches.value(text);
     if (!batch) {
-        try {
-            batch = parseBatch(text);
-        } catch (const SqlError& e) {
-            throw EngineError(e.messages);
-        }
+        batch = parseBatch(text);
         if (s_.batches.size() > 4000) s_.batches.clear();
         s_.batches.insert(text, batch);
     }
     if (parameters.size() < batch->parameterCount)
-        throw EngineError({msg::make(8178, 16, 1,
-                                     QStringLiteral("The parameterized query expects the parameter '@P%1', which was "
-                                                    "not supplied.")
-                                         .arg(parameters.size() + 1))});
+        throw msg::error(8178, {QString::number(parameters.size() + 1)});
     parameters_ = &parameters;
     signature_ = signatureOf(parameters);
-    try {
-        refreshCatalog();
-    } catch (const storage::StorageError& e) {
-        throw EngineError(mapStorageError(e).messages);
-    }
+    refreshCatalog();
     if (batch->checkedVersion != s_.version) {
         QSet<QString> created;
         compileStopped_ = false;
-        try {
-            for (const StatementPtr& st : batch->statements) compileCheck(*st, created);
-        } catch (const SqlError& e) {
-            throw EngineError(e.messages);
-        }
+        for (const StatementPtr& st : batch->statements) compileCheck(*st, created);
         batch->checkedVersion = s_.version;
     }
     QList<ResultSet> results;
@@ -158,20 +143,13 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
             if (e.scope == Abort::BatchAndTransaction && s_.tranCount > 0) {
                 try { rollbackTransaction(); } catch (...) {}
             }
-        } catch (const storage::StorageError& e) {
-            errors += mapStorageError(e).messages;
         }
         break;
     }
-    if (!errors.isEmpty()) throw EngineError(errors);
+    if (!errors.isEmpty()) throw SqlError(errors, Abort::Batch);
     return results;
 }
 
-SqlError Executor::mapStorageError(const storage::StorageError& e) const {
-    if (e.isBusy())
-        return msg::general(1222, 16, QStringLiteral("Lock request time out period exceeded."), Abort::Batch);
-    return msg::storageFailure(e.message);
-}
 
 void Executor::compileCheck(const Statement& st, QSet<QString>& created) {
     if (compileStopped_) return;
@@ -279,7 +257,7 @@ void Executor::execute(Statement& st, QList<ResultSet>& results) {
                 pending += e.messages;
             }
         }
-        if (!pending.isEmpty()) throw SqlError{pending, Abort::Statement};
+        if (!pending.isEmpty()) throw SqlError(pending, Abort::Statement);
         return;
     }
     case Statement::BeginTran: beginTransaction(); return;
@@ -334,7 +312,7 @@ QString Executor::qualifiedName(const QString& table) const {
 }
 
 static SqlError systemCatalogWrite() {
-    return msg::general(259, 16, QStringLiteral("Ad hoc updates to system catalogs are not allowed."), Abort::Batch);
+    return msg::error(259);
 }
 
 void Executor::executeInsert(InsertStmt& st) {
@@ -355,30 +333,17 @@ void Executor::executeInsert(InsertStmt& st) {
             for (const QString& name : st.columns) {
                 const int k = t.findColumn(name);
                 if (k < 0) throw msg::invalidColumn(name, Abort::Batch);
-                if (t.columns.at(k).identity) throw msg::identityInsert(t.name);
+                if (t.columns.at(k).identity) throw msg::error(544, {t.name});
                 targets.append(k);
             }
         }
         for (const auto& row : st.rows) {
             if (int(row.size()) != targets.size()) {
                 if (st.columns.isEmpty())
-                    throw msg::general(213, 16,
-                                       QStringLiteral("Column name or number of supplied values does not match table "
-                                                      "definition."),
-                                       Abort::Batch);
+                    throw msg::error(213);
                 if (int(row.size()) < targets.size())
-                    throw msg::general(109, 15,
-                                       QStringLiteral("There are more columns in the INSERT statement than values "
-                                                      "specified in the VALUES clause. The number of values in the "
-                                                      "VALUES clause must match the number of columns specified in the "
-                                                      "INSERT statement."),
-                                       Abort::Compile);
-                throw msg::general(110, 15,
-                                   QStringLiteral("There are fewer columns in the INSERT statement than values "
-                                                  "specified in the VALUES clause. The number of values in the VALUES "
-                                                  "clause must match the number of columns specified in the INSERT "
-                                                  "statement."),
-                                   Abort::Compile);
+                    throw msg::error(109);
+                throw msg::error(110);
             }
         }
         plan->sourceOf.assign(t.columns.size(), -1);
@@ -449,8 +414,8 @@ void Executor::executeInsert(InsertStmt& st) {
             for (int k = 0; k < values.size(); ++k) ins.bind(k, values[k]);
             try {
                 ins.step();
-            } catch (const storage::StorageError& e) {
-                if (!e.isUniqueViolation()) throw;
+            } catch (const SqlError& e) {
+                if (e.fault != StorageFault::UniqueViolation) throw;
                 QStringList key;
                 for (int k : t.keyColumns) key.append(values::displayValue(values[k]));
                 throw msg::duplicateKey(t.keyName, QStringLiteral("dbo.") + t.name, key.join(QStringLiteral(", ")));
@@ -491,7 +456,7 @@ void Executor::executeUpdate(UpdateStmt& st) {
             const int k = t.findColumn(name);
             if (k < 0) throw msg::invalidColumn(name, Abort::Batch);
             const CatalogColumn& c = t.columns.at(k);
-            if (c.identity) throw msg::identityUpdate(c.name);
+            if (c.identity) throw msg::error(8102, {c.name});
             if (isDirectValue(*e)) {
                 Binding b = directBinding(*e);
                 makeAssign(b, c, tableName, true);
@@ -528,8 +493,8 @@ void Executor::executeUpdate(UpdateStmt& st) {
     for (int k = 0; k < int(bound.size()); ++k) stmt.bind(k, bound[k]);
     try {
         stmt.step();
-    } catch (const storage::StorageError& e) {
-        if (!e.isUniqueViolation()) throw;
+    } catch (const SqlError& e) {
+        if (e.fault != StorageFault::UniqueViolation) throw;
         QStringList key;
         bool known = true;
         for (int b : plan->keyBindings) {
@@ -650,17 +615,13 @@ void Executor::beginTransaction() {
 
 void Executor::commitTransaction() {
     if (s_.tranCount == 0)
-        throw msg::general(3902, 16,
-                           QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."),
-                           Abort::Statement);
+        throw msg::error(3902);
     if (--s_.tranCount == 0) runSql(QStringLiteral("COMMIT"));
 }
 
 void Executor::rollbackTransaction() {
     if (s_.tranCount == 0)
-        throw msg::general(3903, 16,
-                           QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."),
-                           Abort::Statement);
+        throw msg::error(3903);
     s_.tranCount = 0;
     runSql(QStringLiteral("ROLLBACK"));
     reloadCatalog();
@@ -668,8 +629,7 @@ void Executor::rollbackTransaction() {
 
 void Executor::openServer() {
     if (!QDir().mkpath(s_.serverFolder))
-        throw EngineError({msg::make(5123, 16, 1,
-                                     QStringLiteral("Sunucu klasörü oluşturulamadı: %1").arg(s_.serverFolder))});
+        throw msg::error(5123, {s_.serverFolder});
     s_.masterPath = QDir(s_.serverFolder).filePath(QStringLiteral("master.db"));
     try {
         s_.db = std::make_unique<storage::Database>(s_.masterPath, true);
@@ -710,10 +670,9 @@ void Executor::openServer() {
             throw;
         }
         reloadCatalog();
-    } catch (const storage::StorageError& e) {
-        throw EngineError({msg::make(5120, 16, 101,
-                                     QStringLiteral("Sunucunun ana veri dosyası açılamadı: %1 (%2)")
-                                         .arg(s_.masterPath, e.message))});
+    } catch (const SqlError& e) {
+        if (e.fault == StorageFault::None) throw;
+        throw msg::error(5120, {s_.masterPath, e.messages.first().text}, 1);
     }
 }
 
@@ -725,7 +684,7 @@ void Executor::useDatabase(const QString& name) {
     {
         ResetGuard guard{find};
         find.bind(0, name);
-        if (!find.step()) throw msg::databaseMissing(name);
+        if (!find.step()) throw msg::error(911, {name});
         actual = find.column(0).toString();
         file = find.column(1).toString();
         dbid = find.column(2).toLongLong();
@@ -742,12 +701,9 @@ void Executor::useDatabase(const QString& name) {
             attach.bind(0, s_.masterPath);
             attach.step();
         }
-    } catch (const storage::StorageError& e) {
-        throw msg::general(5120, 16,
-                           QStringLiteral("Unable to open the physical file \"%1\". Operating system error 2: \"2(The "
-                                          "system cannot find the file specified.)\".")
-                               .arg(file),
-                           Abort::Batch);
+    } catch (const SqlError& e) {
+        if (e.fault == StorageFault::None) throw;
+        throw msg::error(5120, {file});
     }
     s_.db = std::move(db);
     s_.masterSchema = masterSchema;

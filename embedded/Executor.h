@@ -33,7 +33,7 @@ class Executor {
 public:
     explicit Executor(SessionState& state) : s_(state) {}
 
-    // Throws EngineError with every message of a failed batch.
+    // Throws SqlError with every message of a failed batch.
     QList<ResultSet> run(const QString& text, const QList<QVariant>& parameters);
 
     // Opens master (creating the server folder and master.db when missing).
@@ -80,7 +80,6 @@ private:
     QString qualifiedName(const QString& table) const;   // db.dbo.T, as 515 names it
     CatalogColumn columnFromDef(const ColumnDef& def, int colid, const QString& table);
     QVariant constantValue(const Expr& e, const CatalogColumn& target);
-    SqlError mapStorageError(const storage::StorageError& e) const;
 
     template <typename Plan>
     std::shared_ptr<Plan> cachedPlan(Statement& st) const;

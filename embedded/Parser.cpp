@@ -300,9 +300,7 @@ private:
             }
             return spec;
         }
-        throw msg::general(2715, 16, QStringLiteral("Column, parameter, or variable #%1: Cannot find data type %2.")
-                                         .arg(columnOrdinal_).arg(name),
-                           Abort::Compile);
+        throw msg::error(2715, {QString::number(columnOrdinal_), name});
     }
 
     ColumnDef columnDef(bool allowConstraints) {

@@ -15,15 +15,6 @@ struct sqlite3_stmt;
 
 namespace embedded::storage {
 
-// A SQLite failure that is not one of the server's own errors.
-struct StorageError {
-    int code = 0;
-    int extendedCode = 0;
-    QString message;
-    bool isUniqueViolation() const;
-    bool isBusy() const;
-};
-
 class Database;
 
 class Statement {
@@ -35,8 +26,8 @@ public:
 
     // Binds a storage-form value to placeholder `index` (0-based).
     void bind(int index, const QVariant& value);
-    // Steps once: true when a row is available. Throws SqlError raised by a function of the
-    // engine, or StorageError. Resets the statement on failure.
+    // Steps once: true when a row is available. Throws SqlError: one raised by a function of
+    // the engine, or SQLite's own failure (fault set). Resets the statement on failure.
     bool step();
     int columnCount() const;
     QVariant column(int index) const;
@@ -51,7 +42,7 @@ private:
 class Database {
 public:
     // Opens (or, with create, creates) a database file in WAL mode with the engine's
-    // collation and functions registered. Throws StorageError.
+    // collation and functions registered. Throws SqlError (fault set).
     Database(const QString& path, bool create);
     ~Database();
     Database(const Database&) = delete;

@@ -92,7 +92,7 @@ private:
         QString text;
         while (true) {
             if (i_ >= s_.size()) {
-                if (close == u'\'') throw msg::unclosedQuote(s_.mid(open + 1));
+                if (close == u'\'') throw msg::error(105, {s_.mid(open + 1)});
                 throw msg::syntaxNear(s_.mid(open), false);
             }
             const QChar c = s_.at(i_++);

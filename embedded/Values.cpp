@@ -26,11 +26,7 @@ bool isInteger(const QVariant& v) {
 QString stringTypeName(bool national) { return national ? QStringLiteral("nvarchar") : QStringLiteral("varchar"); }
 
 [[noreturn]] void notAllowed(const QString& from, SqlType to) {
-    throw msg::general(257, 16,
-                       QStringLiteral("Implicit conversion from data type %1 to %2 is not allowed. Use the CONVERT "
-                                      "function to run this query.")
-                           .arg(from, typeName(to)),
-                       Abort::Batch);
+    throw msg::error(257, {from, typeName(to)});
 }
 
 QString sourceName(const QVariant& v, bool national) {
@@ -47,10 +43,7 @@ qlonglong rangeChecked(qlonglong n, SqlType type) {
     const qlonglong lo = type == SqlType::SmallInt ? -32768 : -2147483648LL;
     const qlonglong hi = type == SqlType::SmallInt ? 32767 : 2147483647LL;
     if (n < lo || n > hi)
-        throw msg::general(8115, 16,
-                           QStringLiteral("Arithmetic overflow error converting expression to data type %1.")
-                               .arg(typeName(type)),
-                           Abort::Batch);
+        throw msg::error(8115, {typeName(type)});
     return n;
 }
 
@@ -73,20 +66,14 @@ QVariant toInteger(const QVariant& v, SqlType type, bool national) {
                 bool allDigits = true;
                 for (QChar c : s) allDigits = allDigits && (c.isDigit() || c == u'-' || c == u'+');
                 if (allDigits)
-                    throw msg::general(248, 16,
-                                       QStringLiteral("The conversion of the %1 value '%2' overflowed an %3 column.")
-                                           .arg(stringTypeName(national), v.toString(), typeName(type)),
-                                       Abort::BatchAndTransaction);
+                    throw msg::error(248, {stringTypeName(national), v.toString(), typeName(type)});
             }
             throw msg::conversion(stringTypeName(national), v.toString(), typeName(type));
         }
         const qlonglong lo = type == SqlType::SmallInt ? -32768 : -2147483648LL;
         const qlonglong hi = type == SqlType::SmallInt ? 32767 : 2147483647LL;
         if (n < lo || n > hi)
-            throw msg::general(248, 16,
-                               QStringLiteral("The conversion of the %1 value '%2' overflowed an %3 column.")
-                                   .arg(stringTypeName(national), v.toString(), typeName(type)),
-                               Abort::BatchAndTransaction);
+            throw msg::error(248, {stringTypeName(national), v.toString(), typeName(type)});
         return n;
     }
     notAllowed(sourceName(v, national), type);
@@ -130,10 +117,7 @@ QVariant toDateTime(const QVariant& v, bool national) {
     if (isString(v)) {
         const QDateTime dt = parseDateTime(v.toString());
         if (!dt.isValid())
-            throw msg::general(241, 16,
-                               QStringLiteral("Conversion failed when converting date and/or time from character "
-                                              "string."),
-                               Abort::BatchAndTransaction);
+            throw msg::error(241);
         return dateTimeText(dt);
     }
     notAllowed(sourceName(v, national), SqlType::DateTime);
@@ -157,7 +141,7 @@ QVariant toCharacter(const QVariant& v, SqlType type, int size, bool national) {
     if (size > 0 && s.size() > size) {
         qsizetype k = size;
         while (k < s.size() && s.at(k) == u' ') ++k;
-        if (k < s.size()) throw msg::truncated();
+        if (k < s.size()) throw msg::error(8152);
         s.truncate(size);
     }
     if (type == SqlType::Char && size > 0 && s.size() < size) s = s.leftJustified(size, u' ');
