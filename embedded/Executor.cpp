@@ -31,15 +31,15 @@ void bindAll(storage::Statement& stmt, const std::vector<Binding>& bindings, con
 }
 
 struct SelectPlan {
-    storage::Statement* stmt = nullptr;
+    std::shared_ptr<storage::Statement> stmt;
     std::vector<Binding> bindings;
     QList<ColumnInfo> columns;
 };
 
 struct InsertPlan {
     CatalogTable table;
-    storage::Statement* insert = nullptr;
-    storage::Statement* identity = nullptr;
+    std::shared_ptr<storage::Statement> insert;
+    std::shared_ptr<storage::Statement> identity;   // null without an identity column
     std::vector<int> sourceOf;                    // per column: index into the row, or -1
     std::vector<std::vector<Binding>> rows;       // per row: one binding per value
     std::vector<std::vector<const Expr*>> complex; // per row: expressions evaluated through SQLite
@@ -47,13 +47,13 @@ struct InsertPlan {
 
 struct UpdatePlan {
     CatalogTable table;
-    storage::Statement* stmt = nullptr;
+    std::shared_ptr<storage::Statement> stmt;
     std::vector<Binding> bindings;
     QList<int> keyBindings;   // per key column: the binding assigning it, or -1
 };
 
 struct SimplePlan {
-    storage::Statement* stmt = nullptr;
+    std::shared_ptr<storage::Statement> stmt;
     std::vector<Binding> bindings;
 };
 
@@ -272,7 +272,7 @@ void Executor::executeSelect(SelectStmt& st, QList<ResultSet>& results) {
         Binder binder(s_.catalog, s_.database, *parameters_);
         SelectShape shape = binder.select(st);
         plan = std::make_shared<SelectPlan>();
-        plan->stmt = &s_.db->prepare(shape.sql);
+        plan->stmt = s_.db->share(shape.sql);
         plan->bindings = std::move(binder.bindings);
         plan->columns = shape.columns;
         storePlan(st, plan);
@@ -298,7 +298,7 @@ bool Executor::evaluateCondition(IfStmt& st) {
         Binder binder(s_.catalog, s_.database, *parameters_);
         const QString cond = binder.condition(*st.condition, TableScope{});
         plan = std::make_shared<SimplePlan>();
-        plan->stmt = &s_.db->prepare(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(cond));
+        plan->stmt = s_.db->share(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(cond));
         plan->bindings = std::move(binder.bindings);
         storePlan(st, plan);
     }
@@ -371,10 +371,10 @@ void Executor::executeInsert(InsertStmt& st) {
             names.append(c.sqlName);
             marks.append(QStringLiteral("?"));
         }
-        plan->insert = &s_.db->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        plan->insert = s_.db->share(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                            .arg(t.sqlName, names.join(u','), marks.join(u',')));
         if (t.identityColumn() >= 0)
-            plan->identity = &s_.db->prepare(QStringLiteral(
+            plan->identity = s_.db->share(QStringLiteral(
                 "UPDATE kv_objects SET ident_current = CASE WHEN ident_current IS NULL THEN ? ELSE ident_current + ? "
                 "END WHERE id = ? RETURNING ident_current"));
         storePlan(st, plan);
@@ -480,7 +480,7 @@ void Executor::executeUpdate(UpdateStmt& st) {
         }
         QString sql = QStringLiteral("UPDATE %1 SET %2").arg(t.sqlName, sets.join(QStringLiteral(", ")));
         if (st.where) sql += QStringLiteral(" WHERE ") + binder.condition(*st.where, scope);
-        plan->stmt = &s_.db->prepare(sql);
+        plan->stmt = s_.db->share(sql);
         plan->bindings = std::move(binder.bindings);
         storePlan(st, plan);
     }
@@ -517,7 +517,7 @@ void Executor::executeDelete(DeleteStmt& st) {
         QString sql = QStringLiteral("DELETE FROM ") + table->sqlName;
         if (st.where) sql += QStringLiteral(" WHERE ") + binder.condition(*st.where, TableScope{table, QString()});
         plan = std::make_shared<SimplePlan>();
-        plan->stmt = &s_.db->prepare(sql);
+        plan->stmt = s_.db->share(sql);
         plan->bindings = std::move(binder.bindings);
         storePlan(st, plan);
     }

@@ -217,16 +217,18 @@ Database::~Database() {
     cache_.clear();   // statements are finalized before the connection closes
 }
 
-Statement& Database::prepare(const QString& sql) {
+Statement& Database::prepare(const QString& sql) { return *share(sql); }
+
+std::shared_ptr<Statement> Database::share(const QString& sql) {
     auto it = cache_.constFind(sql);
-    if (it != cache_.constEnd()) return **it;
+    if (it != cache_.constEnd()) return *it;
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     check(db_.get(), sqlite3_prepare_v3(db_.get(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                                         &stmt, nullptr));
     auto owned = std::make_shared<Statement>(*this, stmt);
     cache_.insert(sql, owned);
-    return *owned;
+    return owned;
 }
 
 void Database::exec(const QString& sql) {

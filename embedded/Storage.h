@@ -50,6 +50,10 @@ public:
 
     // A cached prepared statement for `sql`; valid while this Database lives.
     Statement& prepare(const QString& sql);
+    // The same statement shared: a plan that keeps it owns it, whatever happens to the cache.
+    // (A statement finalized after its connection closed is safe: the connection closes with
+    // sqlite3_close_v2, which waits for its last statement.)
+    std::shared_ptr<Statement> share(const QString& sql);
     // Runs statements that return no rows (DDL, PRAGMA, transaction control).
     void exec(const QString& sql);
     qint64 changes() const;
