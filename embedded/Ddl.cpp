@@ -16,32 +16,6 @@
 namespace embedded {
 namespace {
 
-void execSql(storage::Database& db, const QString& sql, const QList<QVariant>& binds = {}) {
-    storage::Statement& stmt = db.prepare(sql);
-    for (int k = 0; k < binds.size(); ++k) stmt.bind(k, binds.at(k));
-    try {
-        while (stmt.step()) {}
-    } catch (...) {
-        stmt.reset();
-        throw;
-    }
-    stmt.reset();
-}
-
-QVariant scalar(storage::Database& db, const QString& sql, const QList<QVariant>& binds = {}) {
-    storage::Statement& stmt = db.prepare(sql);
-    for (int k = 0; k < binds.size(); ++k) stmt.bind(k, binds.at(k));
-    QVariant v;
-    try {
-        if (stmt.step()) v = stmt.column(0);
-    } catch (...) {
-        stmt.reset();
-        throw;
-    }
-    stmt.reset();
-    return v;
-}
-
 QString hex(int digits) {
     QString out;
     for (int k = 0; k < digits; ++k)
@@ -73,7 +47,7 @@ QString columnListSql(const CatalogTable& t, const QList<int>& indexes) {
 int Executor::newObjectId() {
     while (true) {
         const int id = int(QRandomGenerator::global()->bounded(100000000, 2100000000));
-        if (!s_.catalog.idInUse(id) && scalar(*s_.db, QStringLiteral("SELECT count(*) FROM kv_objects WHERE id = ?"),
+        if (!s_.catalog.idInUse(id) && storage::scalar(*s_.db, QStringLiteral("SELECT count(*) FROM kv_objects WHERE id = ?"),
                                               {qlonglong(id)}).toLongLong() == 0)
             return id;
     }
@@ -191,7 +165,7 @@ void Executor::dropTable(DropTableStmt& st) {
         const QString sqlName = table->sqlName;
         inDdlScope([&] {
             s_.db->exec(QStringLiteral("DROP TABLE ") + sqlName);
-            execSql(*s_.db, QStringLiteral("DELETE FROM kv_objects WHERE id = ? OR parent_obj = ?"), {id, id});
+            storage::run(*s_.db, QStringLiteral("DELETE FROM kv_objects WHERE id = ? OR parent_obj = ?"), {id, id});
             catalog::deleteColumns(*s_.db, int(id));
             return int(id);
         });
@@ -220,7 +194,7 @@ void Executor::alterTable(AlterTableStmt& st) {
 
 void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
     const bool hasRows =
-        scalar(*s_.db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(table.sqlName)).toLongLong() != 0;
+        storage::scalar(*s_.db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(table.sqlName)).toLongLong() != 0;
     int nextColid = 1;
     for (const CatalogColumn& c : table.columns) nextColid = std::max(nextColid, c.colid + 1);
     inDdlScope([&] {
@@ -247,7 +221,7 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
             s_.db->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 COLLATE kv_tr").arg(table.sqlName, c.sqlName));
             // Existing rows take the default only WITH VALUES or when the column refuses NULL.
             if (c.hasDefault && (st.withValues || !c.nullable))
-                execSql(*s_.db, QStringLiteral("UPDATE %1 SET %2 = ?").arg(table.sqlName, c.sqlName), {c.defaultValue});
+                storage::run(*s_.db, QStringLiteral("UPDATE %1 SET %2 = ?").arg(table.sqlName, c.sqlName), {c.defaultValue});
         }
         return table.id;
     });
@@ -273,7 +247,7 @@ void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
     if (c.hasDefault) c.defaultValue = values::toStorage(values::fromStorage(c.defaultValue, table.columns.at(k).type), c.type, c.size);
     inDdlScope([&] {
         if (changed)
-            execSql(*s_.db,
+            storage::run(*s_.db,
                 QStringLiteral("UPDATE %1 SET %2 = kv_conv(%2, %3, %4, %5, ?, ?, 1)")
                     .arg(table.sqlName, c.sqlName)
                     .arg(int(c.type))
@@ -358,7 +332,7 @@ void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
     }
     inDdlScope([&] {
         s_.db->exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.sqlName, c.sqlName));
-        execSql(*s_.db, QStringLiteral("DELETE FROM kv_columns WHERE id = ? AND colid = ?"),
+        storage::run(*s_.db, QStringLiteral("DELETE FROM kv_columns WHERE id = ? AND colid = ?"),
             {qlonglong(table.id), qlonglong(c.colid)});
         return table.id;
     });
@@ -368,7 +342,7 @@ void Executor::createDatabase(CreateDatabaseStmt& st) {
     if (s_.tranCount > 0)
         throw msg::error(226);
     const QString sysdb = s_.masterSchema + QStringLiteral(".sysdatabases");
-    if (scalar(*s_.db, QStringLiteral("SELECT count(*) FROM %1 WHERE name = ? COLLATE kv_tr").arg(sysdb), {st.name})
+    if (storage::scalar(*s_.db, QStringLiteral("SELECT count(*) FROM %1 WHERE name = ? COLLATE kv_tr").arg(sysdb), {st.name})
             .toLongLong() > 0)
         throw msg::error(1801, {st.name});
     const QDir folder(s_.serverFolder);
@@ -385,9 +359,9 @@ void Executor::createDatabase(CreateDatabaseStmt& st) {
     }
     try {
         storage::Database fresh(primary, true);
-        execSql(fresh, QStringLiteral("BEGIN IMMEDIATE"));
+        storage::run(fresh, QStringLiteral("BEGIN IMMEDIATE"));
         catalog::initialize(fresh, false);
-        execSql(fresh, QStringLiteral("COMMIT"));
+        storage::run(fresh, QStringLiteral("COMMIT"));
     } catch (const SqlError&) {
         QFile::remove(primary);
         throw;
@@ -400,8 +374,8 @@ void Executor::createDatabase(CreateDatabaseStmt& st) {
     logFile.close();
     try {
         const qlonglong dbid =
-            std::max<qlonglong>(5, scalar(*s_.db, QStringLiteral("SELECT max(dbid) FROM %1").arg(sysdb)).toLongLong() + 1);
-        execSql(*s_.db, QStringLiteral("INSERT INTO %1(name, dbid, filename, crdate) VALUES (?, ?, ?, ?)").arg(sysdb),
+            std::max<qlonglong>(5, storage::scalar(*s_.db, QStringLiteral("SELECT max(dbid) FROM %1").arg(sysdb)).toLongLong() + 1);
+        storage::run(*s_.db, QStringLiteral("INSERT INTO %1(name, dbid, filename, crdate) VALUES (?, ?, ?, ?)").arg(sysdb),
             {st.name, dbid, primary, values::dateTimeText(QDateTime::currentDateTime())});
     } catch (...) {
         QFile::remove(primary);

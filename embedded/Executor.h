@@ -1,7 +1,8 @@
 // Runs parsed batches against the session's current database: compile checks first (so a
 // compile error runs nothing), then statement by statement with SQL Server's abort rules.
 // Writes run inside a statement scope (a savepoint in a transaction, else its own
-// transaction) so that each statement is atomic and committed when it returns.
+// transaction) so that each statement is atomic and committed when it returns. The class
+// is defined over Executor.cpp (batches), Dml.cpp, Ddl.cpp and Server.cpp.
 #pragma once
 
 #include "embedded/Ast.h"

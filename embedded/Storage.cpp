@@ -251,6 +251,20 @@ qint64 Database::changes() const { return sqlite3_changes64(db_.get()); }
 
 bool Database::inTransaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
 
+void run(Database& db, const QString& sql, const QList<QVariant>& binds) {
+    Statement& stmt = db.prepare(sql);
+    ResetGuard guard{stmt};
+    for (int k = 0; k < binds.size(); ++k) stmt.bind(k, binds.at(k));
+    while (stmt.step()) {}
+}
+
+QVariant scalar(Database& db, const QString& sql, const QList<QVariant>& binds) {
+    Statement& stmt = db.prepare(sql);
+    ResetGuard guard{stmt};
+    for (int k = 0; k < binds.size(); ++k) stmt.bind(k, binds.at(k));
+    return stmt.step() ? stmt.column(0) : QVariant();
+}
+
 QString quote(const QString& identifier) {
     QString out = identifier;
     out.replace(u'"', QStringLiteral("\"\""));

@@ -72,6 +72,17 @@ private:
     QHash<QString, std::shared_ptr<Statement>> cache_;
 };
 
+// Resets a statement when the scope ends, however it ends.
+struct ResetGuard {
+    Statement& statement;
+    ~ResetGuard() { statement.reset(); }
+};
+
+// The prepare / bind / step / reset idiom once: runs the cached statement for `sql` with
+// `binds` to its end, or returns the first column of its first row (null when none).
+void run(Database& db, const QString& sql, const QList<QVariant>& binds = {});
+QVariant scalar(Database& db, const QString& sql, const QList<QVariant>& binds = {});
+
 // Quotes an identifier for SQLite, doubling embedded quotes.
 QString quote(const QString& identifier);
 
