@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <sqlite3.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,29 @@
 namespace {
 
 QTextStream out(stdout);
+
+double cpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Wall-clock and CPU seconds of one phase: on a shared machine the CPU time shows the work
+// itself, the wall time what a person waits.
+struct Time {
+    double wall = 0;
+    double cpu = 0;
+};
+
+class Stopwatch {
+public:
+    Stopwatch() : cpuStart_(cpuNow()) { wall_.start(); }
+    Time elapsed() const { return {wall_.nsecsElapsed() / 1e9, cpuNow() - cpuStart_}; }
+
+private:
+    QElapsedTimer wall_;
+    double cpuStart_;
+};
 
 QString tableName(int i) { return QStringLiteral("TABLO_%1").arg(i, 5, 10, QLatin1Char('0')); }
 
@@ -38,7 +62,7 @@ void fail(const QString& why) {
     std::exit(1);
 }
 
-double viaEngine(const QString& folder, int tables) {
+Time viaEngine(const QString& folder, int tables) {
     embedded::Session master(folder, QString());
     master.execute(QStringLiteral("CREATE DATABASE [BENCH] ON PRIMARY (NAME = B, FILENAME = '%1/bench.mdf') "
                                   "LOG ON (NAME = B_log, FILENAME = '%1/bench_log.ldf')")
@@ -46,10 +70,9 @@ double viaEngine(const QString& folder, int tables) {
     embedded::Session s(folder, QStringLiteral("BENCH"));
     QStringList script;
     for (int i = 0; i < tables; ++i) script.append(createTable(i));
-    QElapsedTimer clock;
-    clock.start();
+    const Stopwatch clock;
     for (const QString& batch : script) s.execute(batch);
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    const Time seconds = clock.elapsed();
     const auto rows = s.execute(QStringLiteral("SELECT count(*) FROM sysobjects WHERE xtype = 'U'"));
     if (rows.first().rows.first().first().toLongLong() != tables) fail(QStringLiteral("motor: tablo sayısı tutmuyor"));
     s.execute(QStringLiteral("INSERT INTO [%1] ([KODU]) VALUES ('A')").arg(tableName(tables - 1)));
@@ -70,15 +93,14 @@ void exec(sqlite3* db, const QByteArray& sql) {
 
 // The floor does what the engine must do at the least: the table, its key index and one
 // metadata row per object and column, each table in its own transaction.
-double viaSqlite(const QString& folder, int tables) {
+Time viaSqlite(const QString& folder, int tables) {
     sqlite3* db = nullptr;
     if (sqlite3_open(QStringLiteral("%1/raw.db").arg(folder).toUtf8().constData(), &db) != SQLITE_OK)
         fail(QStringLiteral("SQLite açılamadı"));
     exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
              "CREATE TABLE objects(id INTEGER PRIMARY KEY, name TEXT, xtype TEXT, parent INTEGER);"
              "CREATE TABLE columns(id INTEGER, colid INTEGER, name TEXT, type INTEGER, PRIMARY KEY(id, colid))");
-    QElapsedTimer clock;
-    clock.start();
+    const Stopwatch clock;
     for (int i = 0; i < tables; ++i) {
         const QByteArray t = tableName(i).toUtf8();
         const QByteArray id = QByteArray::number(i * 3 + 1);
@@ -94,7 +116,7 @@ double viaSqlite(const QString& folder, int tables) {
         sql += "COMMIT;";
         exec(db, sql);
     }
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    const Time seconds = clock.elapsed();
     sqlite3_close(db);
     return seconds;
 }
@@ -119,24 +141,30 @@ int main(int argc, char** argv) {
     if (sizes.isEmpty()) sizes = {500, 1000, 2000, 4000};
     out << QStringLiteral("DDL betiği, tablo başına 12 sütun, bir anahtar, bir varsayılan; %1 çalıştırma (en az / ortanca / en çok, s)\n").arg(runs);
     for (int n : sizes) {
-        std::vector<double> engine, raw;
+        std::vector<double> engine, raw, engineCpu, rawCpu;
         for (int r = 0; r < runs; ++r) {
             QTemporaryDir dir;
             if (!dir.isValid()) fail(QStringLiteral("geçici klasör yok"));
             try {
-                engine.push_back(viaEngine(dir.path(), n));
+                const Time t = viaEngine(dir.path(), n);
+                engine.push_back(t.wall);
+                engineCpu.push_back(t.cpu);
             } catch (const embedded::EngineError& e) {
                 fail(QStringLiteral("motor: %1").arg(e.messages().first().text));
             }
-            raw.push_back(viaSqlite(dir.path(), n));
+            const Time t = viaSqlite(dir.path(), n);
+            raw.push_back(t.wall);
+            rawCpu.push_back(t.cpu);
         }
-        const Spread e = spread(engine), f = spread(raw);
-        out << QStringLiteral("%1 tablo: motor %2 / %3 / %4, ham SQLite %5 / %6 / %7, oran %8x, tablo başına %9 ms\n")
+        const Spread e = spread(engine), f = spread(raw), ec = spread(engineCpu), fc = spread(rawCpu);
+        out << QStringLiteral("%1 tablo: motor %2 / %3 / %4, ham SQLite %5 / %6 / %7, oran %8x, tablo başına %9 ms")
                    .arg(n, 5)
                    .arg(e.min, 0, 'f', 3).arg(e.median, 0, 'f', 3).arg(e.max, 0, 'f', 3)
                    .arg(f.min, 0, 'f', 3).arg(f.median, 0, 'f', 3).arg(f.max, 0, 'f', 3)
                    .arg(e.median / f.median, 0, 'f', 2)
                    .arg(e.median * 1000 / n, 0, 'f', 3);
+        out << QStringLiteral("; CPU ortanca motor %1, ham %2, oran %3x\n")
+                   .arg(ec.median, 0, 'f', 3).arg(fc.median, 0, 'f', 3).arg(ec.median / fc.median, 0, 'f', 2);
         out.flush();
     }
     return 0;
