@@ -44,6 +44,7 @@ const Message messages[] = {
     {108,   0, 15, 1,   C, 0,    "The ORDER BY position number %1 is out of range of the number of items in the select list."},
     {109,   0, 15, 1,   C, 0,    "There are more columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement."},
     {110,   0, 15, 1,   C, 0,    "There are fewer columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement."},
+    {113,   0, 15, 1,   C, 0,    "Missing end comment mark '*/'."},
     {137,   0, 15, 1,   C, 0,    "Must declare the scalar variable \"%1\"."},
     {156,   0, 15, 1,   C, 0,    "Incorrect syntax near the keyword '%1'."},
     {174,   0, 15, 1,   C, 0,    "The %1 function requires %2 argument(s)."},
