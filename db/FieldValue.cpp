@@ -5,6 +5,7 @@
 #include "db/LayerError.h"
 #include "common/Alinti.h"
 #include "common/Cp1254.h"
+#include "common/SqlConversion.h"
 
 #include <charconv>
 
@@ -32,21 +33,6 @@ bool isNumberType(const QVariant& v) {
 
 bool isDoubleType(const QVariant& v) {
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
-
-QString asciiLower(QString s) {
-    for (QChar& c : s)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
-    return s;
-}
-
-bool parseDecimal(const QString& text, double& out) {
-    const QByteArray s = text.trimmed().toLatin1().replace(',', '.');
-    if (s.isEmpty()) return false;
-    const char* begin = s.constData();
-    if (*begin == '+') ++begin;
-    const auto [end, ec] = std::from_chars(begin, s.constData() + s.size(), out);
-    return ec == std::errc() && end == s.constData() + s.size();
 }
 
 QString typeName(FieldType t) {
@@ -162,39 +148,15 @@ QVariant toImageColumn(const FieldInfo& c, const QVariant& v) {
 }  // namespace
 
 bool parseInteger(const QString& text, qint64& out) {
-    const QByteArray s = text.trimmed().toLatin1();
-    if (s.isEmpty()) return false;
-    const char* begin = s.constData();
-    if (*begin == '+') ++begin;
-    const auto [end, ec] = std::from_chars(begin, s.constData() + s.size(), out);
-    return ec == std::errc() && end == s.constData() + s.size();
+    return common::sqlInteger(text, out) == common::IntegerText::Ok;
 }
 
+// The layer also takes the Turkish decimal comma, as a person types it.
 bool parseBoolean(const QString& text, bool& out) {
-    const QString s = asciiLower(text.trimmed());
-    if (s == QLatin1String("true") || s == QLatin1String("false")) {
-        out = s == QLatin1String("true");
-        return true;
-    }
-    double d = 0;
-    if (!parseDecimal(s, d)) return false;
-    out = d != 0.0;
-    return true;
+    return common::sqlBoolean(QString(text).replace(u',', u'.'), out);
 }
 
-QDateTime parseDateTime(const QString& text) {
-    static const char* const formats[] = {
-        "dd.MM.yyyy hh:mm:ss", "d.M.yyyy H:mm:ss", "dd.MM.yyyy hh:mm", "d.M.yyyy H:mm", "dd.MM.yyyy", "d.M.yyyy",
-        "yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss.zzz", "yyyy-MM-ddThh:mm:ss",
-        "yyyy-MM-dd", "yyyyMMdd",
-    };
-    const QString s = text.trimmed();
-    for (const char* f : formats) {
-        QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
-        if (dt.isValid()) return dt;
-    }
-    return {};
-}
+QDateTime parseDateTime(const QString& text) { return common::sqlDateTime(text); }
 
 QVariant toColumnValue(const FieldInfo& column, const QVariant& value) {
     if (!value.isValid() || value.isNull()) return {};

@@ -68,10 +68,11 @@ struct Query::Impl {
 
     explicit Impl(Connection& c) : connection(c) {}
 
-    [[noreturn]] void fail(const DbError& e) { connection.fail(e); }
+    // Every failure is left on the connection before it is thrown, as Command's are.
+    [[noreturn]] void fail(const DbError& e) const { connection.fail(e); }
 
     void requireOpen() const {
-        if (!open) throw layerError(QStringLiteral("Sorgu açık değil: önce açılmalı."));
+        if (!open) fail(layerError(QStringLiteral("Sorgu açık değil: önce açılmalı.")));
     }
 
     void refuseInUnidirectional() const {
@@ -113,7 +114,7 @@ struct Query::Impl {
         if (it != exactIndex.constEnd()) return *it;
         it = index.constFind(name.toCaseFolded());
         if (it == index.constEnd())
-            throw layerError(QStringLiteral("'%1' isimli alan bulunamadı.").arg(name));
+            fail(layerError(QStringLiteral("'%1' isimli alan bulunamadı.").arg(name)));
         return *it;
     }
 
@@ -281,7 +282,7 @@ struct Query::Impl {
     void set(const QString& name, const QVariant& value) {
         const int col = column(name);
         if (state == State::Browse)
-            throw layerError(QStringLiteral("Alan değeri yalnız ekleme ya da düzeltme sırasında verilebilir."));
+            fail(layerError(QStringLiteral("Alan değeri yalnız ekleme ya da düzeltme sırasında verilebilir.")));
         try {
             buffer[col] = toColumnValue(fields[col], value);
         } catch (const DbError& e) {
@@ -537,7 +538,7 @@ void Query::edit() {
     if (d->state == State::Edit) return;
     d->settle();
     if (d->rows.isEmpty())
-        throw layerError(QStringLiteral("Düzeltilecek kayıt yok: sorgu boş."));
+        d->fail(layerError(QStringLiteral("Düzeltilecek kayıt yok: sorgu boş.")));
     d->startEditing(State::Edit, d->rows[d->position]);
 }
 
@@ -557,7 +558,7 @@ void Query::deleteRow() {
     d->state = State::Browse;
     if (inserting) return;  // the row was never written: dropping the buffer deletes it
     if (d->rows.isEmpty())
-        throw layerError(QStringLiteral("Silinecek kayıt yok: sorgu boş."));
+        d->fail(layerError(QStringLiteral("Silinecek kayıt yok: sorgu boş.")));
     QList<QVariant> values;
     const QString where = d->whereOf(d->rows[d->position], values);
     d->connection.execute(QStringLiteral("DELETE FROM ") + bracketed(d->baseTable().name) + where, values);

@@ -58,6 +58,8 @@ struct KeyDef {
     QStringList columns;
 };
 
+// A plan owns its prepared statements; `version` (the catalog version it was made against)
+// only says whether it is still right for the schema, never whether its pointers are alive.
 struct PlanSlot {
     std::shared_ptr<void> plan;
     quint64 version = 0;

@@ -36,7 +36,53 @@ bool schemaAllowed(const ObjectName& name, bool system) {
     return schema.isEmpty() || collation::asciiEquals(schema, "dbo") || (system && collation::asciiEquals(schema, "sys"));
 }
 
+bool isAggregate(const Expr& e) {
+    if (e.kind == Expr::CountStar) return true;
+    if (e.kind != Expr::Function) return false;
+    static const char* const aggregates[] = {"MAX", "MIN", "SUM", "COUNT"};
+    for (const char* a : aggregates)
+        if (collation::asciiEquals(e.name.first(), a)) return true;
+    return false;
+}
+
+bool containsAggregate(const Expr* e) {
+    if (!e || e->kind == Expr::Exists) return false;
+    if (isAggregate(*e)) return true;
+    for (const ExprPtr& a : e->args)
+        if (containsAggregate(a.get())) return true;
+    return false;
+}
+
+// The first column referenced outside every aggregate, or null.
+const Expr* bareColumn(const Expr* e) {
+    if (!e || e->kind == Expr::Exists || isAggregate(*e)) return nullptr;
+    if (e->kind == Expr::Column) return e;
+    for (const ExprPtr& a : e->args)
+        if (const Expr* c = bareColumn(a.get())) return c;
+    return nullptr;
+}
+
 }  // namespace
+
+void checkAggregates(const SelectStmt& s, const TableScope& scope) {
+    bool aggregated = false;
+    for (const SelectItem& item : s.items) aggregated = aggregated || containsAggregate(item.expr.get());
+    if (!aggregated) return;
+    // Without GROUP BY, an aggregate makes the whole table one group: a plain column has no
+    // single value in it, and SQL Server refuses rather than pick one.
+    const QString qualifier = !scope.alias.isEmpty() ? scope.alias : scope.table ? scope.table->name : QString();
+    auto named = [&](const QString& column) {
+        const int k = scope.table ? scope.table->findColumn(column) : -1;
+        return qualifier + u'.' + (k >= 0 ? scope.table->columns.at(k).name : column);
+    };
+    for (const SelectItem& item : s.items) {
+        if (!item.expr && scope.table && !scope.table->columns.isEmpty())
+            throw msg::error(8120, {named(scope.table->columns.first().name)});
+        if (const Expr* c = bareColumn(item.expr.get())) throw msg::error(8120, {named(c->name.last())});
+    }
+    for (const OrderItem& o : s.orderBy)
+        if (const Expr* c = bareColumn(o.expr.get())) throw msg::error(8127, {named(c->name.last())});
+}
 
 QVariant evaluateBinding(const Binding& b, const RunContext& ctx) {
     QVariant v;
@@ -77,7 +123,7 @@ const CatalogTable* Binder::findTable(const ObjectName& name) const {
 
 const CatalogTable* Binder::resolveTable(const ObjectName& name) const {
     const CatalogTable* t = findTable(name);
-    if (!t) throw msg::invalidObject(name.written());
+    if (!t) throw msg::error(208, {name.written()});
     return t;
 }
 
@@ -134,9 +180,7 @@ Fragment Binder::column(const Expr& e, const TableScope& scope) {
                                     (scope.table->system && collation::asciiEquals(qualifier, scope.table->name.toLatin1().constData())))
                                  : collation::foldKey(qualifier) == collation::foldKey(scope.alias);
         if (!matches)
-            throw msg::general(4104, 16,
-                               QStringLiteral("The multi-part identifier \"%1\" could not be bound.").arg(e.name.join(u'.')),
-                               Abort::Batch);
+            throw msg::error(4104, {e.name.join(u'.')});
     }
     const int index = scope.table->findColumn(columnName);
     if (index < 0) throw msg::invalidColumn(columnName, Abort::Batch);
@@ -177,8 +221,7 @@ Fragment Binder::function(const Expr& e, const TableScope& scope) {
     const QString& name = e.name.first();
     auto argument = [&](int k) {
         if (int(e.args.size()) <= k)
-            throw msg::general(174, 15, QStringLiteral("The %1 function requires %2 argument(s).").arg(name.toLower()).arg(k + 1),
-                               Abort::Compile);
+            throw msg::error(174, {name.toLower(), QString::number(k + 1)});
         return bind(*e.args[k], scope);
     };
     Fragment f;
@@ -270,8 +313,7 @@ Fragment Binder::function(const Expr& e, const TableScope& scope) {
         f.constant = a.constant && b.constant;
         return f;
     }
-    throw msg::general(195, 15, QStringLiteral("'%1' is not a recognized built-in function name.").arg(name),
-                       Abort::Compile);
+    throw msg::error(195, {name});
 }
 
 Fragment Binder::bind(const Expr& e, const TableScope& scope) {
@@ -315,7 +357,7 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         else if (collation::asciiEquals(v, "@@ROWCOUNT")) b.source = Binding::RowCount;
         else if (collation::asciiEquals(v, "@@TRANCOUNT")) b.source = Binding::TranCount;
         else
-            throw msg::general(137, 15, QStringLiteral("Must declare the scalar variable \"%1\".").arg(v), Abort::Compile);
+            throw msg::error(137, {v});
         f.binding = addBinding(b);
         f.sql = QStringLiteral("?");
         f.type.type = SqlType::Int;
@@ -426,11 +468,12 @@ SelectShape Binder::select(const SelectStmt& s) {
         scope.table = resolveTable(*s.from);
         scope.alias = s.alias;
     }
+    checkAggregates(s, scope);
     QStringList items;
     for (const SelectItem& item : s.items) {
         if (!item.expr) {
             if (!scope.table)
-                throw msg::general(263, 16, QStringLiteral("Must specify table to select from."), Abort::Compile);
+                throw msg::error(263);
             for (const CatalogColumn& c : scope.table->columns) {
                 items.append(c.sqlName);
                 shape.columns.append(columnInfo(c.name, c.type, c.size, c.nullable, c.identity));
@@ -456,11 +499,7 @@ SelectShape Binder::select(const SelectStmt& s) {
             if (o.expr->kind == Expr::Literal && o.expr->value.typeId() == QMetaType::LongLong) {
                 const qlonglong n = o.expr->value.toLongLong();
                 if (n < 1 || n > items.size())
-                    throw msg::general(108, 15,
-                                       QStringLiteral("The ORDER BY position number %1 is out of range of the number of "
-                                                      "items in the select list.")
-                                           .arg(n),
-                                       Abort::Compile);
+                    throw msg::error(108, {QString::number(n)});
                 term = QString::number(n);
             } else {
                 const Fragment f = bind(*o.expr, scope);

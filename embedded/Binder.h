@@ -91,6 +91,10 @@ private:
     const QList<QVariant>& parameterTypes_;
 };
 
+// Refuses a plain column beside an aggregate without GROUP BY (8120 in the select list, 8127
+// in ORDER BY).
+void checkAggregates(const SelectStmt& s, const TableScope& scope);
+
 // Name checks done before a batch runs (207 on tables that exist at that moment).
 void checkColumnNames(const Expr* e, const TableScope& scope, const Binder& binder);
 

@@ -49,46 +49,50 @@ CatalogTable systemView(const char* name, const QString& schema,
 
 }  // namespace
 
-Catalog Catalog::load(storage::Database& db, const QString& masterSchema) {
-    Catalog c;
-    storage::Statement& objects = db.prepare(
-        QStringLiteral("SELECT id, name, xtype, parent_obj, clustered FROM kv_objects"));
+// Reads every user table (id 0) or the one table `id` with its key and default objects.
+void Catalog::read(storage::Database& db, int id) {
+    const QString filter = id ? QStringLiteral(" WHERE id = ?1 OR parent_obj = ?1") : QString();
+    storage::Statement& objects =
+        db.prepare(QStringLiteral("SELECT id, name, xtype, parent_obj, clustered FROM kv_objects") + filter);
+    if (id) objects.bind(0, qlonglong(id));
     QHash<int, CatalogTable> tablesById;
+    QHash<int, bool> clusteredByParent;
+    QList<CatalogObject> keys;
     while (objects.step()) {
         CatalogObject o;
         o.id = int(objects.column(0).toLongLong());
         o.name = objects.column(1).toString();
         o.xtype = objects.column(2).toString().trimmed();
         o.parent = int(objects.column(3).toLongLong());
-        c.objects_.insert(collation::foldKey(o.name), o);
-        c.byId_.insert(o.id, collation::foldKey(o.name));
+        objects_.insert(collation::foldKey(o.name), o);
+        byId_.insert(o.id, collation::foldKey(o.name));
         if (o.xtype == u"U") {
             CatalogTable& t = tablesById[o.id];
             t.id = o.id;
             t.name = o.name;
             t.sqlName = storage::quote(QStringLiteral("t%1").arg(o.id));
+        } else if (o.xtype == u"PK") {
+            keys.append(o);
+            clusteredByParent.insert(o.parent, objects.column(4).toLongLong() != 0);
         }
     }
     objects.reset();
-    for (const CatalogObject& o : std::as_const(c.objects_)) {
-        if (o.xtype != u"PK" || !tablesById.contains(o.parent)) continue;
+    for (const CatalogObject& o : std::as_const(keys)) {
+        if (!tablesById.contains(o.parent)) continue;
         CatalogTable& t = tablesById[o.parent];
         t.keyId = o.id;
         t.keyName = o.name;
+        t.keyClustered = clusteredByParent.value(o.parent, true);
     }
-    storage::Statement& clustered = db.prepare(QStringLiteral("SELECT parent_obj, clustered FROM kv_objects WHERE xtype = 'PK'"));
-    while (clustered.step()) {
-        const int parent = int(clustered.column(0).toLongLong());
-        if (tablesById.contains(parent)) tablesById[parent].keyClustered = clustered.column(1).toLongLong() != 0;
-    }
-    clustered.reset();
 
-    storage::Statement& columns = db.prepare(QStringLiteral(
-        "SELECT id, colid, name, typecode, size, isnullable, is_identity, seed, incr, default_value, default_id, "
-        "key_ordinal, has_default FROM kv_columns ORDER BY id, colid"));
+    storage::Statement& columns = db.prepare(
+        QStringLiteral("SELECT id, colid, name, typecode, size, isnullable, is_identity, seed, incr, default_value, "
+                       "default_id, key_ordinal, has_default FROM kv_columns") +
+        (id ? QStringLiteral(" WHERE id = ?1") : QString()) + QStringLiteral(" ORDER BY id, colid"));
+    if (id) columns.bind(0, qlonglong(id));
     while (columns.step()) {
-        const int id = int(columns.column(0).toLongLong());
-        if (!tablesById.contains(id)) continue;
+        const int table = int(columns.column(0).toLongLong());
+        if (!tablesById.contains(table)) continue;
         CatalogColumn col;
         col.colid = int(columns.column(1).toLongLong());
         col.name = columns.column(2).toString();
@@ -103,7 +107,7 @@ Catalog Catalog::load(storage::Database& db, const QString& masterSchema) {
         col.keyOrdinal = int(columns.column(11).toLongLong());
         col.hasDefault = columns.column(12).toLongLong() != 0;
         col.sqlName = storage::quote(QStringLiteral("c%1").arg(col.colid));
-        tablesById[id].columns.append(col);
+        tablesById[table].columns.append(col);
     }
     columns.reset();
     for (CatalogTable& t : tablesById) {
@@ -112,8 +116,35 @@ Catalog Catalog::load(storage::Database& db, const QString& masterSchema) {
             if (t.columns.at(k).keyOrdinal > 0) key.append({t.columns.at(k).keyOrdinal, k});
         std::sort(key.begin(), key.end());
         for (const auto& [ordinal, index] : key) t.keyColumns.append(index);
-        c.tables_.insert(collation::foldKey(t.name), t);
+        tables_.insert(collation::foldKey(t.name), t);
     }
+}
+
+void Catalog::forget(int id) {
+    const auto name = byId_.constFind(id);
+    if (name == byId_.constEnd()) return;
+    // A table owns its key and its defaults, the only objects with a parent.
+    QList<int> owned{id};
+    if (const auto t = tables_.constFind(*name); t != tables_.constEnd()) {
+        if (t->keyId) owned.append(t->keyId);
+        for (const CatalogColumn& c : t->columns)
+            if (c.defaultId) owned.append(c.defaultId);
+    }
+    tables_.remove(*name);
+    for (int k : owned) {
+        objects_.remove(byId_.value(k));
+        byId_.remove(k);
+    }
+}
+
+void Catalog::reloadTable(storage::Database& db, int id) {
+    forget(id);
+    read(db, id);
+}
+
+Catalog Catalog::load(storage::Database& db, const QString& masterSchema) {
+    Catalog c;
+    c.read(db, 0);
 
     c.systemViews_.append(systemView("sysobjects", QStringLiteral("main"),
                                      {{"name", SqlType::NVarChar, 128}, {"id", SqlType::Int, 0},
@@ -162,6 +193,8 @@ void initialize(storage::Database& db, bool master) {
         "CREATE TABLE IF NOT EXISTS kv_objects(id INTEGER PRIMARY KEY, name TEXT NOT NULL COLLATE kv_tr, "
         "xtype TEXT NOT NULL, type TEXT NOT NULL, parent_obj INTEGER NOT NULL, crdate TEXT NOT NULL, "
         "clustered INTEGER, ident_current INTEGER);"
+        // A table's key and defaults are found by parent when DDL rereads that one table.
+        "CREATE INDEX IF NOT EXISTS kv_objects_parent ON kv_objects(parent_obj);"
         "CREATE TABLE IF NOT EXISTS kv_columns(id INTEGER NOT NULL, colid INTEGER NOT NULL, "
         "name TEXT NOT NULL COLLATE kv_tr, xtype INTEGER, length INTEGER, isnullable INTEGER, typecode INTEGER, "
         "size INTEGER, is_identity INTEGER, seed INTEGER, incr INTEGER, has_default INTEGER, default_value, "

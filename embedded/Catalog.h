@@ -52,6 +52,9 @@ public:
     // Reads the metadata of the database open in `db`; `masterSchema` names the schema under
     // which master.db (and sysdatabases) is reachable from this connection.
     static Catalog load(storage::Database& db, const QString& masterSchema);
+    // Rereads one table with its key and defaults after DDL changed it (or drops it from the
+    // catalog when it is gone), so a schema script costs the same per table at any size.
+    void reloadTable(storage::Database& db, int id);
 
     const CatalogTable* findTable(const QString& name) const;
     const CatalogObject* findObject(const QString& name) const;
@@ -61,6 +64,9 @@ public:
     bool idInUse(int id) const { return byId_.contains(id); }
 
 private:
+    void forget(int id);
+    void read(storage::Database& db, int id);
+
     QHash<QString, CatalogTable> tables_;
     QHash<QString, CatalogObject> objects_;
     QHash<int, QString> byId_;

@@ -3,6 +3,8 @@
 // Trailing spaces are compared against an implied space, as SQL Server pads the shorter side.
 #include "embedded/Collation.h"
 
+#include <vector>
+
 namespace embedded::collation {
 namespace {
 
@@ -156,14 +158,20 @@ QString ltrimSpaces(const QString& text) {
 }
 
 namespace {
-bool likeAt(const QString& v, qsizetype i, const QString& p, qsizetype j) {
+// `failed` remembers the (value position, pattern position) pairs already tried after a '%':
+// each is tried once, so a pattern of many '%' groups costs polynomial time, not exponential.
+bool likeAt(const QString& v, qsizetype i, const QString& p, qsizetype j, std::vector<bool>& failed) {
     while (j < p.size()) {
         const QChar pc = p.at(j);
         if (pc == u'%') {
             while (j < p.size() && p.at(j) == u'%') ++j;
             if (j == p.size()) return true;
-            for (qsizetype k = i; k <= v.size(); ++k)
-                if (likeAt(v, k, p, j)) return true;
+            for (qsizetype k = i; k <= v.size(); ++k) {
+                const size_t state = size_t(k) * size_t(p.size() + 1) + size_t(j);
+                if (failed[state]) continue;
+                if (likeAt(v, k, p, j, failed)) return true;
+                failed[state] = true;
+            }
             return false;
         }
         if (i >= v.size()) return false;
@@ -197,7 +205,11 @@ bool likeAt(const QString& v, qsizetype i, const QString& p, qsizetype j) {
 
 bool like(const QString& value, const QString& pattern) {
     // A trailing space in the value does not count, one in the pattern does.
-    return likeAt(rtrimSpaces(value), 0, pattern, 0) || likeAt(value, 0, pattern, 0);
+    auto match = [&](const QString& v) {
+        std::vector<bool> failed(size_t(v.size() + 1) * size_t(pattern.size() + 1));
+        return likeAt(v, 0, pattern, 0, failed);
+    };
+    return match(rtrimSpaces(value)) || match(value);
 }
 
 }  // namespace embedded::collation

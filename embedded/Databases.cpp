@@ -23,35 +23,9 @@ QHash<QString, int>& users() {
 
 QString key(const QString& file) { return QFileInfo(file).absoluteFilePath(); }
 
-SqlError missingFile(const QString& file) {
-    return msg::general(5120, 16,
-                        QStringLiteral("Unable to open the physical file \"%1\". Operating system error 2: \"2(The "
-                                       "system cannot find the file specified.)\".")
-                            .arg(file),
-                        Abort::Batch);
-}
+SqlError missingFile(const QString& file) { return msg::error(5120, {file}); }
 
-SqlError damagedFile(const QString& file) {
-    return msg::general(5172, 16,
-                        QStringLiteral("The header for file '%1' is not a valid database file header. The PageAudit "
-                                       "property is incorrect.")
-                            .arg(file),
-                        Abort::Batch);
-}
-
-QVariant scalar(storage::Database& db, const QString& sql, const QList<QVariant>& binds = {}) {
-    storage::Statement& st = db.prepare(sql);
-    for (int i = 0; i < binds.size(); ++i) st.bind(i, binds[i]);
-    QVariant v;
-    try {
-        if (st.step()) v = st.column(0);
-    } catch (...) {
-        st.reset();
-        throw;
-    }
-    st.reset();
-    return v;
-}
+SqlError damagedFile(const QString& file) { return msg::error(5172, {file}); }
 
 void exec(storage::Database& db, const QString& sql, const QList<QVariant>& binds) {
     storage::Statement& st = db.prepare(sql);
@@ -73,12 +47,13 @@ std::unique_ptr<storage::Database> open(const QString& file, const QString& mast
         auto db = std::make_unique<storage::Database>(file, false);
         // Every database this engine makes holds its object table; a SQLite file of some other
         // program, or no SQLite file at all, fails here rather than at the first query.
-        if (scalar(*db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('kv_objects', 'kv_columns')"))
+        if (storage::scalar(*db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('kv_objects', 'kv_columns')"))
                 .toLongLong() != 2)
             throw damagedFile(file);
         exec(*db, QStringLiteral("ATTACH DATABASE ? AS kv_master"), {masterPath});
         return db;
-    } catch (const storage::StorageError&) {
+    } catch (const SqlError& e) {
+        if (e.fault == StorageFault::None) throw;
         throw damagedFile(file);
     }
 }
@@ -113,18 +88,14 @@ void recordFiles(storage::Database& master, const QString& masterSchema, qlonglo
 
 void Executor::dropDatabase(DropDatabaseStmt& st) {
     if (s_.tranCount > 0)
-        throw msg::general(226, 16,
-                           QStringLiteral("DROP DATABASE statement not allowed within multi-statement transaction."),
-                           Abort::Batch);
+        throw msg::error(226, {}, 1);
     const QString schema = s_.masterSchema;
     for (const QString& name : st.names) {
         static const QStringList kSystem = {QStringLiteral("master"), QStringLiteral("model"), QStringLiteral("msdb"),
                                             QStringLiteral("tempdb")};
         for (const QString& system : kSystem)
             if (collation::foldKey(name) == collation::foldKey(system))
-                throw msg::general(3708, 16,
-                                   QStringLiteral("Cannot drop the database '%1' because it is a system database.").arg(name),
-                                   Abort::Statement);
+                throw msg::error(3708, {name}, 1);
         storage::Statement& find = s_.db->prepare(
             QStringLiteral("SELECT name, dbid, filename FROM %1.sysdatabases WHERE name = ? COLLATE kv_tr").arg(schema));
         QString actual, file;
@@ -138,18 +109,12 @@ void Executor::dropDatabase(DropDatabaseStmt& st) {
         }
         find.reset();
         if (!found)
-            throw msg::general(3701, 11,
-                               QStringLiteral("Cannot drop the database '%1', because it does not exist or you do not "
-                                              "have permission.")
-                                   .arg(name),
-                               Abort::Statement);
+            throw msg::error(3701, {name}, 1);
         if (collation::foldKey(s_.database) == collation::foldKey(actual) || databases::inUse(file))
-            throw msg::general(3702, 16,
-                               QStringLiteral("Cannot drop database \"%1\" because it is currently in use.").arg(actual),
-                               Abort::Statement);
+            throw msg::error(3702, {actual});
 
         QStringList files{file};
-        if (databases::scalar(*s_.db, QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE name = 'kv_files'").arg(schema))
+        if (storage::scalar(*s_.db, QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE name = 'kv_files'").arg(schema))
                 .toLongLong() > 0) {
             storage::Statement& list = s_.db->prepare(
                 QStringLiteral("SELECT filename FROM %1.kv_files WHERE dbid = ? ORDER BY fileid").arg(schema));

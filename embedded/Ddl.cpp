@@ -17,32 +17,6 @@
 namespace embedded {
 namespace {
 
-void execSql(storage::Database& db, const QString& sql, const QList<QVariant>& binds = {}) {
-    storage::Statement& stmt = db.prepare(sql);
-    for (int k = 0; k < binds.size(); ++k) stmt.bind(k, binds.at(k));
-    try {
-        while (stmt.step()) {}
-    } catch (...) {
-        stmt.reset();
-        throw;
-    }
-    stmt.reset();
-}
-
-QVariant scalar(storage::Database& db, const QString& sql, const QList<QVariant>& binds = {}) {
-    storage::Statement& stmt = db.prepare(sql);
-    for (int k = 0; k < binds.size(); ++k) stmt.bind(k, binds.at(k));
-    QVariant v;
-    try {
-        if (stmt.step()) v = stmt.column(0);
-    } catch (...) {
-        stmt.reset();
-        throw;
-    }
-    stmt.reset();
-    return v;
-}
-
 QString hex(int digits) {
     QString out;
     for (int k = 0; k < digits; ++k)
@@ -50,15 +24,11 @@ QString hex(int digits) {
     return out;
 }
 
-SqlError withConstraintCompanion(SqlError e) {
-    e.messages.append(msg::make(1750, 16, 0, QStringLiteral("Could not create constraint or index. See previous errors.")));
+// 5074 with 4922 after it: the column is held by a key or a default.
+SqlError dependentColumn(const QString& object, const QString& column, const QString& verb) {
+    SqlError e = msg::error(5074, {object, column});
+    e.messages += msg::error(4922, {verb, column}).messages;
     return e;
-}
-
-SqlError missingKeyColumn(const QString& column) {
-    return withConstraintCompanion(msg::general(
-        1911, 16, QStringLiteral("Column name '%1' does not exist in the target table or view.").arg(column),
-        Abort::Batch));
 }
 
 bool schemaOk(const ObjectName& name) {
@@ -78,7 +48,7 @@ QString columnListSql(const CatalogTable& t, const QList<int>& indexes) {
 int Executor::newObjectId() {
     while (true) {
         const int id = int(QRandomGenerator::global()->bounded(100000000, 2100000000));
-        if (!s_.catalog.idInUse(id) && scalar(*s_.db, QStringLiteral("SELECT count(*) FROM kv_objects WHERE id = ?"),
+        if (!s_.catalog.idInUse(id) && storage::scalar(*s_.db, QStringLiteral("SELECT count(*) FROM kv_objects WHERE id = ?"),
                                               {qlonglong(id)}).toLongLong() == 0)
             return id;
     }
@@ -96,11 +66,7 @@ CatalogColumn Executor::columnFromDef(const ColumnDef& def, int colid, const QSt
     c.nullable = def.nullability != ColumnDef::NotNull && !def.identity;
     c.sqlName = storage::quote(QStringLiteral("c%1").arg(colid));
     if (def.identity && c.type != SqlType::Int && c.type != SqlType::SmallInt)
-        throw msg::general(2749, 16,
-                           QStringLiteral("Identity column '%1' must be of data type int, bigint, smallint, tinyint, or "
-                                          "decimal or numeric with a scale of 0, and constrained to be nonnullable.")
-                               .arg(def.name),
-                           Abort::Batch);
+        throw msg::error(2749, {def.name});
     if (def.defaultValue) {
         const Expr* e = def.defaultValue.get();
         while (e->kind == Expr::Unary) e = e->args.front().get();
@@ -125,29 +91,19 @@ void Executor::createTable(CreateTableStmt& st) {
     for (int k = 0; k < int(st.columns.size()); ++k) {
         const ColumnDef& def = st.columns[k];
         if (names.contains(collation::foldKey(def.name)))
-            throw msg::general(2705, 16,
-                               QStringLiteral("Column names in each table must be unique. Column name '%1' in table "
-                                              "'%2' is specified more than once.")
-                                   .arg(def.name, name),
-                               Abort::Batch);
+            throw msg::error(2705, {def.name, name});
         names.insert(collation::foldKey(def.name));
         if (def.identity && ++identities > 1)
-            throw msg::general(2744, 16,
-                               QStringLiteral("Multiple identity columns specified for table '%1'. Only one identity "
-                                              "column per table is allowed.")
-                                   .arg(name),
-                               Abort::Batch);
+            throw msg::error(2744, {name});
     }
 
     std::vector<KeyDef> keys = st.keys;
     for (const ColumnDef& def : st.columns)
         if (def.primaryKey) keys.push_back(KeyDef{def.keyName, def.keyClustered, {def.name}});
     if (keys.size() > 1)
-        throw withConstraintCompanion(msg::general(
-            8110, 16, QStringLiteral("Cannot add multiple PRIMARY KEY constraints to table '%1'.").arg(name),
-            Abort::Batch));
+        throw msg::error(8110, {name});
 
-    inStatementScope([&] {
+    inDdlScope([&] {
         t.id = newObjectId();
         t.sqlName = storage::quote(QStringLiteral("t%1").arg(t.id));
         catalog::insertObject(*s_.db, CatalogObject{t.id, name, QStringLiteral("U"), 0}, false);
@@ -177,8 +133,8 @@ void Executor::createTable(CreateTableStmt& st) {
                 throw msg::objectExists(keyName, true);
             for (int pos = 0; pos < key.columns.size(); ++pos) {
                 const int k = t.findColumn(key.columns.at(pos));
-                if (k < 0) throw missingKeyColumn(key.columns.at(pos));
-                if (st.columns[k].nullability == ColumnDef::Null) throw msg::nullableKeyColumn(name);
+                if (k < 0) throw msg::error(1911, {key.columns.at(pos)});
+                if (st.columns[k].nullability == ColumnDef::Null) throw msg::error(8111, {name});
                 t.columns[k].nullable = false;
                 t.columns[k].keyOrdinal = pos + 1;
                 t.keyColumns.append(k);
@@ -188,12 +144,13 @@ void Executor::createTable(CreateTableStmt& st) {
             catalog::insertObject(*s_.db, CatalogObject{t.keyId, keyName, QStringLiteral("PK"), t.id}, key.clustered);
         }
         for (const CatalogColumn& c : t.columns) catalog::writeColumn(*s_.db, t.id, c);
-        execSql(*s_.db, QStringLiteral("CREATE TABLE %1 (%2)").arg(t.sqlName, sqlColumns.join(QStringLiteral(", "))));
+        s_.db->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t.sqlName, sqlColumns.join(QStringLiteral(", "))));
         if (t.keyId)
-            execSql(*s_.db, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+            s_.db->exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
                             .arg(storage::quote(QStringLiteral("k%1").arg(t.keyId)), t.sqlName,
                                  columnListSql(t, t.keyColumns)));
-    }, true);
+        return t.id;
+    });
 }
 
 void Executor::dropTable(DropTableStmt& st) {
@@ -202,16 +159,17 @@ void Executor::dropTable(DropTableStmt& st) {
         const CatalogTable* table = binder.findTable(name);
         if (!table) {
             if (st.ifExists) continue;
-            throw msg::dropTableMissing(name.written());
+            throw msg::error(3701, {name.written()});
         }
-        if (table->system) throw msg::general(3708, 16, QStringLiteral("Cannot drop the system table '%1'.").arg(table->name), Abort::Batch);
+        if (table->system) throw msg::error(3708, {table->name});
         const qlonglong id = table->id;
         const QString sqlName = table->sqlName;
-        inStatementScope([&] {
-            execSql(*s_.db, QStringLiteral("DROP TABLE ") + sqlName);
-            execSql(*s_.db, QStringLiteral("DELETE FROM kv_objects WHERE id = ? OR parent_obj = ?"), {id, id});
+        inDdlScope([&] {
+            s_.db->exec(QStringLiteral("DROP TABLE ") + sqlName);
+            storage::run(*s_.db, QStringLiteral("DELETE FROM kv_objects WHERE id = ? OR parent_obj = ?"), {id, id});
             catalog::deleteColumns(*s_.db, int(id));
-        }, true);
+            return int(id);
+        });
     }
 }
 
@@ -219,12 +177,17 @@ void Executor::alterTable(AlterTableStmt& st) {
     Binder binder(s_.catalog, s_.database, *parameters_);
     const CatalogTable* found = binder.findTable(st.table);
     if (!found) throw msg::cannotFindObject(st.table.written(), false);
-    if (found->system) throw msg::general(259, 16, QStringLiteral("Ad hoc updates to system catalogs are not allowed."), Abort::Batch);
+    if (found->system) throw msg::error(259);
     const CatalogTable table = *found;   // the catalog is reloaded underneath during the change
     switch (st.action) {
     case AlterTableStmt::AddColumns: addColumns(st, table); return;
     case AlterTableStmt::AlterColumn: alterColumn(st, table); return;
-    case AlterTableStmt::AddKey: inStatementScope([&] { addKey(st.key, table, false); }, true); return;
+    case AlterTableStmt::AddKey:
+        inDdlScope([&] {
+            addKey(st.key, table);
+            return table.id;
+        });
+        return;
     case AlterTableStmt::DropConstraint: dropConstraint(st, table); return;
     case AlterTableStmt::DropColumn: dropColumn(st, table); return;
     }
@@ -232,33 +195,21 @@ void Executor::alterTable(AlterTableStmt& st) {
 
 void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
     const bool hasRows =
-        scalar(*s_.db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(table.sqlName)).toLongLong() != 0;
+        storage::scalar(*s_.db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(table.sqlName)).toLongLong() != 0;
     int nextColid = 1;
     for (const CatalogColumn& c : table.columns) nextColid = std::max(nextColid, c.colid + 1);
-    inStatementScope([&] {
+    inDdlScope([&] {
         QSet<QString> names;
         for (const CatalogColumn& c : table.columns) names.insert(collation::foldKey(c.name));
         for (const ColumnDef& def : st.columns) {
             if (names.contains(collation::foldKey(def.name)))
-                throw msg::general(2705, 16,
-                                   QStringLiteral("Column names in each table must be unique. Column name '%1' in "
-                                                  "table '%2' is specified more than once.")
-                                       .arg(def.name, table.name),
-                                   Abort::Batch);
+                throw msg::error(2705, {def.name, table.name});
             names.insert(collation::foldKey(def.name));
             if (def.primaryKey) throw msg::notImplemented(QStringLiteral("ADD ile sütun düzeyinde PRIMARY KEY"));
             if (def.identity && hasRows) throw msg::notImplemented(QStringLiteral("dolu tabloya identity sütunu eklemek"));
             CatalogColumn c = columnFromDef(def, nextColid++, table.name);
             if (!c.nullable && !c.hasDefault && !c.identity && hasRows)
-                throw msg::general(4901, 16,
-                                   QStringLiteral("ALTER TABLE only allows columns to be added that can contain nulls, "
-                                                  "or have a DEFAULT definition specified, or the column being added "
-                                                  "is an identity or timestamp column, or alternatively if none of the "
-                                                  "previous conditions are satisfied the table must be empty to allow "
-                                                  "addition of this column. Column '%1' cannot be added to non-empty "
-                                                  "table '%2' because it does not satisfy these conditions.")
-                                       .arg(def.name, table.name),
-                                   Abort::Batch);
+                throw msg::error(4901, {def.name, table.name});
             if (c.hasDefault) {
                 const QString dfName = def.defaultName.isEmpty()
                                            ? QStringLiteral("DF__%1__%2__%3").arg(table.name.left(9), def.name.left(5), hex(8))
@@ -268,28 +219,25 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
                 catalog::insertObject(*s_.db, CatalogObject{c.defaultId, dfName, QStringLiteral("D"), table.id}, false);
             }
             catalog::writeColumn(*s_.db, table.id, c);
-            execSql(*s_.db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 COLLATE kv_tr").arg(table.sqlName, c.sqlName));
+            s_.db->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 COLLATE kv_tr").arg(table.sqlName, c.sqlName));
             // Existing rows take the default only WITH VALUES or when the column refuses NULL.
             if (c.hasDefault && (st.withValues || !c.nullable))
-                execSql(*s_.db, QStringLiteral("UPDATE %1 SET %2 = ?").arg(table.sqlName, c.sqlName), {c.defaultValue});
+                storage::run(*s_.db, QStringLiteral("UPDATE %1 SET %2 = ?").arg(table.sqlName, c.sqlName), {c.defaultValue});
         }
-    }, true);
+        return table.id;
+    });
 }
 
 void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
     const ColumnDef& def = st.columns.front();
     const int k = table.findColumn(def.name);
     if (k < 0)
-        throw msg::general(4924, 16,
-                           QStringLiteral("ALTER TABLE ALTER COLUMN failed because column '%1' does not exist in table "
-                                          "'%2'.")
-                               .arg(def.name, table.name),
-                           Abort::Batch);
+        throw msg::error(4924, {QStringLiteral("ALTER COLUMN"), def.name, table.name});
     CatalogColumn c = table.columns.at(k);
-    if (c.keyOrdinal > 0) throw msg::dependentColumn(table.keyName, c.name, QStringLiteral("ALTER COLUMN"));
+    if (c.keyOrdinal > 0) throw dependentColumn(table.keyName, c.name, QStringLiteral("ALTER COLUMN"));
     if (c.hasDefault && c.type != def.type.type) {
         const CatalogObject* df = s_.catalog.findObject(c.defaultId);
-        throw msg::dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("ALTER COLUMN"));
+        throw dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("ALTER COLUMN"));
     }
     if (c.identity) throw msg::notImplemented(QStringLiteral("identity sütununda ALTER COLUMN"));
     const bool nullable = def.nullability != ColumnDef::NotNull;
@@ -298,9 +246,9 @@ void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
     c.size = def.type.size;
     c.nullable = nullable;
     if (c.hasDefault) c.defaultValue = values::toStorage(values::fromStorage(c.defaultValue, table.columns.at(k).type), c.type, c.size);
-    inStatementScope([&] {
+    inDdlScope([&] {
         if (changed)
-            execSql(*s_.db,
+            storage::run(*s_.db,
                 QStringLiteral("UPDATE %1 SET %2 = kv_conv(%2, %3, %4, %5, ?, ?, 1)")
                     .arg(table.sqlName, c.sqlName)
                     .arg(int(c.type))
@@ -308,22 +256,22 @@ void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
                     .arg(nullable ? 1 : 0),
                 {c.name, qualifiedName(table.name)});
         catalog::writeColumn(*s_.db, table.id, c);
-    }, true);
+        return table.id;
+    });
 }
 
-void Executor::addKey(const KeyDef& key, const CatalogTable& table, bool inCreate) {
-    (void)inCreate;
-    if (table.keyId) throw msg::alreadyHasKey(table.name);
+void Executor::addKey(const KeyDef& key, const CatalogTable& table) {
+    if (table.keyId) throw msg::error(1779, {table.name});
     const QString keyName = key.name.isEmpty() ? QStringLiteral("PK__%1__%2").arg(table.name.left(8), hex(16)) : key.name;
     if (s_.catalog.findObject(keyName)) throw msg::objectExists(keyName, true);
     QList<int> columns;
     for (const QString& name : key.columns) {
         const int k = table.findColumn(name);
-        if (k < 0) throw missingKeyColumn(name);
+        if (k < 0) throw msg::error(1911, {name});
         columns.append(k);
     }
     for (int k : columns)
-        if (table.columns.at(k).nullable) throw msg::nullableKeyColumn(table.name);
+        if (table.columns.at(k).nullable) throw msg::error(8111, {table.name});
     const int keyId = newObjectId();
     catalog::insertObject(*s_.db, CatalogObject{keyId, keyName, QStringLiteral("PK"), table.id}, key.clustered);
     for (int pos = 0; pos < columns.size(); ++pos) {
@@ -332,10 +280,10 @@ void Executor::addKey(const KeyDef& key, const CatalogTable& table, bool inCreat
         catalog::writeColumn(*s_.db, table.id, c);
     }
     try {
-        execSql(*s_.db, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+        s_.db->exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
                         .arg(storage::quote(QStringLiteral("k%1").arg(keyId)), table.sqlName, columnListSql(table, columns)));
-    } catch (const storage::StorageError& e) {
-        if (!e.isUniqueViolation()) throw;
+    } catch (const SqlError& e) {
+        if (e.fault != StorageFault::UniqueViolation) throw;
         const QString cols = columnListSql(table, columns);
         storage::Statement& dup = s_.db->prepare(
             QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 HAVING count(*) > 1 LIMIT 1").arg(cols, table.sqlName));
@@ -343,17 +291,17 @@ void Executor::addKey(const KeyDef& key, const CatalogTable& table, bool inCreat
         if (dup.step())
             for (int k = 0; k < columns.size(); ++k) shown.append(values::displayValue(dup.column(k)));
         dup.reset();
-        throw msg::duplicateOnKeyCreate(QStringLiteral("dbo.") + table.name, keyName, shown.join(QStringLiteral(", ")));
+        throw msg::error(1505, {QStringLiteral("dbo.") + table.name, keyName, shown.join(QStringLiteral(", "))});
     }
 }
 
 void Executor::dropConstraint(AlterTableStmt& st, const CatalogTable& table) {
     const CatalogObject* o = s_.catalog.findObject(st.name);
-    if (!o || o->parent != table.id || (o->xtype != u"PK" && o->xtype != u"D")) throw msg::notConstraint(st.name);
+    if (!o || o->parent != table.id || (o->xtype != u"PK" && o->xtype != u"D")) throw msg::error(3728, {st.name});
     const CatalogObject object = *o;
-    inStatementScope([&] {
+    inDdlScope([&] {
         if (object.xtype == u"PK") {
-            execSql(*s_.db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(storage::quote(QStringLiteral("k%1").arg(object.id))));
+            s_.db->exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(storage::quote(QStringLiteral("k%1").arg(object.id))));
             for (int k : table.keyColumns) {
                 CatalogColumn c = table.columns.at(k);
                 c.keyOrdinal = 0;
@@ -369,39 +317,35 @@ void Executor::dropConstraint(AlterTableStmt& st, const CatalogTable& table) {
             }
         }
         catalog::deleteObject(*s_.db, object.id);
-    }, true);
+        return table.id;
+    });
 }
 
 void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
     const int k = table.findColumn(st.name);
     if (k < 0)
-        throw msg::general(4924, 16,
-                           QStringLiteral("ALTER TABLE DROP COLUMN failed because column '%1' does not exist in table "
-                                          "'%2'.")
-                               .arg(st.name, table.name),
-                           Abort::Batch);
+        throw msg::error(4924, {QStringLiteral("DROP COLUMN"), st.name, table.name});
     const CatalogColumn c = table.columns.at(k);
-    if (c.keyOrdinal > 0) throw msg::dependentColumn(table.keyName, c.name, QStringLiteral("DROP COLUMN"));
+    if (c.keyOrdinal > 0) throw dependentColumn(table.keyName, c.name, QStringLiteral("DROP COLUMN"));
     if (c.hasDefault) {
         const CatalogObject* df = s_.catalog.findObject(c.defaultId);
-        throw msg::dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("DROP COLUMN"));
+        throw dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("DROP COLUMN"));
     }
-    inStatementScope([&] {
-        execSql(*s_.db, QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.sqlName, c.sqlName));
-        execSql(*s_.db, QStringLiteral("DELETE FROM kv_columns WHERE id = ? AND colid = ?"),
+    inDdlScope([&] {
+        s_.db->exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.sqlName, c.sqlName));
+        storage::run(*s_.db, QStringLiteral("DELETE FROM kv_columns WHERE id = ? AND colid = ?"),
             {qlonglong(table.id), qlonglong(c.colid)});
-    }, true);
+        return table.id;
+    });
 }
 
 void Executor::createDatabase(CreateDatabaseStmt& st) {
     if (s_.tranCount > 0)
-        throw msg::general(226, 16,
-                           QStringLiteral("CREATE DATABASE statement not allowed within multi-statement transaction."),
-                           Abort::Batch);
+        throw msg::error(226);
     const QString sysdb = s_.masterSchema + QStringLiteral(".sysdatabases");
-    if (scalar(*s_.db, QStringLiteral("SELECT count(*) FROM %1 WHERE name = ? COLLATE kv_tr").arg(sysdb), {st.name})
+    if (storage::scalar(*s_.db, QStringLiteral("SELECT count(*) FROM %1 WHERE name = ? COLLATE kv_tr").arg(sysdb), {st.name})
             .toLongLong() > 0)
-        throw msg::databaseExists(st.name);
+        throw msg::error(1801, {st.name});
     const QDir folder(s_.serverFolder);
     const QString primary = st.dataFiles.empty() || st.dataFiles.front().fileName.isEmpty()
                                 ? folder.filePath(st.name + QStringLiteral(".mdf"))
@@ -411,28 +355,28 @@ void Executor::createDatabase(CreateDatabaseStmt& st) {
                             : st.logFiles.front().fileName;
     for (const QString& path : {primary, log}) {
         const QFileInfo info(path);
-        if (!info.absoluteDir().exists()) throw msg::directoryMissing(path);
-        if (info.exists()) throw msg::fileExists(path);
+        if (!info.absoluteDir().exists()) throw msg::error(5133, {path});
+        if (info.exists()) throw msg::error(5170, {path});
     }
     try {
         storage::Database fresh(primary, true);
-        execSql(fresh, QStringLiteral("BEGIN IMMEDIATE"));
+        storage::run(fresh, QStringLiteral("BEGIN IMMEDIATE"));
         catalog::initialize(fresh, false);
-        execSql(fresh, QStringLiteral("COMMIT"));
-    } catch (const storage::StorageError& e) {
+        storage::run(fresh, QStringLiteral("COMMIT"));
+    } catch (const SqlError&) {
         QFile::remove(primary);
-        throw msg::storageFailure(e.message);
+        throw;
     }
     QFile logFile(log);
     if (!logFile.open(QIODevice::WriteOnly)) {
         QFile::remove(primary);
-        throw msg::directoryMissing(log);
+        throw msg::error(5133, {log});
     }
     logFile.close();
     try {
         const qlonglong dbid =
-            std::max<qlonglong>(5, scalar(*s_.db, QStringLiteral("SELECT max(dbid) FROM %1").arg(sysdb)).toLongLong() + 1);
-        execSql(*s_.db, QStringLiteral("INSERT INTO %1(name, dbid, filename, crdate) VALUES (?, ?, ?, ?)").arg(sysdb),
+            std::max<qlonglong>(5, storage::scalar(*s_.db, QStringLiteral("SELECT max(dbid) FROM %1").arg(sysdb)).toLongLong() + 1);
+        storage::run(*s_.db, QStringLiteral("INSERT INTO %1(name, dbid, filename, crdate) VALUES (?, ?, ?, ?)").arg(sysdb),
             {st.name, dbid, primary, values::dateTimeText(QDateTime::currentDateTime())});
         databases::recordFiles(*s_.db, s_.masterSchema, dbid, {log});
     } catch (...) {

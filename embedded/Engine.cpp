@@ -20,8 +20,6 @@ struct Session::Impl {
             return f();
         } catch (const SqlError& e) {
             throw EngineError(e.messages);
-        } catch (const storage::StorageError& e) {
-            throw EngineError(msg::storageFailure(e.message).messages);
         }
     }
 };
@@ -35,10 +33,8 @@ Session::Session(const QString& serverFolder, const QString& initialCatalog) : d
         d->executor.useDatabase(initialCatalog);
     } catch (const SqlError& e) {
         if (!e.messages.isEmpty() && e.messages.first().number == 911)
-            throw EngineError(msg::cannotOpenLogin(initialCatalog).messages);
+            throw EngineError(msg::error(4060, {initialCatalog}).messages);
         throw EngineError(e.messages);
-    } catch (const storage::StorageError& e) {
-        throw EngineError(msg::storageFailure(e.message).messages);
     }
 }
 

@@ -1,5 +1,7 @@
 // Message texts copied from SQL Server's own catalogue, with the SQLSTATE that FreeTDS
 // derives from the native number (unknown numbers: 01000 up to severity 10, else 42000).
+// The engine's own messages (50000 and up, and where the server has no text for what the
+// engine meets) are Turkish. No message text is written anywhere else in the engine.
 #include "embedded/Errors.h"
 
 namespace embedded {
@@ -9,8 +11,117 @@ EngineError::EngineError(QList<ServerMessage> messages)
                                             : messages.first().text.toStdString()),
       messages_(std::move(messages)) {}
 
+SqlError::SqlError(QList<ServerMessage> m, Abort s, StorageFault f) : messages(std::move(m)), scope(s), fault(f) {}
+
+const char* SqlError::what() const noexcept {
+    what_ = messages.isEmpty() ? std::string("engine error") : messages.first().text.toStdString();
+    return what_.c_str();
+}
+
 namespace msg {
 namespace {
+
+struct Message {
+    int number;
+    int variant;
+    int severity;
+    int state;
+    Abort scope;
+    int companion;   // a second message raised after this one, or 0
+    const char* format;
+};
+
+constexpr const char* kCannotFind = "Cannot find the object \"%1\" because it does not exist or you do not have permissions.";
+constexpr const char* kCreateDbFailed =
+    "CREATE DATABASE failed. Some file names listed could not be created. Check related errors.";
+constexpr Abort S = Abort::Statement, B = Abort::Batch, T = Abort::BatchAndTransaction, C = Abort::Compile;
+
+// clang-format off
+const Message messages[] = {
+    // number variant sev state scope companion text
+    {102,   0, 15, 1,   C, 0,    "Incorrect syntax near '%1'."},
+    {105,   0, 15, 1,   C, 0,    "Unclosed quotation mark after the character string '%1'."},
+    {108,   0, 15, 1,   C, 0,    "The ORDER BY position number %1 is out of range of the number of items in the select list."},
+    {109,   0, 15, 1,   C, 0,    "There are more columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement."},
+    {110,   0, 15, 1,   C, 0,    "There are fewer columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement."},
+    {113,   0, 15, 1,   C, 0,    "Missing end comment mark '*/'."},
+    {137,   0, 15, 1,   C, 0,    "Must declare the scalar variable \"%1\"."},
+    {156,   0, 15, 1,   C, 0,    "Incorrect syntax near the keyword '%1'."},
+    {174,   0, 15, 1,   C, 0,    "The %1 function requires %2 argument(s)."},
+    {195,   0, 15, 1,   C, 0,    "'%1' is not a recognized built-in function name."},
+    {207,   0, 16, 1,   B, 0,    "Invalid column name '%1'."},
+    {208,   0, 16, 1,   B, 0,    "Invalid object name '%1'."},
+    {213,   0, 16, 1,   B, 0,    "Column name or number of supplied values does not match table definition."},
+    {226,   0, 16, 1,   B, 0,    "CREATE DATABASE statement not allowed within multi-statement transaction."},
+    {226,   1, 16, 1,   B, 0,    "DROP DATABASE statement not allowed within multi-statement transaction."},
+    {241,   0, 16, 1,   T, 0,    "Conversion failed when converting date and/or time from character string."},
+    {245,   0, 16, 1,   T, 0,    "Conversion failed when converting the %1 value '%2' to data type %3."},
+    {248,   0, 16, 1,   T, 0,    "The conversion of the %1 value '%2' overflowed an %3 column."},
+    {257,   0, 16, 1,   B, 0,    "Implicit conversion from data type %1 to %2 is not allowed. Use the CONVERT function to run this query."},
+    {259,   0, 16, 1,   B, 0,    "Ad hoc updates to system catalogs are not allowed."},
+    {263,   0, 16, 1,   C, 0,    "Must specify table to select from."},
+    {515,   0, 16, 2,   S, 3621, "Cannot insert the value NULL into column '%1', table '%2'; column does not allow nulls. %3 fails."},
+    {544,   0, 16, 1,   S, 0,    "Cannot insert explicit value for identity column in table '%1' when IDENTITY_INSERT is set to OFF."},
+    {911,   0, 16, 1,   B, 0,    "Database '%1' does not exist. Make sure that the name is entered correctly."},
+    {1222,  0, 16, 1,   B, 0,    "Lock request time out period exceeded."},
+    {1505,  0, 16, 1,   B, 1750, "The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the object name '%1' and the index name '%2'. The duplicate key value is (%3)."},
+    {1750,  0, 16, 0,   B, 0,    "Could not create constraint or index. See previous errors."},
+    {1779,  0, 16, 0,   B, 1750, "Table '%1' already has a primary key defined on it."},
+    {1801,  0, 16, 3,   B, 0,    "Database '%1' already exists. Choose a different database name."},
+    {1802,  0, 16, 4,   B, 0,    kCreateDbFailed},
+    {1802,  1, 16, 1,   B, 0,    kCreateDbFailed},
+    {1911,  0, 16, 1,   B, 1750, "Column name '%1' does not exist in the target table or view."},
+    {2627,  0, 14, 1,   S, 3621, "Violation of PRIMARY KEY constraint '%1'. Cannot insert duplicate key in object '%2'. The duplicate key value is (%3)."},
+    {2627,  1, 14, 1,   S, 3621, "Violation of PRIMARY KEY constraint '%1'. Cannot insert duplicate key in object '%2'."},
+    {2705,  0, 16, 1,   B, 0,    "Column names in each table must be unique. Column name '%1' in table '%2' is specified more than once."},
+    {2714,  0, 16, 6,   B, 0,    "There is already an object named '%1' in the database."},
+    {2714,  1, 16, 5,   B, 1750, "There is already an object named '%1' in the database."},
+    {2715,  0, 16, 1,   C, 0,    "Column, parameter, or variable #%1: Cannot find data type %2."},
+    {2744,  0, 16, 1,   B, 0,    "Multiple identity columns specified for table '%1'. Only one identity column per table is allowed."},
+    {2749,  0, 16, 1,   B, 0,    "Identity column '%1' must be of data type int, bigint, smallint, tinyint, or decimal or numeric with a scale of 0, and constrained to be nonnullable."},
+    {3621,  0, 10, 0,   S, 0,    "The statement has been terminated."},
+    {3701,  0, 11, 5,   B, 0,    "Cannot drop the table '%1', because it does not exist or you do not have permission."},
+    {3701,  1, 11, 1,   S, 0,    "Cannot drop the database '%1', because it does not exist or you do not have permission."},
+    {3702,  0, 16, 4,   S, 0,    "Cannot drop database \"%1\" because it is currently in use."},
+    {3708,  0, 16, 1,   B, 0,    "Cannot drop the system table '%1'."},
+    {3708,  1, 16, 1,   S, 0,    "Cannot drop the database '%1' because it is a system database."},
+    {3727,  0, 16, 0,   B, 0,    "Could not drop constraint. See previous errors."},
+    {3728,  0, 16, 1,   B, 3727, "'%1' is not a constraint."},
+    {3902,  0, 16, 1,   S, 0,    "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."},
+    {3903,  0, 16, 1,   S, 0,    "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."},
+    {4060,  0, 11, 1,   B, 0,    "Cannot open database \"%1\" requested by the login. The login failed."},
+    {4104,  0, 16, 1,   B, 0,    "The multi-part identifier \"%1\" could not be bound."},
+    {4701,  0, 16, 1,   B, 0,    kCannotFind},
+    {4901,  0, 16, 1,   B, 0,    "ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT definition specified, or the column being added is an identity or timestamp column, or alternatively if none of the previous conditions are satisfied the table must be empty to allow addition of this column. Column '%1' cannot be added to non-empty table '%2' because it does not satisfy these conditions."},
+    {4902,  0, 16, 1,   C, 0,    kCannotFind},
+    {4922,  0, 16, 9,   B, 0,    "ALTER TABLE %1 %2 failed because one or more objects access this column."},
+    {4924,  0, 16, 1,   B, 0,    "ALTER TABLE %1 failed because column '%2' does not exist in table '%3'."},
+    {5074,  0, 16, 1,   B, 0,    "The object '%1' is dependent on column '%2'."},
+    {5120,  0, 16, 1,   B, 0,    "Unable to open the physical file \"%1\". Operating system error 2: \"2(The system cannot find the file specified.)\"."},
+    {5120,  1, 16, 101, B, 0,    "Sunucunun ana veri dosyası açılamadı: %1 (%2)"},
+    {5172,  0, 16, 1,   B, 0,    "The header for file '%1' is not a valid database file header. The PageAudit property is incorrect."},
+    {5123,  0, 16, 1,   B, 0,    "Sunucu klasörü oluşturulamadı: %1"},
+    {5133,  0, 16, 1,   B, 1802, "Directory lookup for the file \"%1\" failed with the operating system error 3(The system cannot find the path specified.)."},
+    {5170,  0, 16, 1,   B, 1802, "Cannot create file '%1' because it already exists. Change the file path or the file name, and retry the operation."},
+    {8102,  0, 16, 1,   S, 0,    "Cannot update identity column '%1'."},
+    {8110,  0, 16, 1,   B, 1750, "Cannot add multiple PRIMARY KEY constraints to table '%1'."},
+    {8111,  0, 16, 1,   B, 1750, "Cannot define PRIMARY KEY constraint on nullable column in table '%1'."},
+    {8115,  0, 16, 1,   B, 0,    "Arithmetic overflow error converting expression to data type %1."},
+    {8120,  0, 16, 1,   C, 0,    "Column '%1' is invalid in the select list because it is not contained in either an aggregate function or the GROUP BY clause."},
+    {8127,  0, 16, 1,   C, 0,    "Column \"%1\" is invalid in the ORDER BY clause because it is not contained in either an aggregate function or the GROUP BY clause."},
+    {8152,  0, 16, 14,  S, 3621, "String or binary data would be truncated."},
+    {8178,  0, 16, 1,   B, 0,    "The parameterized query expects the parameter '@P%1', which was not supplied."},
+    {50000, 0, 16, 1,   B, 0,    "Gömülü motor bunu desteklemiyor: %1"},
+    {50001, 0, 16, 1,   B, 0,    "Gömülü sunucunun veri dosyası hatası: %1"},
+};
+// clang-format on
+
+const Message& find(int number, int variant) {
+    for (const Message& m : messages)
+        if (m.number == number && m.variant == variant) return m;
+    Q_ASSERT_X(false, "msg::error", "message missing from the table");
+    return messages[0];
+}
 
 QString sqlStateFor(int number, int severity) {
     switch (number) {
@@ -27,17 +138,26 @@ QString sqlStateFor(int number, int severity) {
     }
 }
 
-SqlError one(int number, int severity, int state, const QString& text, Abort scope) {
-    return SqlError{{make(number, severity, state, text)}, scope};
+QString format(const char* pattern, const QStringList& args) {
+    const QString f = QString::fromUtf8(pattern);
+    QString out;
+    out.reserve(f.size() + 32);
+    for (qsizetype k = 0; k < f.size(); ++k) {
+        if (f[k] == u'%' && k + 1 < f.size() && f[k + 1].isDigit()) {
+            const int n = f[k + 1].digitValue();
+            if (n >= 1 && n <= args.size()) {
+                out += args.at(n - 1);
+                ++k;
+                continue;
+            }
+        }
+        out += f[k];
+    }
+    return out;
 }
 
-SqlError withCompanion(SqlError e, int number, int state, const QString& text) {
-    e.messages.append(make(number, 16, state, text));
-    return e;
-}
-
-SqlError statementLevel(int number, int severity, int state, const QString& text) {
-    return SqlError{{make(number, severity, state, text), terminated()}, Abort::Statement};
+ServerMessage fromTable(const Message& m, const QStringList& args) {
+    return make(m.number, m.severity, m.state, format(m.format, args));
 }
 
 }  // namespace
@@ -46,175 +166,46 @@ ServerMessage make(int number, int severity, int state, const QString& text) {
     return ServerMessage{number, severity, state, text, sqlStateFor(number, severity)};
 }
 
-ServerMessage terminated() {
-    return make(3621, 10, 0, QStringLiteral("The statement has been terminated."));
-}
-
-SqlError syntaxNear(const QString& token, bool keyword) {
-    if (keyword)
-        return one(156, 15, 1, QStringLiteral("Incorrect syntax near the keyword '%1'.").arg(token), Abort::Compile);
-    return one(102, 15, 1, QStringLiteral("Incorrect syntax near '%1'.").arg(token), Abort::Compile);
-}
-
-SqlError unclosedQuote(const QString& rest) {
-    return one(105, 15, 1, QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(rest),
-               Abort::Compile);
-}
-
-SqlError invalidObject(const QString& written) {
-    return one(208, 16, 1, QStringLiteral("Invalid object name '%1'.").arg(written), Abort::Batch);
-}
-
-SqlError invalidColumn(const QString& name, Abort scope) {
-    return one(207, 16, 1, QStringLiteral("Invalid column name '%1'.").arg(name), scope);
-}
-
-SqlError objectExists(const QString& name, bool constraint) {
-    SqlError e = one(2714, 16, constraint ? 5 : 6,
-                     QStringLiteral("There is already an object named '%1' in the database.").arg(name), Abort::Batch);
-    if (constraint)
-        e = withCompanion(e, 1750, 0, QStringLiteral("Could not create constraint or index. See previous errors."));
+SqlError error(int number, const QStringList& args, int variant) {
+    const Message& m = find(number, variant);
+    SqlError e({fromTable(m, args)}, m.scope);
+    // 1802 follows 5170 in state 4 and 5133 in state 1.
+    if (m.companion) e.messages.append(fromTable(find(m.companion, m.number == 5133 ? 1 : 0), {}));
     return e;
 }
 
-SqlError cannotFindObject(const QString& name, bool compile) {
-    return one(compile ? 4902 : 4701, 16, 1,
-               QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have permissions.")
-                   .arg(name),
-               compile ? Abort::Compile : Abort::Batch);
+ServerMessage terminated() { return fromTable(find(3621, 0), {}); }
+
+SqlError syntaxNear(const QString& token, bool keyword) { return error(keyword ? 156 : 102, {token}); }
+
+SqlError invalidColumn(const QString& name, Abort scope) {
+    SqlError e = error(207, {name});
+    e.scope = scope;
+    return e;
 }
 
-SqlError dropTableMissing(const QString& name) {
-    return one(3701, 11, 5,
-               QStringLiteral("Cannot drop the table '%1', because it does not exist or you do not have permission.")
-                   .arg(name),
-               Abort::Batch);
-}
+SqlError objectExists(const QString& name, bool constraint) { return error(2714, {name}, constraint ? 1 : 0); }
 
-SqlError notConstraint(const QString& name) {
-    return withCompanion(one(3728, 16, 1, QStringLiteral("'%1' is not a constraint.").arg(name), Abort::Batch),
-                         3727, 0, QStringLiteral("Could not drop constraint. See previous errors."));
-}
-
-SqlError alreadyHasKey(const QString& table) {
-    return withCompanion(
-        one(1779, 16, 0, QStringLiteral("Table '%1' already has a primary key defined on it.").arg(table), Abort::Batch),
-        1750, 0, QStringLiteral("Could not create constraint or index. See previous errors."));
-}
-
-SqlError nullableKeyColumn(const QString& table) {
-    return withCompanion(
-        one(8111, 16, 1,
-            QStringLiteral("Cannot define PRIMARY KEY constraint on nullable column in table '%1'.").arg(table),
-            Abort::Batch),
-        1750, 0, QStringLiteral("Could not create constraint or index. See previous errors."));
-}
-
-SqlError duplicateOnKeyCreate(const QString& object, const QString& index, const QString& value) {
-    return withCompanion(
-        one(1505, 16, 1,
-            QStringLiteral("The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the "
-                           "object name '%1' and the index name '%2'. The duplicate key value is (%3).")
-                .arg(object, index, value),
-            Abort::Batch),
-        1750, 0, QStringLiteral("Could not create constraint or index. See previous errors."));
-}
+SqlError cannotFindObject(const QString& name, bool compile) { return error(compile ? 4902 : 4701, {name}); }
 
 SqlError duplicateKey(const QString& constraint, const QString& object, const QString& value) {
-    QString text = QStringLiteral("Violation of PRIMARY KEY constraint '%1'. Cannot insert duplicate key in object '%2'.")
-                       .arg(constraint, object);
-    if (!value.isNull())
-        text += QStringLiteral(" The duplicate key value is (%1).").arg(value);
-    return statementLevel(2627, 14, 1, text);
+    return value.isNull() ? error(2627, {constraint, object}, 1) : error(2627, {constraint, object, value});
 }
 
 SqlError nullNotAllowed(const QString& column, const QString& table, bool update) {
-    return statementLevel(515, 16, 2,
-                          QStringLiteral("Cannot insert the value NULL into column '%1', table '%2'; column does not "
-                                         "allow nulls. %3 fails.")
-                              .arg(column, table, update ? QStringLiteral("UPDATE") : QStringLiteral("INSERT")));
-}
-
-SqlError truncated() {
-    return statementLevel(8152, 16, 14, QStringLiteral("String or binary data would be truncated."));
+    return error(515, {column, table, update ? QStringLiteral("UPDATE") : QStringLiteral("INSERT")});
 }
 
 SqlError conversion(const QString& fromType, const QString& value, const QString& toType) {
-    return one(245, 16, 1,
-               QStringLiteral("Conversion failed when converting the %1 value '%2' to data type %3.")
-                   .arg(fromType, value, toType),
-               Abort::BatchAndTransaction);
+    return error(245, {fromType, value, toType});
 }
 
-SqlError dependentColumn(const QString& object, const QString& column, const QString& verb) {
-    SqlError e = one(5074, 16, 1, QStringLiteral("The object '%1' is dependent on column '%2'.").arg(object, column),
-                     Abort::Batch);
-    e.messages.append(make(4922, 16, 9,
-                           QStringLiteral("ALTER TABLE %1 %2 failed because one or more objects access this column.")
-                               .arg(verb, column)));
+SqlError notImplemented(const QString& what) { return error(50000, {what}); }
+
+SqlError storageFailure(const QString& detail, StorageFault fault) {
+    SqlError e = fault == StorageFault::Busy ? error(1222) : error(50001, {detail});
+    e.fault = fault;
     return e;
-}
-
-SqlError identityInsert(const QString& table) {
-    return one(544, 16, 1,
-               QStringLiteral("Cannot insert explicit value for identity column in table '%1' when IDENTITY_INSERT is "
-                              "set to OFF.")
-                   .arg(table),
-               Abort::Statement);
-}
-
-SqlError identityUpdate(const QString& column) {
-    return one(8102, 16, 1, QStringLiteral("Cannot update identity column '%1'.").arg(column), Abort::Statement);
-}
-
-SqlError databaseMissing(const QString& name) {
-    return one(911, 16, 1,
-               QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.").arg(name),
-               Abort::Batch);
-}
-
-SqlError databaseExists(const QString& name) {
-    return one(1801, 16, 3,
-               QStringLiteral("Database '%1' already exists. Choose a different database name.").arg(name),
-               Abort::Batch);
-}
-
-SqlError cannotOpenLogin(const QString& name) {
-    return one(4060, 11, 1,
-               QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(name),
-               Abort::Batch);
-}
-
-SqlError fileExists(const QString& path) {
-    return withCompanion(
-        one(5170, 16, 1,
-            QStringLiteral("Cannot create file '%1' because it already exists. Change the file path or the file name, "
-                           "and retry the operation.")
-                .arg(path),
-            Abort::Batch),
-        1802, 4, QStringLiteral("CREATE DATABASE failed. Some file names listed could not be created. Check related errors."));
-}
-
-SqlError directoryMissing(const QString& path) {
-    return withCompanion(
-        one(5133, 16, 1,
-            QStringLiteral("Directory lookup for the file \"%1\" failed with the operating system error 3(The system "
-                           "cannot find the path specified.).")
-                .arg(path),
-            Abort::Batch),
-        1802, 1, QStringLiteral("CREATE DATABASE failed. Some file names listed could not be created. Check related errors."));
-}
-
-SqlError notImplemented(const QString& what) {
-    return one(50000, 16, 1, QStringLiteral("Gömülü sunucu bunu desteklemiyor: %1").arg(what), Abort::Batch);
-}
-
-SqlError storageFailure(const QString& detail) {
-    return one(50001, 16, 1, QStringLiteral("Gömülü sunucunun veri dosyası hatası: %1").arg(detail), Abort::Batch);
-}
-
-SqlError general(int number, int severity, const QString& text, Abort scope) {
-    return one(number, severity, 1, text, scope);
 }
 
 }  // namespace msg

@@ -1,50 +1,54 @@
 // SQL Server's messages as the engine raises them: number, severity, state, text and the
-// SQLSTATE a FreeTDS client reports. SqlError carries them with the scope the server aborts
-// (statement, batch, batch plus transaction, or the whole batch before it runs).
+// SQLSTATE a FreeTDS client reports. SqlError is the engine's one error type; every stage
+// throws it, and Session turns it into the public EngineError at its boundary.
 #pragma once
 
 #include "embedded/Engine.h"
 
+#include <string>
+
 namespace embedded {
 
+// The scope a failure aborts: the statement, the batch, the batch and the open transaction,
+// or the whole batch before any of it runs.
 enum class Abort { Statement, Batch, BatchAndTransaction, Compile };
 
-struct SqlError {
-    QList<ServerMessage> messages;
+// Set when the error came from SQLite itself, so callers can tell a key violation or a lock
+// timeout from the rest without seeing SQLite's codes.
+enum class StorageFault { None, UniqueViolation, Busy, Other };
+
+class SqlError : public std::exception {
+public:
+    SqlError(QList<ServerMessage> messages, Abort scope, StorageFault fault = StorageFault::None);
+    const char* what() const noexcept override;
+
+    QList<ServerMessage> messages;   // the real error first, companions (3621, 1750, ...) after it
     Abort scope = Abort::Batch;
+    StorageFault fault = StorageFault::None;
+
+private:
+    mutable std::string what_;
 };
 
 namespace msg {
 
+// The message `number` from the server's table, %1, %2, ... replaced by `args` in one pass (so
+// a value holding "%2" stays as it is), with the table's severity, state, scope and companions.
+// `variant` picks among rows of one number whose state or text differ.
+SqlError error(int number, const QStringList& args = {}, int variant = 0);
 ServerMessage make(int number, int severity, int state, const QString& text);
-ServerMessage terminated();  // 3621, follows a statement-terminating error
+ServerMessage terminated();   // 3621, follows a statement-terminating error
 
 SqlError syntaxNear(const QString& token, bool keyword);
-SqlError unclosedQuote(const QString& rest);
-SqlError invalidObject(const QString& written);
 SqlError invalidColumn(const QString& name, Abort scope);
 SqlError objectExists(const QString& name, bool constraint);
-SqlError cannotFindObject(const QString& name, bool compile);  // 4902 / 4701
-SqlError dropTableMissing(const QString& name);
-SqlError notConstraint(const QString& name);
-SqlError alreadyHasKey(const QString& table);
-SqlError nullableKeyColumn(const QString& table);
-SqlError duplicateOnKeyCreate(const QString& object, const QString& index, const QString& value);
+SqlError cannotFindObject(const QString& name, bool compile);   // 4902 / 4701
 SqlError duplicateKey(const QString& constraint, const QString& object, const QString& value);
 SqlError nullNotAllowed(const QString& column, const QString& table, bool update);
-SqlError truncated();
 SqlError conversion(const QString& fromType, const QString& value, const QString& toType);
-SqlError dependentColumn(const QString& object, const QString& column, const QString& verb);
-SqlError identityInsert(const QString& table);
-SqlError identityUpdate(const QString& column);
-SqlError databaseMissing(const QString& name);
-SqlError databaseExists(const QString& name);
-SqlError cannotOpenLogin(const QString& name);
-SqlError fileExists(const QString& path);
-SqlError directoryMissing(const QString& path);
 SqlError notImplemented(const QString& what);
-SqlError storageFailure(const QString& detail);
-SqlError general(int number, int severity, const QString& text, Abort scope);
+// A SQLite failure that is none of the server's own errors.
+SqlError storageFailure(const QString& detail, StorageFault fault = StorageFault::Other);
 
 }  // namespace msg
 }  // namespace embedded

@@ -1,6 +1,7 @@
-// Batches, DML and transactions. Plans (SQLite text, prepared statement, bindings) are cached
-// on the statement node and reused while the catalog version and the parameter types stay
-// the same, so a loop of identical inserts or lookups neither reparses nor re-plans.
+// The batch runner: parses a batch (cached by its text), runs the compile checks so that a
+// compile error runs nothing, then runs statement by statement with SQL Server's abort rules.
+// DML lives in Dml.cpp, DDL in Ddl.cpp, the server state (databases, transactions, catalog
+// freshness) in Server.cpp.
 #include "embedded/Executor.h"
 
 #include "embedded/Databases.h"
@@ -10,54 +11,8 @@
 #include "embedded/Parser.h"
 #include "embedded/Values.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace embedded {
 namespace {
-
-struct ResetGuard {
-    storage::Statement& statement;
-    ~ResetGuard() { statement.reset(); }
-};
-
-void bindAll(storage::Statement& stmt, const std::vector<Binding>& bindings, const RunContext& ctx) {
-    for (int k = 0; k < int(bindings.size()); ++k) {
-        try {
-            stmt.bind(k, evaluateBinding(bindings[k], ctx));
-        } catch (...) {
-            stmt.reset();
-            throw;
-        }
-    }
-}
-
-struct SelectPlan {
-    storage::Statement* stmt = nullptr;
-    std::vector<Binding> bindings;
-    QList<ColumnInfo> columns;
-};
-
-struct InsertPlan {
-    CatalogTable table;
-    storage::Statement* insert = nullptr;
-    storage::Statement* identity = nullptr;
-    std::vector<int> sourceOf;                    // per column: index into the row, or -1
-    std::vector<std::vector<Binding>> rows;       // per row: one binding per value
-    std::vector<std::vector<const Expr*>> complex; // per row: expressions evaluated through SQLite
-};
-
-struct UpdatePlan {
-    CatalogTable table;
-    storage::Statement* stmt = nullptr;
-    std::vector<Binding> bindings;
-    QList<int> keyBindings;   // per key column: the binding assigning it, or -1
-};
-
-struct SimplePlan {
-    storage::Statement* stmt = nullptr;
-    std::vector<Binding> bindings;
-};
 
 QByteArray signatureOf(const QList<QVariant>& parameters) {
     QByteArray sig;
@@ -66,45 +21,7 @@ QByteArray signatureOf(const QList<QVariant>& parameters) {
     return sig;
 }
 
-bool isDirectValue(const Expr& e) { return e.kind == Expr::Literal || e.kind == Expr::Parameter; }
-
-Binding directBinding(const Expr& e) {
-    Binding b;
-    if (e.kind == Expr::Parameter) {
-        b.source = Binding::Parameter;
-        b.parameter = e.parameterIndex;
-    } else {
-        b.value = e.value;
-        b.national = e.national;
-    }
-    return b;
-}
-
-void makeAssign(Binding& b, const CatalogColumn& c, const QString& table, bool update) {
-    b.conversion = Binding::Assign;
-    b.target = c.type;
-    b.size = c.size;
-    b.nullable = c.nullable;
-    b.column = c.name;
-    b.table = table;
-    b.update = update;
-}
-
 }  // namespace
-
-template <typename Plan>
-std::shared_ptr<Plan> Executor::cachedPlan(Statement& st) const {
-    if (st.slot.plan && st.slot.version == s_.version && st.slot.signature == signature_)
-        return std::static_pointer_cast<Plan>(st.slot.plan);
-    return nullptr;
-}
-
-template <typename Plan>
-void Executor::storePlan(Statement& st, std::shared_ptr<Plan> plan) const {
-    st.slot.plan = std::move(plan);
-    st.slot.version = s_.version;
-    st.slot.signature = signature_;
-}
 
 RunContext Executor::context() const {
     RunContext ctx;
@@ -118,34 +35,19 @@ RunContext Executor::context() const {
 QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& parameters) {
     std::shared_ptr<Batch> batch = s_.batches.value(text);
     if (!batch) {
-        try {
-            batch = parseBatch(text);
-        } catch (const SqlError& e) {
-            throw EngineError(e.messages);
-        }
+        batch = parseBatch(text);
         if (s_.batches.size() > 4000) s_.batches.clear();
         s_.batches.insert(text, batch);
     }
     if (parameters.size() < batch->parameterCount)
-        throw EngineError({msg::make(8178, 16, 1,
-                                     QStringLiteral("The parameterized query expects the parameter '@P%1', which was "
-                                                    "not supplied.")
-                                         .arg(parameters.size() + 1))});
+        throw msg::error(8178, {QString::number(parameters.size() + 1)});
     parameters_ = &parameters;
     signature_ = signatureOf(parameters);
-    try {
-        refreshCatalog();
-    } catch (const storage::StorageError& e) {
-        throw EngineError(mapStorageError(e).messages);
-    }
+    refreshCatalog();
     if (batch->checkedVersion != s_.version) {
         QSet<QString> created;
         compileStopped_ = false;
-        try {
-            for (const StatementPtr& st : batch->statements) compileCheck(*st, created);
-        } catch (const SqlError& e) {
-            throw EngineError(e.messages);
-        }
+        for (const StatementPtr& st : batch->statements) compileCheck(*st, created);
         batch->checkedVersion = s_.version;
     }
     QList<ResultSet> results;
@@ -160,20 +62,13 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
             if (e.scope == Abort::BatchAndTransaction && s_.tranCount > 0) {
                 try { rollbackTransaction(); } catch (...) {}
             }
-        } catch (const storage::StorageError& e) {
-            errors += mapStorageError(e).messages;
         }
         break;
     }
-    if (!errors.isEmpty()) throw EngineError(errors);
+    if (!errors.isEmpty()) throw SqlError(errors, Abort::Batch);
     return results;
 }
 
-SqlError Executor::mapStorageError(const storage::StorageError& e) const {
-    if (e.isBusy())
-        return msg::general(1222, 16, QStringLiteral("Lock request time out period exceeded."), Abort::Batch);
-    return msg::storageFailure(e.message);
-}
 
 void Executor::compileCheck(const Statement& st, QSet<QString>& created) {
     if (compileStopped_) return;
@@ -204,6 +99,7 @@ void Executor::compileCheck(const Statement& st, QSet<QString>& created) {
             TableScope aliased{scope.table, s.alias};
             for (const SelectItem& item : s.items) checkColumnNames(item.expr.get(), aliased, binder);
             checkColumnNames(s.where.get(), aliased, binder);
+            checkAggregates(s, aliased);
         });
         break;
     }
@@ -281,472 +177,13 @@ void Executor::execute(Statement& st, QList<ResultSet>& results) {
                 pending += e.messages;
             }
         }
-        if (!pending.isEmpty()) throw SqlError{pending, Abort::Statement};
+        if (!pending.isEmpty()) throw SqlError(pending, Abort::Statement);
         return;
     }
     case Statement::BeginTran: beginTransaction(); return;
     case Statement::CommitTran: commitTransaction(); return;
     case Statement::RollbackTran: rollbackTransaction(); return;
     }
-}
-
-void Executor::executeSelect(SelectStmt& st, QList<ResultSet>& results) {
-    std::shared_ptr<SelectPlan> plan = cachedPlan<SelectPlan>(st);
-    if (!plan) {
-        Binder binder(s_.catalog, s_.database, *parameters_);
-        SelectShape shape = binder.select(st);
-        plan = std::make_shared<SelectPlan>();
-        plan->stmt = &s_.db->prepare(shape.sql);
-        plan->bindings = std::move(binder.bindings);
-        plan->columns = shape.columns;
-        storePlan(st, plan);
-    }
-    storage::Statement& stmt = *plan->stmt;
-    bindAll(stmt, plan->bindings, context());
-    ResetGuard guard{stmt};
-    ResultSet rs;
-    rs.columns = plan->columns;
-    const int n = int(plan->columns.size());
-    while (stmt.step()) {
-        QVector<QVariant> row(n);
-        for (int k = 0; k < n; ++k) row[k] = values::fromStorage(stmt.column(k), plan->columns.at(k).type);
-        rs.rows.append(std::move(row));
-    }
-    s_.rowCount = rs.rows.size();
-    results.append(std::move(rs));
-}
-
-bool Executor::evaluateCondition(IfStmt& st) {
-    std::shared_ptr<SimplePlan> plan = cachedPlan<SimplePlan>(st);
-    if (!plan) {
-        Binder binder(s_.catalog, s_.database, *parameters_);
-        const QString cond = binder.condition(*st.condition, TableScope{});
-        plan = std::make_shared<SimplePlan>();
-        plan->stmt = &s_.db->prepare(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(cond));
-        plan->bindings = std::move(binder.bindings);
-        storePlan(st, plan);
-    }
-    bindAll(*plan->stmt, plan->bindings, context());
-    ResetGuard guard{*plan->stmt};
-    return plan->stmt->step() && plan->stmt->column(0).toLongLong() == 1;
-}
-
-QString Executor::qualifiedName(const QString& table) const {
-    return s_.database + QStringLiteral(".dbo.") + table;
-}
-
-static SqlError systemCatalogWrite() {
-    return msg::general(259, 16, QStringLiteral("Ad hoc updates to system catalogs are not allowed."), Abort::Batch);
-}
-
-void Executor::executeInsert(InsertStmt& st) {
-    std::shared_ptr<InsertPlan> plan = cachedPlan<InsertPlan>(st);
-    if (!plan) {
-        Binder binder(s_.catalog, s_.database, *parameters_);
-        const CatalogTable* table = binder.resolveTable(st.table);
-        if (table->system) throw systemCatalogWrite();
-        plan = std::make_shared<InsertPlan>();
-        plan->table = *table;
-        const CatalogTable& t = plan->table;
-        QList<int> targets;
-        if (st.defaultValues) {
-        } else if (st.columns.isEmpty()) {
-            for (int k = 0; k < t.columns.size(); ++k)
-                if (!t.columns.at(k).identity) targets.append(k);
-        } else {
-            for (const QString& name : st.columns) {
-                const int k = t.findColumn(name);
-                if (k < 0) throw msg::invalidColumn(name, Abort::Batch);
-                if (t.columns.at(k).identity) throw msg::identityInsert(t.name);
-                targets.append(k);
-            }
-        }
-        for (const auto& row : st.rows) {
-            if (int(row.size()) != targets.size()) {
-                if (st.columns.isEmpty())
-                    throw msg::general(213, 16,
-                                       QStringLiteral("Column name or number of supplied values does not match table "
-                                                      "definition."),
-                                       Abort::Batch);
-                if (int(row.size()) < targets.size())
-                    throw msg::general(109, 15,
-                                       QStringLiteral("There are more columns in the INSERT statement than values "
-                                                      "specified in the VALUES clause. The number of values in the "
-                                                      "VALUES clause must match the number of columns specified in the "
-                                                      "INSERT statement."),
-                                       Abort::Compile);
-                throw msg::general(110, 15,
-                                   QStringLiteral("There are fewer columns in the INSERT statement than values "
-                                                  "specified in the VALUES clause. The number of values in the VALUES "
-                                                  "clause must match the number of columns specified in the INSERT "
-                                                  "statement."),
-                                   Abort::Compile);
-            }
-        }
-        plan->sourceOf.assign(t.columns.size(), -1);
-        for (int k = 0; k < targets.size(); ++k) plan->sourceOf[targets.at(k)] = k;
-        const QString tableName = qualifiedName(t.name);
-        if (st.defaultValues) {
-            plan->rows.emplace_back();
-            plan->complex.emplace_back();
-        }
-        for (const auto& row : st.rows) {
-            std::vector<Binding> bindings;
-            std::vector<const Expr*> complex;
-            for (int k = 0; k < int(row.size()); ++k) {
-                const Expr& e = *row[k];
-                Binding b = isDirectValue(e) ? directBinding(e) : Binding{};
-                makeAssign(b, t.columns.at(targets.at(k)), tableName, false);
-                bindings.push_back(b);
-                complex.push_back(isDirectValue(e) ? nullptr : &e);
-            }
-            plan->rows.push_back(std::move(bindings));
-            plan->complex.push_back(std::move(complex));
-        }
-        QStringList names, marks;
-        for (const CatalogColumn& c : t.columns) {
-            names.append(c.sqlName);
-            marks.append(QStringLiteral("?"));
-        }
-        plan->insert = &s_.db->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                           .arg(t.sqlName, names.join(u','), marks.join(u',')));
-        if (t.identityColumn() >= 0)
-            plan->identity = &s_.db->prepare(QStringLiteral(
-                "UPDATE kv_objects SET ident_current = CASE WHEN ident_current IS NULL THEN ? ELSE ident_current + ? "
-                "END WHERE id = ? RETURNING ident_current"));
-        storePlan(st, plan);
-    }
-
-    const CatalogTable& t = plan->table;
-    const RunContext ctx = context();
-    auto body = [&] {
-        QVariant identity;
-        for (size_t r = 0; r < plan->rows.size(); ++r) {
-            QVector<QVariant> values(t.columns.size());
-            for (int k = 0; k < t.columns.size(); ++k) {
-                const CatalogColumn& c = t.columns.at(k);
-                const int source = plan->sourceOf[k];
-                if (c.identity) {
-                    storage::Statement& id = *plan->identity;
-                    ResetGuard guard{id};
-                    id.bind(0, c.seed);
-                    id.bind(1, c.increment);
-                    id.bind(2, qlonglong(t.id));
-                    if (id.step()) identity = values[k] = id.column(0);
-                } else if (source >= 0) {
-                    Binding b = plan->rows[r][source];
-                    if (const Expr* e = plan->complex[r][source]) {
-                        b.source = Binding::Constant;
-                        b.value = constantValue(*e, c);
-                    }
-                    values[k] = evaluateBinding(b, ctx);
-                } else if (c.hasDefault) {
-                    values[k] = c.defaultValue;
-                } else if (!c.nullable) {
-                    throw msg::nullNotAllowed(c.name, qualifiedName(t.name), false);
-                }
-            }
-            storage::Statement& ins = *plan->insert;
-            ResetGuard guard{ins};
-            for (int k = 0; k < values.size(); ++k) ins.bind(k, values[k]);
-            try {
-                ins.step();
-            } catch (const storage::StorageError& e) {
-                if (!e.isUniqueViolation()) throw;
-                QStringList key;
-                for (int k : t.keyColumns) key.append(values::displayValue(values[k]));
-                throw msg::duplicateKey(t.keyName, QStringLiteral("dbo.") + t.name, key.join(QStringLiteral(", ")));
-            }
-        }
-        if (identity.isValid()) s_.lastIdentity = identity;
-        s_.rowCount = qlonglong(plan->rows.size());
-    };
-    if (plan->rows.size() > 1 || plan->identity) inStatementScope(body, false);
-    else body();
-}
-
-QVariant Executor::constantValue(const Expr& e, const CatalogColumn& target) {
-    (void)target;
-    Binder binder(s_.catalog, s_.database, *parameters_);
-    const Fragment f = binder.bind(e, TableScope{});
-    storage::Statement& stmt = s_.db->prepare(QStringLiteral("SELECT ") + f.sql);
-    bindAll(stmt, binder.bindings, context());
-    ResetGuard guard{stmt};
-    if (!stmt.step()) return QVariant();
-    return values::fromStorage(stmt.column(0), f.type.null ? SqlType::VarChar : f.type.type);
-}
-
-void Executor::executeUpdate(UpdateStmt& st) {
-    std::shared_ptr<UpdatePlan> plan = cachedPlan<UpdatePlan>(st);
-    if (!plan) {
-        Binder binder(s_.catalog, s_.database, *parameters_);
-        const CatalogTable* table = binder.resolveTable(st.table);
-        if (table->system) throw systemCatalogWrite();
-        plan = std::make_shared<UpdatePlan>();
-        plan->table = *table;
-        const CatalogTable& t = plan->table;
-        const TableScope scope{&t, QString()};
-        const QString tableName = qualifiedName(t.name);
-        QStringList sets;
-        for (int k = 0; k < t.keyColumns.size(); ++k) plan->keyBindings.append(-1);
-        for (const auto& [name, e] : st.sets) {
-            const int k = t.findColumn(name);
-            if (k < 0) throw msg::invalidColumn(name, Abort::Batch);
-            const CatalogColumn& c = t.columns.at(k);
-            if (c.identity) throw msg::identityUpdate(c.name);
-            if (isDirectValue(*e)) {
-                Binding b = directBinding(*e);
-                makeAssign(b, c, tableName, true);
-                binder.bindings.push_back(b);
-                const int keyPos = t.keyColumns.indexOf(k);
-                if (keyPos >= 0) plan->keyBindings[keyPos] = int(binder.bindings.size()) - 1;
-                sets.append(c.sqlName + QStringLiteral(" = ?"));
-            } else {
-                const Fragment f = binder.bind(*e, scope);
-                Binding nameBinding;
-                nameBinding.value = c.name;
-                binder.bindings.push_back(nameBinding);
-                nameBinding.value = tableName;
-                binder.bindings.push_back(nameBinding);
-                sets.append(QStringLiteral("%1 = kv_conv(%2, %3, %4, %5, ?, ?, 1)")
-                                .arg(c.sqlName, f.sql)
-                                .arg(int(c.type))
-                                .arg(c.size)
-                                .arg(c.nullable ? 1 : 0));
-            }
-        }
-        QString sql = QStringLiteral("UPDATE %1 SET %2").arg(t.sqlName, sets.join(QStringLiteral(", ")));
-        if (st.where) sql += QStringLiteral(" WHERE ") + binder.condition(*st.where, scope);
-        plan->stmt = &s_.db->prepare(sql);
-        plan->bindings = std::move(binder.bindings);
-        storePlan(st, plan);
-    }
-    const RunContext ctx = context();
-    std::vector<QVariant> bound;
-    bound.reserve(plan->bindings.size());
-    for (const Binding& b : plan->bindings) bound.push_back(evaluateBinding(b, ctx));
-    storage::Statement& stmt = *plan->stmt;
-    ResetGuard guard{stmt};
-    for (int k = 0; k < int(bound.size()); ++k) stmt.bind(k, bound[k]);
-    try {
-        stmt.step();
-    } catch (const storage::StorageError& e) {
-        if (!e.isUniqueViolation()) throw;
-        QStringList key;
-        bool known = true;
-        for (int b : plan->keyBindings) {
-            if (b < 0) known = false;
-            else key.append(values::displayValue(bound[b]));
-        }
-        const CatalogTable& t = plan->table;
-        throw msg::duplicateKey(t.keyName, QStringLiteral("dbo.") + t.name,
-                                known ? key.join(QStringLiteral(", ")) : QString());
-    }
-    s_.rowCount = s_.db->changes();
-}
-
-void Executor::executeDelete(DeleteStmt& st) {
-    std::shared_ptr<SimplePlan> plan = cachedPlan<SimplePlan>(st);
-    if (!plan) {
-        Binder binder(s_.catalog, s_.database, *parameters_);
-        const CatalogTable* table = binder.resolveTable(st.table);
-        if (table->system) throw systemCatalogWrite();
-        QString sql = QStringLiteral("DELETE FROM ") + table->sqlName;
-        if (st.where) sql += QStringLiteral(" WHERE ") + binder.condition(*st.where, TableScope{table, QString()});
-        plan = std::make_shared<SimplePlan>();
-        plan->stmt = &s_.db->prepare(sql);
-        plan->bindings = std::move(binder.bindings);
-        storePlan(st, plan);
-    }
-    bindAll(*plan->stmt, plan->bindings, context());
-    ResetGuard guard{*plan->stmt};
-    plan->stmt->step();
-    s_.rowCount = s_.db->changes();
-}
-
-void Executor::executeTruncate(TruncateStmt& st) {
-    Binder binder(s_.catalog, s_.database, *parameters_);
-    const CatalogTable* table = binder.findTable(st.table);
-    if (!table) throw msg::cannotFindObject(st.table.written(), false);
-    if (table->system) throw systemCatalogWrite();
-    const QString sqlName = table->sqlName;
-    const qlonglong id = table->id;
-    inStatementScope([&] {
-        runSql(QStringLiteral("DELETE FROM ") + sqlName);
-        storage::Statement& reset = s_.db->prepare(QStringLiteral("UPDATE kv_objects SET ident_current = NULL WHERE id = ?"));
-        ResetGuard guard{reset};
-        reset.bind(0, id);
-        reset.step();
-    }, false);
-}
-
-void Executor::runSql(const QString& sql) {
-    storage::Statement& stmt = s_.db->prepare(sql);
-    ResetGuard guard{stmt};
-    while (stmt.step()) {}
-}
-
-void Executor::inStatementScope(const std::function<void()>& body, bool ddl) {
-    const bool nested = s_.tranCount > 0;
-    runSql(nested ? QStringLiteral("SAVEPOINT kv_stmt") : QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        body();
-        if (ddl) {
-            // Other connections notice the change through the schema generation in the file header.
-            storage::Statement& read = s_.db->prepare(QStringLiteral("PRAGMA user_version"));
-            qlonglong generation = 0;
-            {
-                ResetGuard guard{read};
-                if (read.step()) generation = read.column(0).toLongLong();
-            }
-            s_.db->exec(QStringLiteral("PRAGMA user_version = %1").arg((generation + 1) & 0x7FFFFFFF));
-        }
-        runSql(nested ? QStringLiteral("RELEASE kv_stmt") : QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            if (nested) {
-                runSql(QStringLiteral("ROLLBACK TO kv_stmt"));
-                runSql(QStringLiteral("RELEASE kv_stmt"));
-            } else {
-                runSql(QStringLiteral("ROLLBACK"));
-            }
-        } catch (...) {
-        }
-        if (ddl) reloadCatalog();
-        throw;
-    }
-    if (ddl) reloadCatalog();
-}
-
-void Executor::reloadCatalog() {
-    storage::Statement& read = s_.db->prepare(QStringLiteral("PRAGMA user_version"));
-    {
-        ResetGuard guard{read};
-        s_.catalogStamp = read.step() ? read.column(0).toLongLong() : 0;
-    }
-    s_.catalog = Catalog::load(*s_.db, s_.masterSchema);
-    ++s_.version;
-}
-
-void Executor::refreshCatalog() {
-    // Inside a transaction this connection holds the write lock: nobody else can change the schema.
-    if (s_.tranCount > 0) return;
-    storage::Statement& read = s_.db->prepare(QStringLiteral("PRAGMA user_version"));
-    qlonglong stamp = 0;
-    {
-        ResetGuard guard{read};
-        stamp = read.step() ? read.column(0).toLongLong() : 0;
-    }
-    if (stamp != s_.catalogStamp) reloadCatalog();
-}
-
-void Executor::beginTransaction() {
-    if (s_.tranCount == 0) runSql(QStringLiteral("BEGIN IMMEDIATE"));
-    ++s_.tranCount;
-}
-
-void Executor::commitTransaction() {
-    if (s_.tranCount == 0)
-        throw msg::general(3902, 16,
-                           QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."),
-                           Abort::Statement);
-    if (--s_.tranCount == 0) runSql(QStringLiteral("COMMIT"));
-}
-
-void Executor::rollbackTransaction() {
-    if (s_.tranCount == 0)
-        throw msg::general(3903, 16,
-                           QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."),
-                           Abort::Statement);
-    s_.tranCount = 0;
-    runSql(QStringLiteral("ROLLBACK"));
-    reloadCatalog();
-}
-
-void Executor::openServer() {
-    if (!QDir().mkpath(s_.serverFolder))
-        throw EngineError({msg::make(5123, 16, 1,
-                                     QStringLiteral("Sunucu klasörü oluşturulamadı: %1").arg(s_.serverFolder))});
-    s_.masterPath = QDir(s_.serverFolder).filePath(QStringLiteral("master.db"));
-    try {
-        s_.db = std::make_unique<storage::Database>(s_.masterPath, true);
-        s_.masterSchema = QStringLiteral("main");
-        s_.database = QStringLiteral("master");
-        // Opening an initialized server only reads: no write lock on master for every connection.
-        storage::Statement& ready = s_.db->prepare(QStringLiteral(
-            "SELECT count(*) FROM sqlite_master WHERE name IN ('sysindexes', 'sysdatabases', 'kv_columns')"));
-        bool initialized = false;
-        {
-            ResetGuard guard{ready};
-            initialized = ready.step() && ready.column(0).toLongLong() == 3;
-        }
-        if (initialized) {
-            reloadCatalog();
-            return;
-        }
-        runSql(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            catalog::initialize(*s_.db, true);
-            storage::Statement& has = s_.db->prepare(QStringLiteral("SELECT count(*) FROM sysdatabases WHERE dbid = 1"));
-            bool present = false;
-            {
-                ResetGuard guard{has};
-                present = has.step() && has.column(0).toLongLong() > 0;
-            }
-            if (!present) {
-                storage::Statement& add = s_.db->prepare(
-                    QStringLiteral("INSERT INTO sysdatabases(name, dbid, filename, crdate) VALUES ('master', 1, ?, ?)"));
-                ResetGuard guard{add};
-                add.bind(0, QDir::toNativeSeparators(s_.masterPath));
-                add.bind(1, values::dateTimeText(QDateTime::currentDateTime()));
-                add.step();
-            }
-            runSql(QStringLiteral("COMMIT"));
-        } catch (...) {
-            try { runSql(QStringLiteral("ROLLBACK")); } catch (...) {}
-            throw;
-        }
-        reloadCatalog();
-    } catch (const storage::StorageError& e) {
-        throw EngineError({msg::make(5120, 16, 101,
-                                     QStringLiteral("Sunucunun ana veri dosyası açılamadı: %1 (%2)")
-                                         .arg(s_.masterPath, e.message))});
-    }
-}
-
-void Executor::useDatabase(const QString& name) {
-    storage::Statement& find = s_.db->prepare(
-        QStringLiteral("SELECT name, filename, dbid FROM %1.sysdatabases WHERE name = ? COLLATE kv_tr").arg(s_.masterSchema));
-    QString actual, file;
-    qlonglong dbid = 0;
-    {
-        ResetGuard guard{find};
-        find.bind(0, name);
-        if (!find.step()) throw msg::databaseMissing(name);
-        actual = find.column(0).toString();
-        file = find.column(1).toString();
-        dbid = find.column(2).toLongLong();
-    }
-    if (s_.tranCount > 0) throw msg::notImplemented(QStringLiteral("işlem (transaction) içinde USE"));
-    std::unique_ptr<storage::Database> db;
-    QString masterSchema = QStringLiteral("main");
-    if (dbid == 1) {
-        try {
-            db = std::make_unique<storage::Database>(s_.masterPath, false);
-        } catch (const storage::StorageError& e) {
-            throw msg::storageFailure(e.message);
-        }
-    } else {
-        db = databases::open(file, s_.masterPath);
-        masterSchema = QStringLiteral("kv_master");
-        databases::noteInUse(file);
-    }
-    if (s_.db && s_.database.compare(QStringLiteral("master"), Qt::CaseInsensitive) != 0)
-        databases::release(s_.db->path());
-    s_.db = std::move(db);
-    s_.masterSchema = masterSchema;
-    s_.database = actual;
-    reloadCatalog();
 }
 
 }  // namespace embedded

@@ -1,7 +1,8 @@
 // Runs parsed batches against the session's current database: compile checks first (so a
 // compile error runs nothing), then statement by statement with SQL Server's abort rules.
 // Writes run inside a statement scope (a savepoint in a transaction, else its own
-// transaction) so that each statement is atomic and committed when it returns.
+// transaction) so that each statement is atomic and committed when it returns. The class
+// is defined over Executor.cpp (batches), Dml.cpp, Ddl.cpp and Server.cpp.
 #pragma once
 
 #include "embedded/Ast.h"
@@ -33,7 +34,7 @@ class Executor {
 public:
     explicit Executor(SessionState& state) : s_(state) {}
 
-    // Throws EngineError with every message of a failed batch.
+    // Throws SqlError with every message of a failed batch.
     QList<ResultSet> run(const QString& text, const QList<QVariant>& parameters);
 
     // Opens master (creating the server folder and master.db when missing).
@@ -63,21 +64,24 @@ private:
     void alterTable(AlterTableStmt& st);
     void addColumns(AlterTableStmt& st, const CatalogTable& table);
     void alterColumn(AlterTableStmt& st, const CatalogTable& table);
-    void addKey(const KeyDef& key, const CatalogTable& table, bool inCreate);
+    void addKey(const KeyDef& key, const CatalogTable& table);
     void dropConstraint(AlterTableStmt& st, const CatalogTable& table);
     void dropColumn(AlterTableStmt& st, const CatalogTable& table);
     void createDatabase(CreateDatabaseStmt& st);
     void dropDatabase(DropDatabaseStmt& st);   // Databases.cpp
 
-    // Runs body as one atomic statement; DDL reloads the catalog afterwards.
-    void inStatementScope(const std::function<void()>& body, bool ddl);
+    // Runs body as one atomic statement.
+    void inStatementScope(const std::function<void()>& body);
+    // Same for DDL: body returns the id of the table it changed, which the catalog rereads;
+    // the schema generation moves on so that other sessions reread theirs.
+    void inDdlScope(const std::function<int()>& body);
     void reloadCatalog();
+    qlonglong schemaGeneration();
     void runSql(const QString& sql);
     int newObjectId();
     QString qualifiedName(const QString& table) const;   // db.dbo.T, as 515 names it
     CatalogColumn columnFromDef(const ColumnDef& def, int colid, const QString& table);
     QVariant constantValue(const Expr& e, const CatalogColumn& target);
-    SqlError mapStorageError(const storage::StorageError& e) const;
 
     template <typename Plan>
     std::shared_ptr<Plan> cachedPlan(Statement& st) const;

@@ -74,6 +74,10 @@ private:
         throw msg::syntaxNear(tok->text, keyword);
     }
 
+    // Forms of T-SQL the engine recognises but does not run: refused by name instead of
+    // failing as a syntax error or being approximated.
+    [[noreturn]] void unsupported(const QString& form) const { throw msg::notImplemented(form); }
+
     bool peekPlainIdentifier() const {
         return (peek().kind == TokenKind::Identifier && !isReservedKeyword(peek().text)) ||
                peek().kind == TokenKind::QuotedIdentifier;
@@ -185,11 +189,18 @@ private:
             s->items.push_back(std::move(item));
         } while (symbol(","));
         if (word("FROM")) {
+            if (peekSymbol("(")) unsupported("FROM içinde alt sorgu");
             s->from = objectName();
             if (word("AS")) s->alias = identifier();
             else if (peekPlainIdentifier()) s->alias = identifier();
+            static const char* const joins[] = {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "OUTER"};
+            for (const char* j : joins)
+                if (peekWord(j) || peekSymbol(",")) unsupported("JOIN");
         }
         if (word("WHERE")) s->where = expression();
+        if (peekWord("GROUP")) unsupported("GROUP BY");
+        if (peekWord("HAVING")) unsupported("HAVING");
+        if (peekWord("UNION") || peekWord("EXCEPT") || peekWord("INTERSECT")) unsupported(peek().text.toUpper());
         if (peekWord("ORDER")) {
             ++p_;
             expectWord("BY");
@@ -294,9 +305,7 @@ private:
             }
             return spec;
         }
-        throw msg::general(2715, 16, QStringLiteral("Column, parameter, or variable #%1: Cannot find data type %2.")
-                                         .arg(columnOrdinal_).arg(name),
-                           Abort::Compile);
+        throw msg::error(2715, {QString::number(columnOrdinal_), name});
     }
 
     ColumnDef columnDef(bool allowConstraints) {

@@ -96,18 +96,24 @@ void fnConv(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
+// SQLite's own failure as the server's error: a lock wait that ran out is 1222, the rest 50001.
+SqlError failure(int extendedCode, const QString& text) {
+    const int code = extendedCode & 0xFF;
+    StorageFault fault = StorageFault::Other;
+    if (extendedCode == SQLITE_CONSTRAINT_UNIQUE || extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY)
+        fault = StorageFault::UniqueViolation;
+    else if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        fault = StorageFault::Busy;
+    return msg::storageFailure(text, fault);
+}
+
 void check(sqlite3* db, int rc) {
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
-    throw StorageError{rc & 0xFF, rc, QString::fromUtf8(sqlite3_errmsg(db))};
+    throw failure(rc, QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 }  // namespace
 
-bool StorageError::isUniqueViolation() const {
-    return extendedCode == SQLITE_CONSTRAINT_UNIQUE || extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY;
-}
-
-bool StorageError::isBusy() const { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
 
 Statement::Statement(Database& owner, sqlite3_stmt* handle) : owner_(owner), handle_(handle) {}
 
@@ -139,8 +145,7 @@ bool Statement::step() {
     const int rc = sqlite3_step(handle_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    StorageError error{rc & 0xFF, sqlite3_extended_errcode(owner_.handle()),
-                       QString::fromUtf8(sqlite3_errmsg(owner_.handle()))};
+    SqlError error = failure(sqlite3_extended_errcode(owner_.handle()), QString::fromUtf8(sqlite3_errmsg(owner_.handle())));
     sqlite3_reset(handle_);
     if (owner_.pendingError) {
         SqlError pending = std::move(*owner_.pendingError);
@@ -182,7 +187,7 @@ Database::Database(const QString& path, bool create) : path_(path) {
     db_.reset(raw);
     if (rc != SQLITE_OK) {
         const QString text = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
-        throw StorageError{rc & 0xFF, rc, text};
+        throw failure(rc, text);
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 10000);
@@ -212,24 +217,26 @@ Database::~Database() {
     cache_.clear();   // statements are finalized before the connection closes
 }
 
-Statement& Database::prepare(const QString& sql) {
+Statement& Database::prepare(const QString& sql) { return *share(sql); }
+
+std::shared_ptr<Statement> Database::share(const QString& sql) {
     auto it = cache_.constFind(sql);
-    if (it != cache_.constEnd()) return **it;
+    if (it != cache_.constEnd()) return *it;
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     check(db_.get(), sqlite3_prepare_v3(db_.get(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                                         &stmt, nullptr));
     auto owned = std::make_shared<Statement>(*this, stmt);
     cache_.insert(sql, owned);
-    return *owned;
+    return owned;
 }
 
 void Database::exec(const QString& sql) {
     char* error = nullptr;
     const int rc = sqlite3_exec(db_.get(), sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        StorageError e{rc & 0xFF, sqlite3_extended_errcode(db_.get()),
-                       error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(db_.get()))};
+        SqlError e = failure(sqlite3_extended_errcode(db_.get()),
+                             error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(db_.get())));
         sqlite3_free(error);
         if (pendingError) {
             SqlError pending = std::move(*pendingError);
@@ -243,6 +250,20 @@ void Database::exec(const QString& sql) {
 qint64 Database::changes() const { return sqlite3_changes64(db_.get()); }
 
 bool Database::inTransaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
+
+void run(Database& db, const QString& sql, const QList<QVariant>& binds) {
+    Statement& stmt = db.prepare(sql);
+    ResetGuard guard{stmt};
+    for (int k = 0; k < binds.size(); ++k) stmt.bind(k, binds.at(k));
+    while (stmt.step()) {}
+}
+
+QVariant scalar(Database& db, const QString& sql, const QList<QVariant>& binds) {
+    Statement& stmt = db.prepare(sql);
+    ResetGuard guard{stmt};
+    for (int k = 0; k < binds.size(); ++k) stmt.bind(k, binds.at(k));
+    return stmt.step() ? stmt.column(0) : QVariant();
+}
 
 QString quote(const QString& identifier) {
     QString out = identifier;

@@ -15,15 +15,6 @@ struct sqlite3_stmt;
 
 namespace embedded::storage {
 
-// A SQLite failure that is not one of the server's own errors.
-struct StorageError {
-    int code = 0;
-    int extendedCode = 0;
-    QString message;
-    bool isUniqueViolation() const;
-    bool isBusy() const;
-};
-
 class Database;
 
 class Statement {
@@ -35,8 +26,8 @@ public:
 
     // Binds a storage-form value to placeholder `index` (0-based).
     void bind(int index, const QVariant& value);
-    // Steps once: true when a row is available. Throws SqlError raised by a function of the
-    // engine, or StorageError. Resets the statement on failure.
+    // Steps once: true when a row is available. Throws SqlError: one raised by a function of
+    // the engine, or SQLite's own failure (fault set). Resets the statement on failure.
     bool step();
     int columnCount() const;
     QVariant column(int index) const;
@@ -51,7 +42,7 @@ private:
 class Database {
 public:
     // Opens (or, with create, creates) a database file in WAL mode with the engine's
-    // collation and functions registered. Throws StorageError.
+    // collation and functions registered. Throws SqlError (fault set).
     Database(const QString& path, bool create);
     ~Database();
     Database(const Database&) = delete;
@@ -59,6 +50,10 @@ public:
 
     // A cached prepared statement for `sql`; valid while this Database lives.
     Statement& prepare(const QString& sql);
+    // The same statement shared: a plan that keeps it owns it, whatever happens to the cache.
+    // (A statement finalized after its connection closed is safe: the connection closes with
+    // sqlite3_close_v2, which waits for its last statement.)
+    std::shared_ptr<Statement> share(const QString& sql);
     // Runs statements that return no rows (DDL, PRAGMA, transaction control).
     void exec(const QString& sql);
     qint64 changes() const;
@@ -76,6 +71,17 @@ private:
     std::unique_ptr<sqlite3, Closer> db_;
     QHash<QString, std::shared_ptr<Statement>> cache_;
 };
+
+// Resets a statement when the scope ends, however it ends.
+struct ResetGuard {
+    Statement& statement;
+    ~ResetGuard() { statement.reset(); }
+};
+
+// The prepare / bind / step / reset idiom once: runs the cached statement for `sql` with
+// `binds` to its end, or returns the first column of its first row (null when none).
+void run(Database& db, const QString& sql, const QList<QVariant>& binds = {});
+QVariant scalar(Database& db, const QString& sql, const QList<QVariant>& binds = {});
 
 // Quotes an identifier for SQLite, doubling embedded quotes.
 QString quote(const QString& identifier);

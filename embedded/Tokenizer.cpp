@@ -44,6 +44,9 @@ private:
                     else if (s_.at(i_) == u'*' && at(i_ + 1) == u'/') { i_ += 2; if (--depth == 0) break; }
                     else ++i_;
                 }
+                // Comments nest; one left open swallows the rest of the batch, which the
+                // server refuses rather than running what came before it.
+                if (depth > 0) throw msg::error(113);
                 continue;
             }
             break;
@@ -92,7 +95,7 @@ private:
         QString text;
         while (true) {
             if (i_ >= s_.size()) {
-                if (close == u'\'') throw msg::unclosedQuote(s_.mid(open + 1));
+                if (close == u'\'') throw msg::error(105, {s_.mid(open + 1)});
                 throw msg::syntaxNear(s_.mid(open), false);
             }
             const QChar c = s_.at(i_++);

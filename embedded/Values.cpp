@@ -6,6 +6,7 @@
 #include "embedded/Collation.h"
 #include "embedded/Errors.h"
 #include "common/Cp1254.h"
+#include "common/SqlConversion.h"
 
 #include <cmath>
 
@@ -26,11 +27,7 @@ bool isInteger(const QVariant& v) {
 QString stringTypeName(bool national) { return national ? QStringLiteral("nvarchar") : QStringLiteral("varchar"); }
 
 [[noreturn]] void notAllowed(const QString& from, SqlType to) {
-    throw msg::general(257, 16,
-                       QStringLiteral("Implicit conversion from data type %1 to %2 is not allowed. Use the CONVERT "
-                                      "function to run this query.")
-                           .arg(from, typeName(to)),
-                       Abort::Batch);
+    throw msg::error(257, {from, typeName(to)});
 }
 
 QString sourceName(const QVariant& v, bool national) {
@@ -47,10 +44,7 @@ qlonglong rangeChecked(qlonglong n, SqlType type) {
     const qlonglong lo = type == SqlType::SmallInt ? -32768 : -2147483648LL;
     const qlonglong hi = type == SqlType::SmallInt ? 32767 : 2147483647LL;
     if (n < lo || n > hi)
-        throw msg::general(8115, 16,
-                           QStringLiteral("Arithmetic overflow error converting expression to data type %1.")
-                               .arg(typeName(type)),
-                           Abort::Batch);
+        throw msg::error(8115, {typeName(type)});
     return n;
 }
 
@@ -59,34 +53,18 @@ QVariant toInteger(const QVariant& v, SqlType type, bool national) {
     if (isInteger(v)) return rangeChecked(v.toLongLong(), type);
     if (v.typeId() == QMetaType::Double) return rangeChecked(qlonglong(std::trunc(v.toDouble())), type);
     if (isString(v)) {
-        const QString s = v.toString().trimmed();
-        if (s.isEmpty()) return qlonglong(0);
-        bool ok = false;
-        const qlonglong n = s.toLongLong(&ok);
-        bool digits = ok;
-        for (qsizetype k = 0; ok && k < s.size(); ++k) {
-            const QChar c = s.at(k);
-            if (!(c.isDigit() && c.unicode() < 0x80) && !(k == 0 && (c == u'-' || c == u'+'))) digits = false;
-        }
-        if (!digits) {
-            if (ok == false && s.size() > 9) {
-                bool allDigits = true;
-                for (QChar c : s) allDigits = allDigits && (c.isDigit() || c == u'-' || c == u'+');
-                if (allDigits)
-                    throw msg::general(248, 16,
-                                       QStringLiteral("The conversion of the %1 value '%2' overflowed an %3 column.")
-                                           .arg(stringTypeName(national), v.toString(), typeName(type)),
-                                       Abort::BatchAndTransaction);
-            }
+        // The server reads an empty text as 0.
+        if (v.toString().trimmed().isEmpty()) return qlonglong(0);
+        qint64 n = 0;
+        const common::IntegerText read = common::sqlInteger(v.toString(), n);
+        if (read == common::IntegerText::NotANumber)
             throw msg::conversion(stringTypeName(national), v.toString(), typeName(type));
-        }
+        if (read == common::IntegerText::OutOfRange)
+            throw msg::error(248, {stringTypeName(national), v.toString(), typeName(type)});
         const qlonglong lo = type == SqlType::SmallInt ? -32768 : -2147483648LL;
         const qlonglong hi = type == SqlType::SmallInt ? 32767 : 2147483647LL;
         if (n < lo || n > hi)
-            throw msg::general(248, 16,
-                               QStringLiteral("The conversion of the %1 value '%2' overflowed an %3 column.")
-                                   .arg(stringTypeName(national), v.toString(), typeName(type)),
-                               Abort::BatchAndTransaction);
+            throw msg::error(248, {stringTypeName(national), v.toString(), typeName(type)});
         return n;
     }
     notAllowed(sourceName(v, national), type);
@@ -97,43 +75,20 @@ QVariant toBit(const QVariant& v, bool national) {
     if (isInteger(v)) return qlonglong(v.toLongLong() != 0);
     if (v.typeId() == QMetaType::Double) return qlonglong(v.toDouble() != 0.0);
     if (isString(v)) {
-        const QString s = v.toString().trimmed();
-        if (collation::asciiEquals(s, "TRUE")) return qlonglong(1);
-        if (collation::asciiEquals(s, "FALSE")) return qlonglong(0);
-        bool ok = false;
-        const double d = s.toDouble(&ok);
-        if (ok && !s.isEmpty()) return qlonglong(d != 0.0);
+        bool b = false;
+        if (common::sqlBoolean(v.toString(), b)) return qlonglong(b);
         throw msg::conversion(stringTypeName(national), v.toString(), QStringLiteral("bit"));
     }
     notAllowed(sourceName(v, national), SqlType::Bit);
-}
-
-QDateTime parseDateTime(const QString& text) {
-    const QString s = text.trimmed();
-    // clang-format off
-    static const char* const formats[] = {
-        "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd",
-        "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss", "yyyyMMdd HH:mm:ss.zzz", "yyyyMMdd HH:mm:ss",
-        "yyyyMMdd", "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm", "dd.MM.yyyy",
-    };
-    // clang-format on
-    for (const char* f : formats) {
-        QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
-        if (dt.isValid()) return dt;
-    }
-    return {};
 }
 
 QVariant toDateTime(const QVariant& v, bool national) {
     if (v.typeId() == QMetaType::QDateTime) return dateTimeText(v.toDateTime());
     if (v.typeId() == QMetaType::QDate) return dateTimeText(v.toDate().startOfDay());
     if (isString(v)) {
-        const QDateTime dt = parseDateTime(v.toString());
+        const QDateTime dt = common::sqlDateTime(v.toString());
         if (!dt.isValid())
-            throw msg::general(241, 16,
-                               QStringLiteral("Conversion failed when converting date and/or time from character "
-                                              "string."),
-                               Abort::BatchAndTransaction);
+            throw msg::error(241);
         return dateTimeText(dt);
     }
     notAllowed(sourceName(v, national), SqlType::DateTime);
@@ -157,7 +112,7 @@ QVariant toCharacter(const QVariant& v, SqlType type, int size, bool national) {
     if (size > 0 && s.size() > size) {
         qsizetype k = size;
         while (k < s.size() && s.at(k) == u' ') ++k;
-        if (k < s.size()) throw msg::truncated();
+        if (k < s.size()) throw msg::error(8152);
         s.truncate(size);
     }
     if (type == SqlType::Char && size > 0 && s.size() < size) s = s.leftJustified(size, u' ');

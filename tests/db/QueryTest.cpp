@@ -6,6 +6,7 @@
 #include "common/Cp1254.h"
 #include "common/TextFile.h"
 
+#include <functional>
 #include <QFile>
 
 using namespace dbtest;
@@ -314,5 +315,29 @@ TEST_F(QueryTest, PostOnATableWithoutAKeyChangesExactlyTheRowItRead) {
         q.close();
         EXPECT_TRUE(rows("select count(*) from ANAHTARSIZ where KODU = 'B' and IPTAL = 0").value(0).value(0).toInt() == 0)
             << d.ad;
+    }
+}
+
+// Every refusal of a query, the layer's own included, is left on the connection: a caller that
+// logs conn.errors() after catching never shows the previous statement's error instead.
+TEST_F(QueryTest, EveryRefusalIsLeftOnTheConnection) {
+    db::Query empty(conn, QStringLiteral("SELECT * FROM T WHERE KODU = 'yok'"));
+    const std::pair<const char*, std::function<void()>> refusals[] = {
+        {"not open", [&] { empty.value(QStringLiteral("KODU")); }},
+        {"unknown field", [&] { empty.open(); empty.value(QStringLiteral("YOK")); }},
+        {"set while browsing", [&] { empty.setString(QStringLiteral("KODU"), QStringLiteral("x")); }},
+        {"edit on no row", [&] { empty.edit(); }},
+        {"delete on no row", [&] { empty.deleteRow(); }},
+    };
+    for (const auto& [name, refuse] : refusals) {
+        EXPECT_THROW(run(QStringLiteral("SELECT * FROM YOK")), db::DbError);
+        ASSERT_EQ(conn.errors().first().number, 208) << name;
+        try {
+            refuse();
+            ADD_FAILURE() << name << " was not refused";
+        } catch (const db::DbError& e) {
+            ASSERT_FALSE(conn.errors().isEmpty()) << name;
+            EXPECT_EQ(conn.errors().first().description, e.errors().first().description) << name;
+        }
     }
 }

@@ -106,11 +106,13 @@ TEST_F(SessionTest, IdentityAndDescribeTable) {
     EXPECT_FALSE(session->describeTable(QStringLiteral("YOK")).has_value());
 }
 
-// A process killed in the middle of a load leaves a database that opens and holds every row
-// whose insert had returned.
-TEST_F(SessionTest, KilledWriterLosesNoReportedRow) {
+// A process killed in the middle of a load of ten-row transactions leaves a database that
+// opens and holds every transaction whose COMMIT had returned, and no part of the one it was
+// in. (Row-by-row autocommit through the database layer is KillSafetyTest's.)
+TEST_F(SessionTest, KilledWriterKeepsCommittedTransactionsWhole) {
     session->execute(QStringLiteral("create table K (NO int not null, ADI varchar(20) null, constraint PK_K primary key (NO))"));
     session.reset();
+    constexpr int rowsPerRound = 10;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const pid_t child = fork();
@@ -119,10 +121,15 @@ TEST_F(SessionTest, KilledWriterLosesNoReportedRow) {
         close(fds[0]);
         try {
             embedded::Session writer(dir.filePath(QStringLiteral("data")), QStringLiteral("D"));
-            for (int i = 0;; ++i) {
-                writer.execute(QStringLiteral("insert into K (NO, ADI) values (?, ?)"),
-                               {i, QStringLiteral("satır %1").arg(i)});
-                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(1);
+            for (int round = 0;; ++round) {
+                writer.beginTransaction();
+                for (int k = 0; k < rowsPerRound; ++k) {
+                    const int no = round * rowsPerRound + k;
+                    writer.execute(QStringLiteral("insert into K (NO, ADI) values (?, ?)"),
+                                   {no, QStringLiteral("satır %1").arg(no)});
+                }
+                writer.commit();
+                if (write(fds[1], &round, sizeof round) != sizeof round) _exit(1);
             }
         } catch (...) {
         }
@@ -130,14 +137,22 @@ TEST_F(SessionTest, KilledWriterLosesNoReportedRow) {
     }
     close(fds[1]);
     int reported = -1, value = 0;
-    while (reported < 300 && read(fds[0], &value, sizeof value) == sizeof value) reported = value;
+    while (reported < 100 && read(fds[0], &value, sizeof value) == sizeof value) reported = value;
+    // A writer that died before reporting enough proves nothing about a kill.
+    const bool alive = waitpid(child, nullptr, WNOHANG) == 0;
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     while (read(fds[0], &value, sizeof value) == sizeof value) reported = value;
     close(fds[0]);
+    ASSERT_TRUE(alive) << "the writer ended before it was killed";
+    ASSERT_GE(reported, 100);
     embedded::Session reader(dir.filePath(QStringLiteral("data")), QStringLiteral("D"));
-    const auto rs = reader.execute(QStringLiteral("select count(*) from K where NO <= ?"), {reported});
-    EXPECT_EQ(rs.first().rows.first().first().toLongLong(), reported + 1);
+    const auto rs = reader.execute(QStringLiteral("select count(*) from K"));
+    const qlonglong stored = rs.first().rows.first().first().toLongLong();
+    // The round whose COMMIT returned just before the kill may be stored without its report.
+    EXPECT_EQ(stored % rowsPerRound, 0) << stored;
+    EXPECT_GE(stored, (reported + 1) * rowsPerRound);
+    EXPECT_LE(stored, (reported + 2) * rowsPerRound);
 }
 
 TEST(SessionOpen, MissingInitialCatalogFailsAsALogin) {

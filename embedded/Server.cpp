@@ -1,0 +1,177 @@
+// The server state of a session: master and the current database, transactions, statement
+// scopes, and the catalog kept in step with the file's schema generation.
+#include "embedded/Executor.h"
+
+#include "embedded/Databases.h"
+
+#include "embedded/Collation.h"
+#include "embedded/Errors.h"
+#include "embedded/Parser.h"
+#include "embedded/Values.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace embedded {
+
+using storage::ResetGuard;
+
+void Executor::runSql(const QString& sql) { storage::run(*s_.db, sql); }
+
+qlonglong Executor::schemaGeneration() {
+    return storage::scalar(*s_.db, QStringLiteral("PRAGMA user_version")).toLongLong();
+}
+
+void Executor::inStatementScope(const std::function<void()>& body) {
+    const bool nested = s_.tranCount > 0;
+    runSql(nested ? QStringLiteral("SAVEPOINT kv_stmt") : QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        body();
+        runSql(nested ? QStringLiteral("RELEASE kv_stmt") : QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            if (nested) {
+                runSql(QStringLiteral("ROLLBACK TO kv_stmt"));
+                runSql(QStringLiteral("RELEASE kv_stmt"));
+            } else {
+                runSql(QStringLiteral("ROLLBACK"));
+            }
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void Executor::inDdlScope(const std::function<int()>& body) {
+    int table = 0;
+    qlonglong generation = 0;
+    try {
+        inStatementScope([&] {
+            table = body();
+            // Other connections notice the change through the schema generation in the file header.
+            generation = (schemaGeneration() + 1) & 0x7FFFFFFF;
+            s_.db->exec(QStringLiteral("PRAGMA user_version = %1").arg(generation));
+        });
+    } catch (...) {
+        // The body changes only the file; the catalog is read again in case a rollback failed half-way.
+        reloadCatalog();
+        throw;
+    }
+    // Only the changed table is read again: a script of N tables costs N, not N squared.
+    s_.catalog.reloadTable(*s_.db, table);
+    s_.catalogStamp = generation;
+    ++s_.version;
+}
+
+void Executor::reloadCatalog() {
+    s_.catalogStamp = schemaGeneration();
+    s_.catalog = Catalog::load(*s_.db, s_.masterSchema);
+    ++s_.version;
+}
+
+void Executor::refreshCatalog() {
+    // Inside a transaction this connection holds the write lock: nobody else can change the schema.
+    if (s_.tranCount > 0) return;
+    if (schemaGeneration() != s_.catalogStamp) reloadCatalog();
+}
+
+void Executor::beginTransaction() {
+    if (s_.tranCount == 0) runSql(QStringLiteral("BEGIN IMMEDIATE"));
+    ++s_.tranCount;
+}
+
+void Executor::commitTransaction() {
+    if (s_.tranCount == 0)
+        throw msg::error(3902);
+    if (--s_.tranCount == 0) runSql(QStringLiteral("COMMIT"));
+}
+
+void Executor::rollbackTransaction() {
+    if (s_.tranCount == 0)
+        throw msg::error(3903);
+    s_.tranCount = 0;
+    runSql(QStringLiteral("ROLLBACK"));
+    reloadCatalog();
+}
+
+void Executor::openServer() {
+    if (!QDir().mkpath(s_.serverFolder))
+        throw msg::error(5123, {s_.serverFolder});
+    s_.masterPath = QDir(s_.serverFolder).filePath(QStringLiteral("master.db"));
+    try {
+        s_.db = std::make_unique<storage::Database>(s_.masterPath, true);
+        s_.masterSchema = QStringLiteral("main");
+        s_.database = QStringLiteral("master");
+        // Opening an initialized server only reads: no write lock on master for every connection.
+        storage::Statement& ready = s_.db->prepare(QStringLiteral(
+            "SELECT count(*) FROM sqlite_master WHERE name IN ('sysindexes', 'sysdatabases', 'kv_columns')"));
+        bool initialized = false;
+        {
+            ResetGuard guard{ready};
+            initialized = ready.step() && ready.column(0).toLongLong() == 3;
+        }
+        if (initialized) {
+            reloadCatalog();
+            return;
+        }
+        runSql(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            catalog::initialize(*s_.db, true);
+            storage::Statement& has = s_.db->prepare(QStringLiteral("SELECT count(*) FROM sysdatabases WHERE dbid = 1"));
+            bool present = false;
+            {
+                ResetGuard guard{has};
+                present = has.step() && has.column(0).toLongLong() > 0;
+            }
+            if (!present) {
+                storage::Statement& add = s_.db->prepare(
+                    QStringLiteral("INSERT INTO sysdatabases(name, dbid, filename, crdate) VALUES ('master', 1, ?, ?)"));
+                ResetGuard guard{add};
+                add.bind(0, QDir::toNativeSeparators(s_.masterPath));
+                add.bind(1, values::dateTimeText(QDateTime::currentDateTime()));
+                add.step();
+            }
+            runSql(QStringLiteral("COMMIT"));
+        } catch (...) {
+            try { runSql(QStringLiteral("ROLLBACK")); } catch (...) {}
+            throw;
+        }
+        reloadCatalog();
+    } catch (const SqlError& e) {
+        if (e.fault == StorageFault::None) throw;
+        throw msg::error(5120, {s_.masterPath, e.messages.first().text}, 1);
+    }
+}
+
+void Executor::useDatabase(const QString& name) {
+    storage::Statement& find = s_.db->prepare(
+        QStringLiteral("SELECT name, filename, dbid FROM %1.sysdatabases WHERE name = ? COLLATE kv_tr").arg(s_.masterSchema));
+    QString actual, file;
+    qlonglong dbid = 0;
+    {
+        ResetGuard guard{find};
+        find.bind(0, name);
+        if (!find.step()) throw msg::error(911, {name});
+        actual = find.column(0).toString();
+        file = find.column(1).toString();
+        dbid = find.column(2).toLongLong();
+    }
+    if (s_.tranCount > 0) throw msg::notImplemented(QStringLiteral("işlem (transaction) içinde USE"));
+    std::unique_ptr<storage::Database> db;
+    QString masterSchema = QStringLiteral("main");
+    if (dbid == 1) {
+        db = std::make_unique<storage::Database>(s_.masterPath, false);
+    } else {
+        db = databases::open(file, s_.masterPath);
+        masterSchema = QStringLiteral("kv_master");
+        databases::noteInUse(file);
+    }
+    if (s_.db && s_.database.compare(QStringLiteral("master"), Qt::CaseInsensitive) != 0)
+        databases::release(s_.db->path());
+    s_.db = std::move(db);
+    s_.masterSchema = masterSchema;
+    s_.database = actual;
+    reloadCatalog();
+}
+
+}  // namespace embedded
