@@ -9,9 +9,14 @@
 #include "cipher/Sifre.h"
 
 #include "cli/Sorgu.h"
+#include "komutlar/Kancalar.h"
 #include "provisioning/Veritabani.h"
 #include "reftables/Katalog.h"
 #include "reftables/Komutlar.h"
+#include "texts/Tamamlayici.h"
+#include "texts/Yazilar.h"
+
+#include <QFileInfo>
 
 #include <exception>
 #include <stdexcept>
@@ -84,6 +89,25 @@ int aktar(Baglam& b) {
     return 0;
 }
 
+int tamamlayici(Baglam& b) {
+    texts::TamamlayiciBilgiYukle(b.modul);
+    return 0;
+}
+
+// Without files: every template of Tablolar after the question. With files: those files, as
+// the window's file dialog would return them.
+int yazilar(Baglam& b) {
+    if (b.argumanlar.isEmpty()) {
+        texts::TumSerbestYazilariYukle(b.modul);
+        return 0;
+    }
+    QStringList dosyalar;
+    for (const QString& ad : b.argumanlar) dosyalar.append(QFileInfo(ad).absoluteFilePath());
+    b.terminal.setChosenFiles(dosyalar);
+    texts::SecilenSerbestYazilariYukle(b.modul);
+    return 0;
+}
+
 const std::vector<Komut>& komutlar() {
     // clang-format off
     static const std::vector<Komut> tablo = {
@@ -91,11 +115,13 @@ const std::vector<Komut>& komutlar() {
         {QStringLiteral("coz"),     1, 1, QStringLiteral("ANAHTAR"),              QStringLiteral("standart girişin her satırının şifresini ANAHTAR ile çözer"), coz},
         {QStringLiteral("sorgu"),   1, 2, QStringLiteral("[--master] \"T-SQL\""), QStringLiteral("bir komut yığınını hedef veritabanında (ya da master'da) çalıştırır, satırları yazar"), sorguKomutu},
         {QStringLiteral("kontrol"), 0, 0, QString(),                            QStringLiteral("veritabanının oluşturulup oluşturulmadığını denetler"), kontrol},
-        {QStringLiteral("olustur"), 0, 0, QString(),                            QStringLiteral("veritabanını oluşturur ve şema betiğini çalıştırır"), olustur},
+        {QStringLiteral("olustur"), 0, 0, QString(),                            QStringLiteral("veritabanını oluşturur, şema betiğini çalıştırır ve bütün verileri yükler"), olustur},
         {QStringLiteral("tablo"),   1, 1, QStringLiteral("\"<başlık>\""),        QStringLiteral("listede başlığı verilen tek tabloyu günceller"), tekTablo},
         {QStringLiteral("tum"),     0, 0, QString(),                            QStringLiteral("tüm tabloları günceller"), tum},
         {QStringLiteral("degisen"), 0, 0, QString(),                            QStringLiteral("en son değişen tabloları günceller"), degisen},
         {QStringLiteral("aktar"),   0, 0, QString(),                            QStringLiteral("bütün başvuru tablolarını sırayla aktarır (ilerleme çubuğuyla)"), aktar},
+        {QStringLiteral("tamamlayici"), 0, 0, QString(),                        QStringLiteral("tamamlayıcı bilgi tablolarını yeniden yükler"), tamamlayici},
+        {QStringLiteral("yazilar"), 0, 100000, QStringLiteral("[DOSYA...]"),    QStringLiteral("serbest format yazılarını yükler (dosya verilmezse Tablolar'dakilerin tümünü)"), yazilar},
     };
     // clang-format on
     return tablo;
@@ -158,10 +184,30 @@ int calistir(const QStringList& arguments, const Ortam& ortam, QTextStream& in, 
     TerminalPenceresi pencere(in, out, err, {s.evet, ortam.girisTerminal, ortam.hataTerminal});
     try {
         Modul modul(s.klasor, pencere);
-        baslangic(modul, {});
-        Baglam baglam{modul, s.argumanlar, in, out, err};
-        const int sonuc = s.komut->calistir(baglam);
+        komutlar::kancalariKur(modul);
+        Gunluk& gunluk = modul.gunluk();
+        gunluk.basla(QStringLiteral("kavandb-cli ") + s.komut->ad);
+        int sonuc = 0;
+        try {
+            baslangic(modul, {});
+            Baglam baglam{modul, s.argumanlar, in, out, err, pencere};
+            sonuc = s.komut->calistir(baglam);
+        } catch (const KullanimHatasi&) {
+            gunluk.bitir(modul.sonuc);
+            throw;
+        } catch (const std::exception& e) {
+            gunluk.bitir(modul.sonuc, hataMesaji(e));
+            throw;
+        }
+        gunluk.bitir(modul.sonuc);
         out.flush();
+        // A failure or a Cancel that the log reported, not thrown, decides the status too.
+        if (modul.sonuc.durum() == Sonuc::Durum::Hata) {
+            err << QStringLiteral("HATA: ") << modul.sonuc.neden() << '\n';
+            err.flush();
+            return 1;
+        }
+        if (modul.sonuc.durum() == Sonuc::Durum::Iptal) return 3;
         return sonuc;
     } catch (const KullanimHatasi&) {
         out.flush();

@@ -1,12 +1,14 @@
 // kavandb-cli: the tool's commands without a window.
 //   kavandb-cli [--klasor DIR] [--evet] KOMUT [ARGÜMAN...]
-// Exit status: 0 success, 1 an error ended the command ("HATA: ..." on stderr), 2 wrong usage.
+// Exit status: 0 success, 1 an error ended the command or the log reported a failure ("HATA: ..."
+// on stderr), 2 wrong usage, 3 a question was answered Cancel.
 #pragma once
 
 #include <QStringList>
 #include <QTextStream>
 
 class Modul;
+class TerminalPenceresi;
 
 namespace cli {
 
@@ -17,6 +19,7 @@ struct Baglam {
     QTextStream& in;
     QTextStream& out;
     QTextStream& err;
+    TerminalPenceresi& terminal;
 };
 
 // Thrown by a command that finds its arguments wrong: usage text and exit status 2.

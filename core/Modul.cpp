@@ -6,7 +6,9 @@
 #include <QDir>
 
 Modul::Modul(const QString& toolFolder, Pencere& p)
-    : pencere(p),
+    : gunluk_(toolFolder),
+      gunlukPenceresi_(p, gunluk_),
+      pencere(gunlukPenceresi_),
       anahtarlar(cipher::Anahtarlar::yukle(toolFolder)),
       KavanDB(toolFolder),
       DBMaster(toolFolder),
@@ -25,7 +27,19 @@ Modul::Modul(const QString& toolFolder, Pencere& p)
       DsYazilar(KavanDB, QStringLiteral("SELECT * FROM YAZILAR")),
       AQGTIP(ADOCon_GTIPDATA, QStringLiteral("SELECT * FROM GTIP")),
       AQOZELIZINLER(ADOCon_GTIPDATA, QStringLiteral("SELECT * FROM OZELIZINLER WHERE GTIP = :GTIP")),
-      klasor_(common::withTrailingSeparator(toolFolder)) {}
+      klasor_(common::withTrailingSeparator(toolFolder)) {
+    gunluk_.setSirlar([this] { return QStringList{Sifre, Edit4}; });
+}
+
+void kancayiCalistir(Modul& modul, const Kancalar::Komut& kanca, const QString& ad) {
+    if (kanca) {
+        kanca(modul);
+        return;
+    }
+    const QString neden = ad + QStringLiteral(" bu sürümde henüz desteklenmiyor.");
+    modul.pencere.appendLog(QStringLiteral("HATA: ") + neden);
+    modul.sonuc.hata(neden);
+}
 
 QString Modul::yol(const QString& relative) const {
     return QDir::cleanPath(klasor_ + relative);

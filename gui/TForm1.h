@@ -33,14 +33,16 @@ public:
 
     Modul& modul() { return modul_; }
 
-    // Runs a command as every handler does: edit boxes copied into the Modul first, any
-    // exception shown in an error box with its message.
-    void calistir(const std::function<void()>& komut);
+    // Runs a command as every handler does: edit boxes copied into the Modul first, the run
+    // recorded in the kept log under ad, any exception shown in an error box with its message.
+    void calistir(const std::function<void()>& komut, const QString& ad = QString());
 
     // Message boxes go here instead of to a person when set (tests). kind: the box shown;
     // the result is the answer (true = OK).
     enum class Kutu { Onay, Bilgi, Hata };
     static std::function<bool(Kutu kind, const QString& text)> kutuKancasi;
+    // The file dialog's choice comes from here instead of a person when set (tests).
+    static std::function<QStringList()> dosyaKancasi;
 
     // The log as its lines stand (Memo1 starts with one empty line; clearing leaves none).
     QStringList logSatirlari() const;
@@ -71,6 +73,12 @@ public:
     void Button5Click();
     void Button8Click();
     void Button1Click();
+    void Button7Click();
+    void TamamlaycBilgiYkle1Click();
+    void Button10Click();
+    void SerbestYazYkle1Click();
+    // First activation: the command of the run-mode word, if any (later activations start nothing).
+    void FormActivate();
 
     // Controls, under their component names.
     QTabWidget* PageControl1 = nullptr;
@@ -121,6 +129,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* tabloSayfasiKur();
@@ -134,4 +143,5 @@ private:
     Modul modul_;
     // Memo1's lines as the log knows them: at start one empty line, none after a clear.
     int logSatirSayisi_ = 1;
+    bool etkinlestirildi_ = false;
 };

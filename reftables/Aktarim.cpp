@@ -12,6 +12,9 @@
 #include "reftables/Metin.h"
 #include "reftables/Semalar.h"
 
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QSet>
 #include <optional>
 
 namespace reftables {
@@ -50,8 +53,16 @@ std::optional<bool> mantiksal(const QString& deger) {
     return sifirDisi;
 }
 
+// What one file changed, for the kept log.
+struct Sayaclar {
+    int eklenen = 0;
+    int guncellenen = 0;
+    QSet<QString> gecerliAnahtarlar;  // current before the file; what stays here was newly cancelled
+};
+
 struct Aktarim {
     Modul& modul;
+    Sayaclar* sayac;
     const QString& dosyaAdi;
     const AlanDilimleri& alanlar;
     const QString& trkAlani;
@@ -69,10 +80,14 @@ struct Aktarim {
         q.close();
         q.setParameter(QStringLiteral("KEY"), anahtar);
         q.open();
-        if (q.recordCount() > 0)
+        if (q.recordCount() > 0) {
             q.edit();
-        else
+            ++sayac->guncellenen;
+            sayac->gecerliAnahtarlar.remove(q.asString(alanlar[0].FieldName));
+        } else {
             q.append();
+            ++sayac->eklenen;
+        }
         if (alanlar[0].Alan) q.setString(alanlar[0].FieldName, anahtar);
         if (alanlar[1].Alan) {
             if (kkdf)
@@ -103,6 +118,10 @@ struct Aktarim {
     // Runs inside the transaction: the cancel marks, then every non-blank line.
     void veriler(const QString& tablo, const QStringList& satirlar) const {
         if (!ekKodlar) {
+            for (const db::ResultSet& rs : modul.KavanDB.execute(QStringLiteral("SELECT ") + alanlar[0].FieldName +
+                                                                 QStringLiteral(", IPTAL FROM ") + tablo))
+                for (const auto& row : rs.rows)
+                    if (row.value(1).isNull() || !row.value(1).toBool()) sayac->gecerliAnahtarlar.insert(row.value(0).toString());
             modul.IBUpdateSQL1.setText(QStringLiteral("UPDATE ") + tablo + QStringLiteral(" SET IPTAL = 1"));
             modul.IBUpdateSQL1.execute();
         }
@@ -132,13 +151,20 @@ struct Aktarim {
 
 void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
                 const AlanDilimleri& alanlar, const QString& TrklanacakAlanAdi, bool Buyut) {
+    QElapsedTimer sure;
+    sure.start();
     SemaAdimi(modul, DosyaAdi);
     QStringList satirlar = common::readLines(modul.tablolarDosyasi(DosyaAdi));
     modul.pencere.appendLog(TableName + QStringLiteral(" tablosu verileri işleniyor..."));
-    if (satirlar.isEmpty()) return;
+    if (satirlar.isEmpty()) {
+        modul.gunluk().dosyaNotu(DosyaAdi + QStringLiteral(": dosya boş, tablo değişmedi"));
+        return;
+    }
     for (QString& satir : satirlar) satir = cipher::MetinSifrele(satir, modul.anahtarlar.veri, false);
 
+    Sayaclar sayac;
     const Aktarim aktarim{modul,
+                          &sayac,
                           DosyaAdi,
                           alanlar,
                           TrklanacakAlanAdi,
@@ -152,6 +178,14 @@ void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
         islem.commit();
     }
     modul.KavanDB.close();
+    modul.gunluk().dosyaNotu(QStringLiteral("%1: %2 satır okundu, %3 satır eklendi, %4 satır güncellendi, "
+                                            "%5 satır yeni iptal edildi, süre %6 sn")
+                                 .arg(DosyaAdi)
+                                 .arg(satirlar.size())
+                                 .arg(sayac.eklenen)
+                                 .arg(sayac.guncellenen)
+                                 .arg(sayac.gecerliAnahtarlar.size())
+                                 .arg(QLocale().toString(double(sure.elapsed()) / 1000.0, 'f', 2)));
 }
 
 void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
