@@ -88,8 +88,6 @@ class GunlukPenceresi : public Pencere {
 public:
     GunlukPenceresi(Pencere& asil, Gunluk& gunluk) : asil_(asil), gunluk_(gunluk) {}
 
-    Pencere& asil() { return asil_; }
-
     void appendLog(const QString& line) override {
         gunluk_.satir(line);
         asil_.appendLog(line);

@@ -131,6 +131,7 @@ TEST_F(CliTest, CreatesChecksAndUpdatesOnTheSampleDelivery) {
     EXPECT_EQ(satirlar.last(),
               QStringLiteral("İŞLEM TAMAM: KavanDB veritabanı kullanıma hazırlanmıştır. İyi günlerde kullanın..."));
     EXPECT_TRUE(satirlar.contains(QStringLiteral("Serbest format yazıları yüklendi...")));
+    EXPECT_FALSE(s.out.contains(QStringLiteral("Kavane.exe"))) << "no Kavan.Exe in this folder: no upload line";
     const bool hataVar = s.out.contains(QStringLiteral("\nHATA"));
     EXPECT_EQ(s.kod, hataVar ? 1 : 0) << s.err.toStdString();
     EXPECT_EQ(s.err.contains(QStringLiteral("HATA: ")), hataVar);
