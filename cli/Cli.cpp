@@ -12,12 +12,15 @@
 #include "common/TextFile.h"
 
 #include "cli/Sorgu.h"
+#include "komutlar/Kancalar.h"
 #include "provisioning/Veritabani.h"
 #include "reftables/Katalog.h"
 #include "reftables/Komutlar.h"
 #include "reftables/Banka.h"
 #include "reftables/OzelIzinler.h"
 #include "reftables/Sifreleme.h"
+#include "texts/Tamamlayici.h"
+#include "texts/Yazilar.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -179,6 +182,25 @@ int ozelIzinler(Baglam& b) {
     return 0;
 }
 
+int tamamlayici(Baglam& b) {
+    texts::TamamlayiciBilgiYukle(b.modul);
+    return 0;
+}
+
+// Without files: every template of Tablolar after the question. With files: those files, as
+// the window's file dialog would return them.
+int yazilar(Baglam& b) {
+    if (b.argumanlar.isEmpty()) {
+        texts::TumSerbestYazilariYukle(b.modul);
+        return 0;
+    }
+    QStringList dosyalar;
+    for (const QString& ad : b.argumanlar) dosyalar.append(QFileInfo(ad).absoluteFilePath());
+    b.terminal.setChosenFiles(dosyalar);
+    texts::SecilenSerbestYazilariYukle(b.modul);
+    return 0;
+}
+
 const std::vector<Komut>& komutlar() {
     // clang-format off
     static const std::vector<Komut> tablo = {
@@ -186,7 +208,7 @@ const std::vector<Komut>& komutlar() {
         {QStringLiteral("coz"),      1, 1, QStringLiteral("ANAHTAR"),              QStringLiteral("standart girişin her satırının şifresini ANAHTAR ile çözer"), coz, true},
         {QStringLiteral("sorgu"),    1, 2, QStringLiteral("[--master] \"T-SQL\""), QStringLiteral("bir komut yığınını hedef veritabanında (ya da master'da) çalıştırır, satırları yazar"), sorguKomutu, false, sorguArgumanlari},
         {QStringLiteral("kontrol"),  0, 0, QString(),                            QStringLiteral("veritabanının oluşturulup oluşturulmadığını denetler"), kontrol},
-        {QStringLiteral("olustur"),  0, 0, QString(),                            QStringLiteral("veritabanını oluşturur ve şema betiğini çalıştırır"), olustur},
+        {QStringLiteral("olustur"),  0, 0, QString(),                            QStringLiteral("veritabanını oluşturur, şema betiğini çalıştırır ve bütün verileri yükler"), olustur},
         {QStringLiteral("tablolar"), 0, 0, QString(),                            QStringLiteral("tek tablo güncellemesinin başlıklarını listedeki sırayla yazar"), tablolar, true},
         {QStringLiteral("tablo"),    1, 1, QStringLiteral("\"<başlık>\""),        QStringLiteral("listede başlığı verilen tek tabloyu günceller"), tekTablo},
         {QStringLiteral("tum"),      0, 0, QString(),                            QStringLiteral("tüm tabloları günceller"), tum},
@@ -195,6 +217,8 @@ const std::vector<Komut>& komutlar() {
         {QStringLiteral("sifrele-dosya"), 1, 1, QStringLiteral("AD"),             QStringLiteral("Tablolar/Acik/AD dosyasını şifreler, Tablolar ile Velkora.exe/Tablolar klasörlerine yazar"), sifreleDosya},
         {QStringLiteral("banka"),   0, 0, QString(),                            QStringLiteral("geçerli klasördeki Bankalar.txt'den Bankalar2.txt'yi üretir"), banka},
         {QStringLiteral("ozel-izinler"), 0, 0, QString(),                       QStringLiteral("OZELBASLIK ve OZEL tablolarını boşaltır (özel izinler aktarımı)"), ozelIzinler},
+        {QStringLiteral("tamamlayici"), 0, 0, QString(),                        QStringLiteral("tamamlayıcı bilgi tablolarını yeniden yükler"), tamamlayici},
+        {QStringLiteral("yazilar"), 0, 100000, QStringLiteral("[DOSYA...]"),    QStringLiteral("serbest format yazılarını yükler (dosya verilmezse Tablolar'dakilerin tümünü)"), yazilar},
     };
     // clang-format on
     return tablo;
@@ -302,9 +326,23 @@ int komutuCalistir(const Secenekler& s, const Ortam& ortam, QTextStream& in, QTe
         if (!sorun.isEmpty()) return hataVer(out, err, sorun);
     }
     Modul modul(s.klasor, pencere);
-    if (!s.komut->klasorsuz) baslangic(modul, {});
-    Baglam baglam{modul, s.argumanlar, in, out, err};
-    const int kod = s.komut->calistir(baglam);
+    komutlar::kancalariKur(modul);
+    // The kept log belongs to commands on a tool folder; sifrele and coz have none.
+    Gunluk* gunluk = s.komut->klasorsuz ? nullptr : &modul.gunluk();
+    if (gunluk) gunluk->basla(QStringLiteral("kavandb-cli ") + s.komut->ad);
+    int kod = 0;
+    try {
+        if (!s.komut->klasorsuz) baslangic(modul, {});
+        Baglam baglam{modul, s.argumanlar, in, out, err, pencere};
+        kod = s.komut->calistir(baglam);
+    } catch (const KullanimHatasi&) {
+        if (gunluk) gunluk->bitir(modul.sonuc);
+        throw;
+    } catch (const std::exception& e) {
+        if (gunluk) gunluk->bitir(modul.sonuc, hataMesaji(e));
+        throw;
+    }
+    if (gunluk) gunluk->bitir(modul.sonuc);
     out.flush();
     switch (modul.sonuc.durum()) {
     case Sonuc::Durum::Hata: return hataVer(out, err, modul.sonuc.neden());

@@ -9,6 +9,7 @@
 #include <QTextStream>
 
 class Modul;
+class TerminalPenceresi;
 
 namespace cli {
 
@@ -19,6 +20,7 @@ struct Baglam {
     QTextStream& in;
     QTextStream& out;
     QTextStream& err;
+    TerminalPenceresi& terminal;
 };
 
 inline constexpr int kBasarili = 0;

@@ -65,8 +65,8 @@ void TerminalPenceresi::message(const QString& text) {
 }
 
 QStringList TerminalPenceresi::chooseFiles() {
-    message(QStringLiteral("Komut satırında dosya seçilemez; hiçbir dosya seçilmedi."));
-    return {};
+    if (chosenFiles_.isEmpty()) message(QStringLiteral("Komut satırında dosya seçilmedi."));
+    return chosenFiles_;
 }
 
 // No buttons on a terminal.

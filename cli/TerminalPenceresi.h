@@ -31,6 +31,8 @@ public:
     void requestQuit() override;
 
     bool quitRequested() const { return quitRequested_; }
+    // What the file dialog returns: the files named on the command line.
+    void setChosenFiles(const QStringList& files) { chosenFiles_ = files; }
 
 private:
     void cubuguCiz();
@@ -46,4 +48,5 @@ private:
     QString status_;
     bool cubukCizili_ = false;
     bool quitRequested_ = false;
+    QStringList chosenFiles_;
 };

@@ -16,7 +16,9 @@ QString mutlak(const QString& folder) {
 }  // namespace
 
 Modul::Modul(const QString& toolFolder, Pencere& p)
-    : pencere(p),
+    : gunluk_(mutlak(toolFolder)),
+      gunlukPenceresi_(p, gunluk_),
+      pencere(gunlukPenceresi_),
       anahtarlar(cipher::Anahtarlar::yukle(mutlak(toolFolder))),
       KavanDB(mutlak(toolFolder)),
       DBMaster(mutlak(toolFolder)),
@@ -35,7 +37,19 @@ Modul::Modul(const QString& toolFolder, Pencere& p)
       DsYazilar(KavanDB, QStringLiteral("SELECT * FROM YAZILAR")),
       AQGTIP(ADOCon_GTIPDATA, QStringLiteral("SELECT * FROM GTIP")),
       AQOZELIZINLER(ADOCon_GTIPDATA, QStringLiteral("SELECT * FROM OZELIZINLER WHERE GTIP = :GTIP")),
-      klasor_(common::withTrailingSeparator(mutlak(toolFolder))) {}
+      klasor_(common::withTrailingSeparator(mutlak(toolFolder))) {
+    gunluk_.setSirlar([this] { return QStringList{Sifre, Edit4}; });
+}
+
+void kancayiCalistir(Modul& modul, const Kancalar::Komut& kanca, const QString& ad) {
+    if (kanca) {
+        kanca(modul);
+        return;
+    }
+    const QString neden = ad + QStringLiteral(" bu sürümde henüz desteklenmiyor.");
+    modul.pencere.appendLog(QStringLiteral("HATA: ") + neden);
+    modul.sonuc.hata(neden);
+}
 
 QString Modul::yol(const QString& relative) const {
     return QDir::cleanPath(klasor_ + relative);

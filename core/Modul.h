@@ -4,6 +4,7 @@
 // Commands take a Modul& and report through its Pencere.
 #pragma once
 
+#include "core/Gunluk.h"
 #include "core/Pencere.h"
 #include "core/Sonuc.h"
 #include "db/Command.h"
@@ -12,8 +13,28 @@
 #include "cipher/Anahtarlar.h"
 
 #include <QString>
+#include <functional>
+
+class Modul;
+
+// Commands that a lower layer runs but may not include (the population in provisioning, the
+// run modes in core, the all-tables update in reftables). The fronts set them once, at start,
+// through komutlar::kancalariKur; an unset hook refuses with a log line (kancayiCalistir).
+struct Kancalar {
+    using Komut = std::function<void(Modul&)>;
+    Komut TopluAktar;                // "&Aktar": the bulk import of every reference table
+    Komut GTIP2002Guncelle;          // the tariff update, asking its own question
+    Komut TamamlayiciBilgiYukle;     // the supplementary information load
+    Komut SerbestYaziYukle;          // every template of Tablolar, without a question
+    Komut TumTablolariGuncelle;      // "Tüm Tabloları Güncelle"
+    Komut DegisenTablolariGuncelle;  // "En Son Değişen Tabloları Güncelle"
+};
 
 class Modul {
+    // Declared first: `pencere` refers to them.
+    Gunluk gunluk_;
+    GunlukPenceresi gunlukPenceresi_;
+
 public:
     // toolFolder: the folder of the tool (settings file, Tablolar, data); a relative folder is
     // taken from the current folder at construction and kept absolute.
@@ -21,7 +42,11 @@ public:
     Modul(const Modul&) = delete;
     Modul& operator=(const Modul&) = delete;
 
+    // The front's Pencere, every log line also going into the kept log.
     Pencere& pencere;
+    Gunluk& gunluk() { return gunluk_; }
+
+    Kancalar kancalar;
 
     // State fields.
     QString PARAMETRE;
@@ -75,3 +100,7 @@ public:
 private:
     QString klasor_;
 };
+
+// Runs a hook; an unset one logs "HATA: <ad> bu sürümde henüz desteklenmiyor." and records the
+// failure in modul.sonuc instead of pretending the step ran.
+void kancayiCalistir(Modul& modul, const Kancalar::Komut& kanca, const QString& ad);

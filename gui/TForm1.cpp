@@ -4,13 +4,17 @@
 
 #include "core/Ayarlar.h"
 #include "core/Baslangic.h"
+#include "core/CalismaKipi.h"
 #include "core/HataMesaji.h"
+#include "komutlar/Kancalar.h"
 #include "provisioning/Veritabani.h"
 #include "reftables/Katalog.h"
 #include "reftables/Komutlar.h"
 #include "reftables/Banka.h"
 #include "reftables/OzelIzinler.h"
 #include "reftables/Sifreleme.h"
+#include "texts/Tamamlayici.h"
+#include "texts/Yazilar.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -44,6 +48,7 @@
 #include <QVBoxLayout>
 
 std::function<bool(TForm1::Kutu, const QString&)> TForm1::kutuKancasi;
+std::function<QStringList()> TForm1::dosyaKancasi;
 
 namespace {
 
@@ -132,6 +137,7 @@ void kirmiziYazi(QPushButton* b) {
 TForm1::TForm1(const QString& toolFolder, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), modul_(toolFolder, *this) {
     qtCevirisiniYukle();
+    komutlar::kancalariKur(modul_);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kBaslik);
     setWindowIcon(QIcon(amblem(64)));
@@ -177,6 +183,12 @@ TForm1::TForm1(const QString& toolFolder, const QStringList& arguments, QWidget*
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    connect(Button9, &QPushButton::clicked, this, [this] { TamamlaycBilgiYkle1Click(); });
+    connect(TamamlaycBilgiYkle1, &QAction::triggered, this, [this] { TamamlaycBilgiYkle1Click(); });
+    connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
+    connect(TumSerbestFormatYazilariniYukle1, &QAction::triggered, this, [this] { Button10Click(); });
+    connect(SerbestYazYkle1, &QAction::triggered, this, [this] { SerbestYazYkle1Click(); });
     Edit2->installEventFilter(this);
     // Esc presses the close button, as the form's cancel button, but only while no drop-down
     // list is open: then it closes the list (a window manager may hand the key to the window).
@@ -455,19 +467,26 @@ void TForm1::menuKur() {
 }
 
 void TForm1::FormCreate(const QStringList& arguments) {
-    calistir([&] { baslangic(modul_, arguments); });
+    calistir([&] { baslangic(modul_, arguments); }, QStringLiteral("Başlangıç"));
     moduldenKutulara();
 }
 
-void TForm1::calistir(const std::function<void()>& komut) {
+void TForm1::calistir(const std::function<void()>& komut, const QString& ad) {
     kutulariModuleYaz();
+    modul_.sonuc.sifirla();
+    QString kayitAdi = QStringLiteral("Pencere: ") + (ad.isEmpty() ? QStringLiteral("komut") : ad);
+    if (!modul_.PARAMETRE.isEmpty()) kayitAdi += QStringLiteral(" [") + modul_.PARAMETRE + u']';
+    modul_.gunluk().basla(kayitAdi);
+    QString hata;
     try {
         komut();
     } catch (const std::exception& e) {
-        kutuGoster(Kutu::Hata, hataMesaji(e));
+        hata = hataMesaji(e);
     } catch (...) {
-        kutuGoster(Kutu::Hata, QStringLiteral("Beklenmeyen bir hata oluştu."));
+        hata = QStringLiteral("Beklenmeyen bir hata oluştu.");
     }
+    modul_.gunluk().bitir(modul_.sonuc, hata);
+    if (!hata.isEmpty()) kutuGoster(Kutu::Hata, hata);
 }
 
 void TForm1::kutulariModuleYaz() {
@@ -485,53 +504,90 @@ void TForm1::moduldenKutulara() {
 }
 
 void TForm1::SpeedButton1Click() {
-    calistir([this] { ::AyarlariKaydet(modul_); });
+    calistir([this] { ::AyarlariKaydet(modul_); }, SpeedButton1->text());
 }
 
 void TForm1::Edit2Exit() {
-    calistir([this] { ::VeritabaniAdiDegisti(modul_); });
+    calistir([this] { ::VeritabaniAdiDegisti(modul_); }, QStringLiteral("Veritabanı adı"));
 }
 
 void TForm1::Button4Click() {
-    calistir([this] { appendLog(QStringLiteral("GTIP tablosu verileri işleniyor (2002 Öncesi) ...")); });
+    calistir([this] { modul_.pencere.appendLog(QStringLiteral("GTIP tablosu verileri işleniyor (2002 Öncesi) ...")); },
+             Button4->text());
 }
 
 void TForm1::BitBtn4Click() { close(); }
 
 void TForm1::BitBtn1Click() {
-    calistir([this] { provisioning::VeritabaniKontrol(modul_); });
+    calistir([this] { provisioning::VeritabaniKontrol(modul_); }, BitBtn1->text());
 }
 
 void TForm1::BitBtn2Click() {
-    calistir([this] { provisioning::VeritabaniOlustur(modul_); });
+    calistir([this] { provisioning::VeritabaniOlustur(modul_); }, BitBtn2->text());
 }
 
 void TForm1::BitBtn3Click() {
-    calistir([this] { reftables::TekTabloGuncelle(modul_, ComboBox1->currentText(), ComboBox1->currentIndex()); });
+    calistir([this] { reftables::TekTabloGuncelle(modul_, ComboBox1->currentText(), ComboBox1->currentIndex()); },
+             BitBtn3->text().trimmed() + QStringLiteral(": ") + ComboBox1->currentText());
 }
 
 void TForm1::Button5Click() {
-    calistir([this] { reftables::TumTablolariGuncelle(modul_); });
+    calistir([this] { reftables::TumTablolariGuncelle(modul_); }, Button5->text());
 }
 
 void TForm1::Button8Click() {
-    calistir([this] { reftables::DegisenTablolariGuncelle(modul_); });
+    calistir([this] { reftables::DegisenTablolariGuncelle(modul_); }, Button8->text());
 }
 
 void TForm1::Button1Click() {
-    calistir([this] { reftables::TopluAktar(modul_); });
+    calistir([this] { reftables::TopluAktar(modul_); }, Button1->text());
+}
+
+void TForm1::Button7Click() {
+    calistir([this] { TarifeKomutu(modul_); }, Button7->text());
+}
+
+void TForm1::TamamlaycBilgiYkle1Click() {
+    calistir([this] { texts::TamamlayiciBilgiYukle(modul_); }, Button9->text());
+}
+
+void TForm1::Button10Click() {
+    calistir([this] { texts::TumSerbestYazilariYukle(modul_); }, Button10->text());
+}
+
+void TForm1::SerbestYazYkle1Click() {
+    calistir([this] { texts::SecilenSerbestYazilariYukle(modul_); }, SerbestYazYkle1->text());
+}
+
+void TForm1::FormActivate() {
+    if (etkinlestirildi_) return;
+    etkinlestirildi_ = true;
+    QApplication::processEvents();
+    QMainWindow::repaint();
+    switch (kipKomutu(modul_.PARAMETRE)) {
+    case KipKomutu::Tarife: Button7Click(); break;
+    case KipKomutu::Degisen: Button8Click(); break;
+    case KipKomutu::Tum: Button5Click(); break;
+    case KipKomutu::Tamamlayici: TamamlaycBilgiYkle1Click(); break;
+    case KipKomutu::Yok: break;
+    }
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
 void TForm1::Button2Click() {
-    calistir([this] { reftables::BankaDosyasiDuzenle(modul_); });
+    calistir([this] { reftables::BankaDosyasiDuzenle(modul_); }, Button2->text());
 }
 
 void TForm1::Button3Click() {
-    calistir([this] { reftables::OzelIzinleriAktar(modul_); });
+    calistir([this] { reftables::OzelIzinleriAktar(modul_); }, Button3->text());
 }
 
 void TForm1::Button6Click() {
-    calistir([this] { reftables::VeriDosyalariniSifrele(modul_); });
+    calistir([this] { reftables::VeriDosyalariniSifrele(modul_); }, Button6->text());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -618,6 +674,8 @@ bool TForm1::confirm(const QString& text) { return kutuGoster(Kutu::Onay, text);
 void TForm1::message(const QString& text) { kutuGoster(Kutu::Bilgi, text); }
 
 QStringList TForm1::chooseFiles() {
+    OpenDialog1->setDirectory(modul_.yol(QStringLiteral("Tablolar")));
+    if (dosyaKancasi) return dosyaKancasi();
     if (OpenDialog1->exec() != QDialog::Accepted) return {};
     return OpenDialog1->selectedFiles();
 }

@@ -33,14 +33,16 @@ public:
 
     Modul& modul() { return modul_; }
 
-    // Runs a command as every handler does: edit boxes copied into the Modul first, any
-    // exception shown in an error box with its message.
-    void calistir(const std::function<void()>& komut);
+    // Runs a command as every handler does: edit boxes copied into the Modul first, the run
+    // recorded in the kept log under ad, any exception shown in an error box with its message.
+    void calistir(const std::function<void()>& komut, const QString& ad = QString());
 
     // Message boxes go here instead of to a person when set (tests). kind: the box shown;
     // the result is the answer (true = OK).
     enum class Kutu { Onay, Bilgi, Hata };
     static std::function<bool(Kutu kind, const QString& text)> kutuKancasi;
+    // The file dialog's choice comes from here instead of a person when set (tests).
+    static std::function<QStringList()> dosyaKancasi;
 
     // The log as its lines stand (Memo1 starts with one empty line; clearing leaves none).
     QStringList logSatirlari() const;
@@ -74,6 +76,12 @@ public:
     void Button2Click();
     void Button3Click();
     void Button6Click();
+    void Button7Click();
+    void TamamlaycBilgiYkle1Click();
+    void Button10Click();
+    void SerbestYazYkle1Click();
+    // First activation: the command of the run-mode word, if any (later activations start nothing).
+    void FormActivate();
 
     // Controls, under their component names.
     QTabWidget* PageControl1 = nullptr;
@@ -124,6 +132,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* tabloSayfasiKur();
@@ -139,4 +148,5 @@ private:
     int logSatirSayisi_ = 1;
     // The table list closed during the key event being handled: that Esc was the list's.
     bool listeYeniKapandi_ = false;
+    bool etkinlestirildi_ = false;
 };

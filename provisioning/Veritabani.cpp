@@ -7,6 +7,7 @@
 #include "core/Modul.h"
 #include "common/TextFile.h"
 #include "provisioning/Batches.h"
+#include "provisioning/Doldurma.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,9 +84,15 @@ void VeritabaniOlustur(Modul& modul) {
     modul.DBMaster.close();
     modul.pencere.appendLog(ad + QStringLiteral(" veritabanı oluşturuldu..."));
 
-    if (!DbExists(modul, ad) || !CreateTables(modul)) return;
-    // SEAM: the initial population of the new database (reference tables, tariff,
-    // supplementary information, text templates, the client executable) continues here.
+    if (!DbExists(modul, ad)) {
+        modul.sonuc.hata(ad + QStringLiteral(" veritabanı oluşturuldu ama sunucuda bulunamadı."));
+        return;
+    }
+    if (!CreateTables(modul)) {
+        modul.sonuc.hata(QStringLiteral("Şema betiğinin bazı parçaları çalıştırılamadı."));
+        return;
+    }
+    VeritabaniniDoldur(modul);
 }
 
 bool CreateTables(Modul& modul) {

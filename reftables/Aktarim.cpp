@@ -17,7 +17,10 @@
 #include "reftables/Semalar.h"
 #include "reftables/VeriDosyasi.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
+#include <QSet>
 
 #include <optional>
 
@@ -57,12 +60,29 @@ std::optional<bool> mantiksal(const QString& deger) {
     return sifirDisi;
 }
 
+// What one file changed, for the kept log.
+struct Sayaclar {
+    int okunan = 0;
+    int eklenen = 0;
+    int guncellenen = 0;
+    QSet<QString> gecerliAnahtarlar;  // current before the file; what stays here was newly cancelled
+};
+
+// Keys compare as the server compares them, near enough for counting: case and trailing
+// spaces aside.
+QString sayacAnahtari(const QString& anahtar) {
+    QString k = anahtar;
+    while (k.endsWith(u' ')) k.chop(1);
+    return k.toCaseFolded();
+}
+
 // One file's rows, written one at a time. The general path reads each key with a query and
 // posts the row as the old dataset did. Where the table's key is the key slot's column alone,
 // the same outcome costs one statement per row: an UPDATE by key, and an INSERT only when it
 // changed nothing. Values go through the same column conversion either way.
 struct Aktarim {
     Modul& modul;
+    Sayaclar* sayac;
     const QString& dosyaAdi;
     const AlanDilimleri& alanlar;
     const QString& trkAlani;
@@ -164,7 +184,12 @@ struct Aktarim {
         modul.IBUpdateSQL1.setText(guncelleMetni);
         degerler.append(anahtar);
         modul.IBUpdateSQL1.execute(degerler);
-        if (modul.KavanDB.rowsAffected() > 0) return;
+        if (modul.KavanDB.rowsAffected() > 0) {
+            ++sayac->guncellenen;
+            sayac->gecerliAnahtarlar.remove(sayacAnahtari(anahtar));
+            return;
+        }
+        ++sayac->eklenen;
         degerler.removeLast();
         modul.IBUpdateSQL1.setText(ekleMetni);
         modul.IBUpdateSQL1.execute(degerler);
@@ -180,10 +205,14 @@ struct Aktarim {
         q.close();
         q.setParameter(QStringLiteral("KEY"), anahtar);
         q.open();
-        if (q.recordCount() > 0)
+        if (q.recordCount() > 0) {
             q.edit();
-        else
+            ++sayac->guncellenen;
+            sayac->gecerliAnahtarlar.remove(sayacAnahtari(q.asString(alanlar[0].FieldName)));
+        } else {
             q.append();
+            ++sayac->eklenen;
+        }
         if (alanlar[0].Alan) q.setString(alanlar[0].FieldName, anahtar);
         if (alanlar[1].Alan) {
             if (kkdf)
@@ -204,6 +233,11 @@ struct Aktarim {
     // file and descrambled a block of lines at a time.
     void veriler(const QString& tablo, const QString& yol) {
         if (!ekKodlar) {
+            for (const db::ResultSet& rs : modul.KavanDB.execute(QStringLiteral("SELECT ") + alanlar[0].FieldName +
+                                                                 QStringLiteral(", IPTAL FROM ") + tablo))
+                for (const auto& row : rs.rows)
+                    if (row.value(1).isNull() || !row.value(1).toBool())
+                        sayac->gecerliAnahtarlar.insert(sayacAnahtari(row.value(0).toString()));
             modul.IBUpdateSQL1.setText(QStringLiteral("UPDATE ") + tablo + QStringLiteral(" SET IPTAL = 1"));
             modul.IBUpdateSQL1.execute();
         }
@@ -228,6 +262,7 @@ struct Aktarim {
                 blok.append(satir);
                 numaralar.append(akis.lineNumber());
             }
+            sayac->okunan = akis.lineNumber();
             VeriSatirlariniCoz(blok, numaralar, modul.anahtarlar.veri, dosyaAdi);
             for (qsizetype i = 0; i < blok.size(); ++i) {
                 if (blok[i].isEmpty() || kirp(blok[i]).isEmpty()) continue;
@@ -258,15 +293,22 @@ void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
     // A file that is there is read and checked line by line before any database work, so a
     // file scrambled with another key (or not at all) leaves the table as it was. A missing
     // file still fails after the schema step, as it always did.
+    QElapsedTimer sure;
+    sure.start();
     const QString yol = modul.tablolarDosyasi(DosyaAdi);
     const bool varmis = QFileInfo::exists(yol);
     bool dolu = varmis && VeriDosyasiniDenetle(yol, modul.anahtarlar.veri, DosyaAdi);
     SemaAdimi(modul, DosyaAdi);
     if (!varmis) dolu = VeriDosyasiniDenetle(yol, modul.anahtarlar.veri, DosyaAdi);
     modul.pencere.appendLog(TableName + QStringLiteral(" tablosu verileri işleniyor..."));
-    if (!dolu) return;
+    if (!dolu) {
+        modul.gunluk().dosyaNotu(DosyaAdi + QStringLiteral(": dosya boş, tablo değişmedi"));
+        return;
+    }
 
+    Sayaclar sayac;
     Aktarim aktarim{modul,
+                    &sayac,
                     DosyaAdi,
                     alanlar,
                     TrklanacakAlanAdi,
@@ -280,6 +322,14 @@ void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
         islem.commit();
     }
     modul.KavanDB.close();
+    modul.gunluk().dosyaNotu(QStringLiteral("%1: %2 satır okundu, %3 satır eklendi, %4 satır güncellendi, "
+                                            "%5 satır yeni iptal edildi, süre %6 sn")
+                                 .arg(DosyaAdi)
+                                 .arg(sayac.okunan)
+                                 .arg(sayac.eklenen)
+                                 .arg(sayac.guncellenen)
+                                 .arg(sayac.gecerliAnahtarlar.size())
+                                 .arg(QLocale().toString(double(sure.elapsed()) / 1000.0, 'f', 2)));
 }
 
 void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,

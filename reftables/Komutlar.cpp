@@ -10,6 +10,17 @@
 #include <QFileInfo>
 
 namespace reftables {
+namespace {
+
+// Entries as the kept log names them when a run stops among them.
+template <class Dizi>
+QStringList girisAdlari(const Dizi& dizi) {
+    QStringList adlar;
+    for (const KatalogGirisi& giris : dizi) adlar.append(giris.TableName + QStringLiteral(" (") + giris.DosyaAdi + u')');
+    return adlar;
+}
+
+}  // namespace
 
 void GirisiCalistir(Modul& modul, const KatalogGirisi& giris) {
     for (const OnAdim& a : TabloKatalogu::onAdimlar(giris.TableName))
@@ -55,32 +66,40 @@ void TekTabloGuncelle(Modul& modul, const QString& caption, int position) {
                 modul.sonuc.hata(neden);
             }
             break;
-        case GirisTuru::Tarife: {
-            // Open seam: the tariff update (GTIP2002Guncelle) is called here once it exists.
-            // Until then the step refuses rather than confirm work it did not do.
-            const QString neden = caption + QStringLiteral(" güncellemesi bu sürümde henüz desteklenmiyor.");
-            p.appendLog(QStringLiteral("HATA: ") + neden);
-            modul.sonuc.hata(neden);
-            return;
-        }
+        case GirisTuru::Tarife:
+            kancayiCalistir(modul, modul.kancalar.GTIP2002Guncelle, QStringLiteral("GTIP tablosu güncellemesi"));
+            // A step that did not run never ends with the completion line.
+            if (!modul.kancalar.GTIP2002Guncelle) return;
+            break;
         }
     }
     p.appendLog(QStringLiteral("Aktarım işlemi tamamlandı..."));
 }
 
 void TumTablolariGuncelle(Modul& modul) {
-    for (const KatalogGirisi& giris : TabloKatalogu::dizi(KatalogKomutu::Hepsi)) {
+    const auto dizi = TabloKatalogu::dizi(KatalogKomutu::Hepsi);
+    QStringList adlar = girisAdlari(dizi);
+    adlar.append(QStringLiteral("Tamamlayıcı bilgi yüklemesi"));
+    Gunluk::Sira sira(modul.gunluk(), QStringLiteral("Tüm tablolar"), adlar);
+    int yer = 0;
+    for (const KatalogGirisi& giris : dizi) {
+        sira.adim(yer++);
         if (giris.tur == GirisTuru::Kosullu && !VarlikTesti(modul, giris)) continue;
         GirisiCalistir(modul, giris);
     }
-    // Open seam: the supplementary information load (TamamlaycBilgiYkle1Click) runs here
-    // once it exists.
+    sira.adim(yer);
+    kancayiCalistir(modul, modul.kancalar.TamamlayiciBilgiYukle, QStringLiteral("Tamamlayıcı bilgi yüklemesi"));
     modul.pencere.appendLog(QStringLiteral("İşlem tamamlandı..."));
 }
 
 void DegisenTablolariGuncelle(Modul& modul) {
-    for (const KatalogGirisi& giris : TabloKatalogu::dizi(KatalogKomutu::Degisen))
+    const auto dizi = TabloKatalogu::dizi(KatalogKomutu::Degisen);
+    Gunluk::Sira sira(modul.gunluk(), QStringLiteral("En son değişen tablolar"), girisAdlari(dizi));
+    int yer = 0;
+    for (const KatalogGirisi& giris : dizi) {
+        sira.adim(yer++);
         GirisiCalistir(modul, giris);
+    }
     modul.pencere.appendLog(QStringLiteral("İşlem tamamlandı..."));
     if (modul.PARAMETRE == QLatin1String("DEGISENKAPAT")) modul.pencere.requestQuit();
 }
@@ -90,8 +109,11 @@ void TopluAktar(Modul& modul) {
     p.setProgressRange(0, 39);
     p.setProgress(0);
     p.repaint();
+    const auto dizi = TabloKatalogu::dizi(KatalogKomutu::Yigin);
+    Gunluk::Sira sira(modul.gunluk(), QStringLiteral("Toplu aktarım"), girisAdlari(dizi));
     int yer = 0;
-    for (const KatalogGirisi& giris : TabloKatalogu::dizi(KatalogKomutu::Yigin)) {
+    for (const KatalogGirisi& giris : dizi) {
+        sira.adim(yer);
         GirisiCalistir(modul, giris);
         p.setProgress(++yer);
         p.repaint();

@@ -1,7 +1,9 @@
 // Prepares the sample delivery beside the built programs: every plain source in
 // Tablolar/Acik is scrambled line by line into Tablolar/, as the delivery's encryption tool
-// writes data files (code page 1254, CR LF, blank lines left out). The plain sources and the
-// sample schema script are copied along. Usage: OrnekHazirla <source Tablolar> <tool folder>
+// writes data files (code page 1254, CR LF, blank lines left out). The plain sources, the
+// sample schema script, the plain supplementary information files and the RTF templates are
+// copied along, and the client program's stand-in Kavan.Exe beside the tool.
+// Usage: OrnekHazirla <source Tablolar> <tool folder>
 #include "cipher/Anahtarlar.h"
 #include "cipher/Sifre.h"
 #include "common/TextFile.h"
@@ -51,8 +53,12 @@ int main(int argc, char** argv) {
             common::writeLines(hedef + u'/' + ad, sifreli);
             kopyala(acik.filePath(ad), acikHedef + u'/' + ad);
         }
-        for (const QString& ad : kaynak.entryList({QStringLiteral("*.sql")}, QDir::Files))
+        for (const QString& ad : kaynak.entryList({QStringLiteral("*.sql"), QStringLiteral("*.txt"),
+                                                   QStringLiteral("*.rtf")},
+                                                  QDir::Files))
             kopyala(kaynak.filePath(ad), hedef + u'/' + ad);
+        const QString exe = kaynak.filePath(QStringLiteral("../Kavan.Exe"));
+        if (QFile::exists(exe)) kopyala(exe, arac.filePath(QStringLiteral("Kavan.Exe")));
     } catch (const common::FileError& e) {
         err << "HATA: " << e.message() << '\n';
         return 1;

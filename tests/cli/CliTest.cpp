@@ -207,11 +207,29 @@ TEST_F(CliTest, CreatesChecksAndUpdatesOnTheSampleDelivery) {
     EXPECT_EQ(s.kod, 0);
     EXPECT_EQ(s.out, QStringLiteral("KavanDB daha önceden oluşturulmamış\n"));
 
+    // Created and filled; a step that reported a failure (the tariff update where it is not
+    // built in) makes the status 1, and only then.
     s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("olustur")}));
-    EXPECT_EQ(s.kod, 0) << s.err.toStdString();
-    EXPECT_EQ(s.out, QStringLiteral("KavanDB veritabanı oluşturuldu...\n"
-                                    "KavanDB veritabanı tabloları başarılı bir şekilde oluşturuldu...\n"));
+    QStringList satirlar = s.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(satirlar.isEmpty()) << s.err.toStdString();
+    EXPECT_EQ(satirlar.mid(0, 3),
+              (QStringList{"KavanDB veritabanı oluşturuldu...",
+                           "KavanDB veritabanı tabloları başarılı bir şekilde oluşturuldu...",
+                           "UYARI: Tablo veri aktarım işlemleri uzun sürebilir.Lütfen İŞLEM TAMAM a kadar bekleyiniz..."}));
+    EXPECT_EQ(satirlar.last(),
+              QStringLiteral("İŞLEM TAMAM: KavanDB veritabanı kullanıma hazırlanmıştır. İyi günlerde kullanın..."));
+    EXPECT_TRUE(satirlar.contains(QStringLiteral("Serbest format yazıları yüklendi...")));
+    EXPECT_FALSE(s.out.contains(QStringLiteral("Kavane.exe"))) << "no Kavan.Exe in this folder: no upload line";
+    const bool hataVar = s.out.contains(QStringLiteral("\nHATA"));
+    EXPECT_EQ(s.kod, hataVar ? 1 : 0) << s.err.toStdString();
+    EXPECT_EQ(s.err.contains(QStringLiteral("HATA: ")), hataVar);
     EXPECT_TRUE(QFile::exists(hedef.filePath(QStringLiteral("data/KavanDB_Dat.mdf"))));
+    s = calistir(klasorle({QStringLiteral("sorgu"), QStringLiteral("SELECT COUNT(*) FROM YAZILAR")}));
+    EXPECT_EQ(s.out, QStringLiteral("\n3\n"));
+
+    s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("olustur")}));
+    EXPECT_EQ(s.kod, 1) << "an existing database is refused";
+    EXPECT_EQ(s.out, QStringLiteral("HATA: KavanDB veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz...\n"));
 
     s = calistir(klasorle({QStringLiteral("kontrol")}));
     EXPECT_EQ(s.out, QStringLiteral("KavanDB daha önceden oluşturulmuş\n"));
@@ -361,4 +379,50 @@ TEST_F(CliTest, DamagedOrMissingDatabaseFileIsReportedAndDropDatabaseStartsOver)
     s = calistir(klasorle({"--evet", "olustur"}));
     EXPECT_EQ(s.kod, 0) << s.err.toStdString();
     EXPECT_TRUE(QFile::exists(mdf));
+}
+
+// The supplementary information and the templates through the built program, and a population
+// that stops at a failed step.
+TEST_F(CliTest, SupplementaryTemplatesAndAFailedPopulation) {
+    const QString kaynak = QStringLiteral(KAVANDB_SAMPLE);
+    QDir hedef(dir.path());
+    ASSERT_TRUE(hedef.mkdir(QStringLiteral("Tablolar")));
+    for (const QString& ad : QDir(kaynak).entryList(QDir::Files)) {
+        if (ad == QLatin1String("BirlikKodlari.txt")) continue;
+        ASSERT_TRUE(QFile::copy(kaynak + u'/' + ad, hedef.filePath(QStringLiteral("Tablolar/") + ad)));
+    }
+
+    Sonuc s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("olustur")}));
+    EXPECT_EQ(s.kod, 1);
+    EXPECT_TRUE(s.err.contains(QStringLiteral("BirlikKodlari.txt"))) << s.err.toStdString();
+    EXPECT_FALSE(s.out.contains(QStringLiteral("İŞLEM TAMAM: ")));
+
+    s = calistir(klasorle({QStringLiteral("tamamlayici")}));
+    EXPECT_EQ(s.kod, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out, QStringLiteral("Tamamlayıcı bilgi istenen GTIP ler yükleniyor...\n"
+                                    "6 Adet tamamlayıcı bilgi istenen GTIP kodu yüklendi...\n"
+                                    "Tamamlayıcı bilgi tabloları yükleniyor...\n"
+                                    "4 Adet tamamlayıcı tablo bilgisi yüklendi...\n"));
+
+    s = calistir(klasorle({QStringLiteral("yazilar")}));  // no terminal, no --evet: Cancel
+    EXPECT_EQ(s.kod, 3);
+    EXPECT_TRUE(s.out.isEmpty());
+    s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("yazilar")}));
+    EXPECT_EQ(s.kod, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out, QStringLiteral("Serbest format yazıları yüklendi...\n"));
+    s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("yazilar"),
+                           hedef.filePath(QStringLiteral("Tablolar/Vekaletname.rtf"))}));
+    EXPECT_EQ(s.kod, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out, QStringLiteral("1 Adet serbest yazı format dosyası yüklendi!\n"));
+    s = calistir(klasorle({QStringLiteral("sorgu"), QStringLiteral("SELECT COUNT(*) FROM YAZILAR")}));
+    EXPECT_EQ(s.out, QStringLiteral("\n3\n")) << "overwritten, not added";
+
+    // Every run left its lines and outcome in the kept log beside the tool.
+    const QDir log(hedef.filePath(QStringLiteral("log")));
+    const QStringList dosyalar = log.entryList(QDir::Files);
+    ASSERT_EQ(dosyalar.size(), 1);
+    const QString kayit = common::readLines(log.filePath(dosyalar.first())).join(u'\n');
+    EXPECT_TRUE(kayit.contains(QStringLiteral("==== Başladı: kavandb-cli olustur")));
+    EXPECT_TRUE(kayit.contains(QStringLiteral("Durduğu yer: Toplu aktarım / BIRLIKKODLARI (BirlikKodlari.txt)")));
+    EXPECT_TRUE(kayit.contains(QStringLiteral("==== Sonuç: iptal edildi")));
 }

@@ -378,8 +378,15 @@ TEST_F(TForm1Test, CommandButtonsRunTheirCommands) {
                                     "KavanDB veritabanı oluşturulmamış! Tablo güncelleme yapılamaz...")});
     EXPECT_TRUE(kutular.isEmpty());
 
-    f.BitBtn2->click();  // no schema script in the folder: created, nothing else
-    EXPECT_EQ(f.logSatirlari(), QStringList{QStringLiteral("KavanDB veritabanı oluşturuldu...")});
+    // No schema script and no delivery in the folder: created, then the population stops at
+    // its first data file with the error in a box.
+    f.BitBtn2->click();
+    EXPECT_EQ(f.logSatirlari().mid(0, 2),
+              (QStringList{"KavanDB veritabanı oluşturuldu...",
+                           "UYARI: Tablo veri aktarım işlemleri uzun sürebilir.Lütfen İŞLEM TAMAM a kadar bekleyiniz..."}));
+    ASSERT_EQ(kutular.size(), 1);
+    EXPECT_EQ(kutular[0].tur, TForm1::Kutu::Hata);
+    kutular.clear();
 
     f.BitBtn3->click();  // answered Cancel
     ASSERT_EQ(kutular.size(), 1);

@@ -41,7 +41,8 @@ TEST_F(VeritabaniTest, CreatesOddNamesInAnOddFolderAndRunsTheScriptInThem) {
         pencere.appendLog(QStringLiteral("önceki"));
         provisioning::VeritabaniOlustur(*modul);
 
-        EXPECT_EQ(pencere.log, (QStringList{ad + kOlusturuldu, ad + kTablolar})) << etiket;
+        // The population follows (its steps are not hooked in here).
+        EXPECT_EQ(pencere.log.mid(0, 2), (QStringList{ad + kOlusturuldu, ad + kTablolar})) << etiket;
         const QString veri = QDir::toNativeSeparators(klasor + QStringLiteral("/data/") + ad + QStringLiteral("_Dat.mdf"));
         EXPECT_TRUE(QFileInfo(veri).isFile()) << etiket;
         EXPECT_TRUE(QFileInfo(klasor + QStringLiteral("/data/") + ad + QStringLiteral("_Log.ldf")).isFile()) << etiket;
@@ -63,9 +64,11 @@ TEST_F(VeritabaniTest, CreatesOddNamesInAnOddFolderAndRunsTheScriptInThem) {
     }
 }
 
-TEST_F(VeritabaniTest, WithoutAScriptCreationEndsAfterTheCreatedLine) {
+TEST_F(VeritabaniTest, WithoutAScriptCreationGoesOnToThePopulation) {
     provisioning::VeritabaniOlustur(*modul);
-    EXPECT_EQ(pencere.log, QStringList{QStringLiteral("KavanDB") + kOlusturuldu});
+    EXPECT_EQ(pencere.log.mid(0, 2),
+              (QStringList{QStringLiteral("KavanDB") + kOlusturuldu,
+                           QStringLiteral("UYARI: Tablo veri aktarım işlemleri uzun sürebilir.Lütfen İŞLEM TAMAM a kadar bekleyiniz...")}));
     EXPECT_TRUE(QFileInfo(klasor + QStringLiteral("/data")).isDir());
 }
 
@@ -134,7 +137,7 @@ TEST_F(VeritabaniTest, SampleScriptCreatesTheClientTablesReadyForTheirWidening) 
     betikYaz(ornek.readAll());
 
     provisioning::VeritabaniOlustur(*modul);
-    EXPECT_EQ(pencere.log, (QStringList{QStringLiteral("KavanDB") + kOlusturuldu, QStringLiteral("KavanDB") + kTablolar}));
+    EXPECT_EQ(pencere.log.mid(0, 2), (QStringList{QStringLiteral("KavanDB") + kOlusturuldu, QStringLiteral("KavanDB") + kTablolar}));
 
     hedefeBaglan();
     const char* tablolar[] = {

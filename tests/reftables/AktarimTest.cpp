@@ -56,6 +56,25 @@ TEST_F(Aktarim, UpdatesAppendsAndMarksMissingRowsCancelled) {
                                         "GUMRUKLER tablosu verileri işleniyor..."}));
 }
 
+// The kept log, and only it, gets what each file changed; rows cancelled before count no more.
+TEST_F(Aktarim, TheKeptLogCountsAddedUpdatedAndNewlyCancelledRows) {
+    sql(kGumrukTablosu);
+    veriDosyasi("Gumrukler.txt", {"010100A", "020100B", "030100C"});
+    aktar("Gumrukler.txt", "GUMRUKLER", kGumruk);
+    veriDosyasi("Gumrukler.txt", {"020100B2", "", "040100D"});
+    aktar("Gumrukler.txt", "GUMRUKLER", kGumruk);
+    veriDosyasi("Gumrukler.txt", {"010100A", "020100B"});
+    aktar("Gumrukler.txt", "GUMRUKLER", kGumruk);
+
+    QStringList notlar;
+    for (const QString& s : common::readLines(modul->gunluk().bugununDosyasi()))
+        if (s.contains(QStringLiteral("[Gumrukler.txt: "))) notlar.append(s.section(QStringLiteral("[Gumrukler.txt: "), 1).section(QStringLiteral(", süre"), 0, 0));
+    EXPECT_EQ(notlar, (QStringList{"3 satır okundu, 3 satır eklendi, 0 satır güncellendi, 0 satır yeni iptal edildi",
+                                   "3 satır okundu, 1 satır eklendi, 1 satır güncellendi, 2 satır yeni iptal edildi",
+                                   "2 satır okundu, 0 satır eklendi, 2 satır güncellendi, 1 satır yeni iptal edildi"}));
+    EXPECT_FALSE(pencere.allLog.join(u'\n').contains(QStringLiteral("okundu")));
+}
+
 TEST_F(Aktarim, EmptyFileChangesNothingAndBlankLinesOnlyCancelEverything) {
     sql(kGumrukTablosu);
     sql("INSERT INTO GUMRUKLER (KODU, ADI, IPTAL) VALUES ('010100', 'Eski', 0)");

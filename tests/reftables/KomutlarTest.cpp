@@ -133,12 +133,19 @@ TEST_F(Komutlar, SingleTableRefusesAConditionalEntryUnlessTableAndFileAreThere) 
     EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Hata) << "the earlier refusal stays recorded";
 }
 
-// The tariff step is not built yet: it refuses, and never logs a completion it did not do.
-TEST_F(Komutlar, SingleTableTariffEntryRefusesUntilItExists) {
+// Without the tariff update the entry refuses and never logs a completion it did not do.
+TEST_F(Komutlar, SingleTableTariffEntryRunsTheTariffUpdateOrSaysItIsMissing) {
     pencere.answers = {true};
     TekTabloGuncelle(*modul, QStringLiteral("GTIP Tablosu"), 26);
-    EXPECT_EQ(pencere.log, QStringList{"HATA: GTIP Tablosu güncellemesi bu sürümde henüz desteklenmiyor."});
+    EXPECT_EQ(pencere.log, QStringList{"HATA: GTIP tablosu güncellemesi bu sürümde henüz desteklenmiyor."});
     EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Hata);
+
+    int tarife = 0;
+    modul->kancalar.GTIP2002Guncelle = [&](Modul&) { ++tarife; };
+    pencere.answers = {true};
+    TekTabloGuncelle(*modul, QStringLiteral("GTIP Tablosu"), 26);
+    EXPECT_EQ(tarife, 1);
+    EXPECT_EQ(pencere.log, QStringList{"Aktarım işlemi tamamlandı..."});
 }
 
 TEST_F(Komutlar, OdemeSekilleriPreStepsWidenBothColumnsAndKeepTheKey) {
@@ -195,9 +202,10 @@ TEST_F(Komutlar, BulkImportWalksItsSequenceWithTheProgressBar) {
 TEST_F(Komutlar, AllTablesSkipsMissingConditionalEntriesSilently) {
     tablolariKur();
     ornekTeslimat();
+    modul->kancalar.TamamlayiciBilgiYukle = [](Modul& m) { m.pencere.appendLog(QStringLiteral("tamamlayıcı")); };
     TumTablolariGuncelle(*modul);
     EXPECT_EQ(islenenTablolar().size(), 49);
-    EXPECT_EQ(pencere.log.last(), QStringLiteral("İşlem tamamlandı..."));
+    EXPECT_EQ(pencere.log.mid(pencere.log.size() - 2), (QStringList{"tamamlayıcı", "İşlem tamamlandı..."}));
     EXPECT_EQ(islenenTablolar().count(QStringLiteral("BIRLIKKODLARI")), 1);
     EXPECT_FALSE(islenenTablolar().contains(QStringLiteral("EKKODLAR")));
     // The all-tables layout of OZELLIKLER cuts the name from column 4.
@@ -215,8 +223,10 @@ TEST_F(Komutlar, SequenceStopsAtAMissingFileAndKeepsWhatWasStored) {
     EXPECT_EQ(satirSayisi("BIRLIKKODLARI"), 0);
 
     pencere.clearLog();
+    modul->kancalar.TamamlayiciBilgiYukle = [](Modul& m) { m.pencere.appendLog(QStringLiteral("tamamlayıcı")); };
     EXPECT_THROW(TumTablolariGuncelle(*modul), common::FileError);
     EXPECT_EQ(islenenTablolar().size(), 27);
+    EXPECT_FALSE(pencere.log.contains(QStringLiteral("tamamlayıcı")));
     EXPECT_NE(pencere.log.last(), QStringLiteral("İşlem tamamlandı..."));
 }
 

@@ -1,0 +1,180 @@
+// The supplementary information files. Unlike the reference data files they are plain text,
+// and they replace their tables whole instead of marking rows cancelled.
+#include "texts/Tamamlayici.h"
+
+#include "core/Modul.h"
+#include "db/DbError.h"
+#include "db/Transaction.h"
+#include "common/TextFile.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace texts {
+namespace {
+
+// clang-format off
+const QString kIstenenTablosu =
+    QStringLiteral("if not exists (select 1 from  sysobjects where  id = object_id('TAMAMLAYICIBILGIISTENEN') and   type = 'U')") +
+    QStringLiteral(" create table [dbo].[TAMAMLAYICIBILGIISTENEN] (TMISTENENID int identity,GTIP varchar(16) null,TAMAMLAYICIBILGIKODU varchar(4) null,") +
+    QStringLiteral(" constraint PK_TAMAMLAYICIBILGIISTENEN primary key  (TMISTENENID))");
+const QString kBilgiTablosu =
+    QStringLiteral("if not exists (select 1 from  sysobjects where  id = object_id('TAMAMLAYICIBILGI') and   type = 'U')") +
+    QStringLiteral(" create table [dbo].[TAMAMLAYICIBILGI] (TAMAMLAYICIBILGIID int identity,TAMAMLAYICIBILGIKODU varchar(4) null,ACIKLAMA varchar(255) null, DEGER varchar(100) null,DEGERAKTARILSIN bit null,") +
+    QStringLiteral(" constraint PK_TAMAMLAYICIBILGI primary key  (TAMAMLAYICIBILGIID))");
+// clang-format on
+
+// Blank: nothing but spaces and control characters.
+bool bos(const QString& satir) {
+    for (QChar c : satir)
+        if (c.unicode() > 32) return false;
+    return true;
+}
+
+// The dotted tariff code: positions 1-4, 5-6, 7-8, 9-10, 11-12; the four stops always there.
+QString noktaliGtip(const QString& satir) {
+    return satir.mid(0, 4) + u'.' + satir.mid(4, 2) + u'.' + satir.mid(6, 2) + u'.' + satir.mid(8, 2) + u'.' +
+           satir.mid(10, 2);
+}
+
+// A value the column cannot hold is refused rather than cut: the file is then not loaded and
+// the table keeps its rows.
+void sigarMi(const QString& dosya, int satirNo, const QString& kolon, const QString& deger, int boy) {
+    if (deger.size() <= boy) return;
+    db::ErrorRecord r;
+    r.source = QStringLiteral("KavanDB tamamlayıcı bilgi");
+    r.sqlState = QStringLiteral("22001");
+    r.number = 8152;
+    r.severity = 16;
+    r.description = QStringLiteral("%1 dosyasının %2. satırı: %3 değeri %4 karakter, kolon en çok %5 karakter alır; "
+                                   "tablo yüklemeden önceki haliyle bırakıldı.")
+                        .arg(dosya)
+                        .arg(satirNo)
+                        .arg(kolon)
+                        .arg(deger.size())
+                        .arg(boy);
+    throw db::DbError({r});
+}
+
+int satirSayisi(Modul& modul, const QString& tablo) {
+    const auto sonuc = modul.KavanDB.execute(QStringLiteral("SELECT COUNT(*) FROM ") + tablo);
+    return sonuc.isEmpty() || sonuc.first().rows.isEmpty() ? 0 : sonuc.first().rows.first().value(0).toInt();
+}
+
+// One file: read, then delete and reload in one transaction; fill(query, lines) appends the
+// rows and returns their number.
+template <class Doldur>
+int dosyaYukle(Modul& modul, const QString& yol, const QString& tablo, Doldur doldur) {
+    QElapsedTimer sure;
+    sure.start();
+    const QStringList satirlar = common::readLines(yol);
+    if (!modul.KavanDB.isOpen()) modul.KavanDB.open();
+    db::Query& q = modul.IBQuery1;
+    int silinen = 0, n = 0;
+    {
+        db::Transaction islem(modul.KavanDB);
+        silinen = satirSayisi(modul, tablo);
+        modul.ImCommand.setText(QStringLiteral("DELETE FROM ") + tablo);
+        modul.ImCommand.execute();
+        q.close();
+        q.setSql(QStringLiteral("SELECT * FROM ") + tablo);
+        q.open();
+        try {
+            n = doldur(q, satirlar);
+        } catch (...) {
+            q.close();
+            throw;
+        }
+        islem.commit();
+    }
+    modul.gunluk().dosyaNotu(QStringLiteral("%1: %2 satır okundu, %3 satır silindi, %4 satır eklendi, süre %5 sn")
+                                 .arg(QFileInfo(yol).fileName())
+                                 .arg(satirlar.size())
+                                 .arg(silinen)
+                                 .arg(n)
+                                 .arg(QLocale().toString(double(sure.elapsed()) / 1000.0, 'f', 2)));
+    return n;
+}
+
+int istenenleriDoldur(db::Query& q, const QStringList& satirlar) {
+    QString kod;
+    int n = 0;
+    for (int i = 0; i < satirlar.size(); ++i) {
+        const QString& satir = satirlar[i];
+        if (satir.startsWith(QLatin1String("KOD:"))) {
+            kod = satir.mid(4, 4);
+        } else if (!kod.isEmpty() && !bos(satir)) {
+            q.append();
+            q.setString(QStringLiteral("TAMAMLAYICIBILGIKODU"), kod);
+            q.setString(QStringLiteral("GTIP"), noktaliGtip(satir));
+            q.post();
+            ++n;
+        }
+    }
+    return n;
+}
+
+int bilgileriDoldur(db::Query& q, const QStringList& satirlar, const QString& dosya) {
+    int n = 0;
+    for (int i = 0; i < satirlar.size(); ++i) {
+        const QString& satir = satirlar[i];
+        if (bos(satir)) continue;
+        const QString kod = KolonGetir(satir, 1), aciklama = KolonGetir(satir, 2), deger = KolonGetir(satir, 3);
+        sigarMi(dosya, i + 1, QStringLiteral("TAMAMLAYICIBILGIKODU"), kod, 4);
+        sigarMi(dosya, i + 1, QStringLiteral("ACIKLAMA"), aciklama, 255);
+        sigarMi(dosya, i + 1, QStringLiteral("DEGER"), deger, 100);
+        q.append();
+        q.setString(QStringLiteral("TAMAMLAYICIBILGIKODU"), kod);
+        q.setString(QStringLiteral("ACIKLAMA"), aciklama);
+        q.setString(QStringLiteral("DEGER"), deger);
+        q.setBoolean(QStringLiteral("DEGERAKTARILSIN"), KolonGetir(satir, 4) != QLatin1String("0"));
+        q.post();
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+QString KolonGetir(const QString& Satir, int KolonNo) {
+    if (KolonNo < 1) return {};
+    qsizetype bas = 0;  // first character of the column
+    for (int kolon = 1;; ++kolon) {
+        const qsizetype son = Satir.indexOf(u';', bas);
+        if (son < 0) return {};
+        if (kolon == KolonNo) return Satir.mid(bas, son - bas);
+        bas = son + 1;
+    }
+}
+
+void TamamlayiciBilgiYukle(Modul& modul) {
+    Pencere& p = modul.pencere;
+    modul.ImCommand.setText(kIstenenTablosu);
+    modul.ImCommand.execute();
+    modul.ImCommand.setText(kBilgiTablosu);
+    modul.ImCommand.execute();
+
+    const QString istenen = modul.tablolarDosyasi(QStringLiteral("TamamlayiciBilgiIstenen.txt"));
+    if (QFileInfo::exists(istenen)) {
+        p.appendLog(QStringLiteral("Tamamlayıcı bilgi istenen GTIP ler yükleniyor..."));
+        const int n = dosyaYukle(modul, istenen, QStringLiteral("TAMAMLAYICIBILGIISTENEN"),
+                                 istenenleriDoldur);
+        p.appendLog(QString::number(n) + QStringLiteral(" Adet tamamlayıcı bilgi istenen GTIP kodu yüklendi..."));
+        modul.IBQuery1.close();
+    }
+
+    const QString bilgi = modul.tablolarDosyasi(QStringLiteral("TamamlayiciBilgi.txt"));
+    if (QFileInfo::exists(bilgi)) {
+        p.appendLog(QStringLiteral("Tamamlayıcı bilgi tabloları yükleniyor..."));
+        const int n = dosyaYukle(modul, bilgi, QStringLiteral("TAMAMLAYICIBILGI"),
+                                 [&](db::Query& q, const QStringList& s) {
+                                     return bilgileriDoldur(q, s, QFileInfo(bilgi).fileName());
+                                 });
+        p.appendLog(QString::number(n) + QStringLiteral(" Adet tamamlayıcı tablo bilgisi yüklendi..."));
+        modul.IBQuery1.close();
+    }
+    modul.KavanDB.close();
+}
+
+}  // namespace texts
