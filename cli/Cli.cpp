@@ -12,6 +12,7 @@
 #include "provisioning/Veritabani.h"
 #include "reftables/Katalog.h"
 #include "reftables/Komutlar.h"
+#include "tariff/Guncelle.h"
 
 #include <exception>
 #include <stdexcept>
@@ -84,6 +85,15 @@ int aktar(Baglam& b) {
     return 0;
 }
 
+// The update did not happen when it logged a refusal (missing files): exit 1 as for an error.
+int gtip(Baglam& b) {
+    tariff::GTIP2002Guncelle(b.modul);
+    if (b.modul.sonuc.durum() != Sonuc::Durum::Hata) return 0;
+    b.err << b.modul.sonuc.neden() << '\n';
+    b.err.flush();
+    return 1;
+}
+
 const std::vector<Komut>& komutlar() {
     // clang-format off
     static const std::vector<Komut> tablo = {
@@ -95,6 +105,7 @@ const std::vector<Komut>& komutlar() {
         {QStringLiteral("tablo"),   1, 1, QStringLiteral("\"<başlık>\""),        QStringLiteral("listede başlığı verilen tek tabloyu günceller"), tekTablo},
         {QStringLiteral("tum"),     0, 0, QString(),                            QStringLiteral("tüm tabloları günceller"), tum},
         {QStringLiteral("degisen"), 0, 0, QString(),                            QStringLiteral("en son değişen tabloları günceller"), degisen},
+        {QStringLiteral("gtip"),    0, 0, QString(),                            QStringLiteral("GTIP tablosunu GTIPDATA.mdb'den yeniden doldurur, mevzuat belgelerini yükler"), gtip},
         {QStringLiteral("aktar"),   0, 0, QString(),                            QStringLiteral("bütün başvuru tablolarını sırayla aktarır (ilerleme çubuğuyla)"), aktar},
     };
     // clang-format on
@@ -158,6 +169,7 @@ int calistir(const QStringList& arguments, const Ortam& ortam, QTextStream& in, 
     TerminalPenceresi pencere(in, out, err, {s.evet, ortam.girisTerminal, ortam.hataTerminal});
     try {
         Modul modul(s.klasor, pencere);
+        modul.tarifeGuncelle = tariff::GTIP2002Guncelle;
         baslangic(modul, {});
         Baglam baglam{modul, s.argumanlar, in, out, err};
         const int sonuc = s.komut->calistir(baglam);

@@ -12,6 +12,7 @@
 #include "cipher/Anahtarlar.h"
 
 #include <QString>
+#include <functional>
 
 class Modul {
 public:
@@ -41,6 +42,11 @@ public:
 
     // Outcome of the running command for the front (see Sonuc.h).
     Sonuc sonuc;
+
+    // The tariff update, for commands that sit beside it in the layers (the table list's
+    // "GTIP Tablosu", the population of a new database). The fronts set it; unset, those
+    // commands say that the update is not available.
+    std::function<void(Modul&)> tarifeGuncelle;
 
     // Connections (declared before the components that refer to them).
     db::Connection KavanDB;

@@ -8,6 +8,7 @@
 #include "provisioning/Veritabani.h"
 #include "reftables/Katalog.h"
 #include "reftables/Komutlar.h"
+#include "tariff/Guncelle.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -153,6 +154,8 @@ TForm1::TForm1(const QString& toolFolder, const QStringList& arguments, QWidget*
     connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
     connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    modul_.tarifeGuncelle = tariff::GTIP2002Guncelle;
     Edit2->installEventFilter(this);
     // Esc presses the close button, as the form's cancel button.
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -459,7 +462,11 @@ void TForm1::Edit2Exit() {
 }
 
 void TForm1::Button4Click() {
-    calistir([this] { appendLog(QStringLiteral("GTIP tablosu verileri işleniyor (2002 Öncesi) ...")); });
+    calistir([this] { tariff::GtipTablosuAktarimi(modul_); });
+}
+
+void TForm1::Button7Click() {
+    calistir([this] { tariff::GtipTablosuGuncelle(modul_, [this] { reftables::DegisenTablolariGuncelle(modul_); }); });
 }
 
 void TForm1::BitBtn4Click() { close(); }

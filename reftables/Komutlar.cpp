@@ -48,7 +48,14 @@ void TekTabloGuncelle(Modul& modul, const QString& caption, int position) {
                             QStringLiteral(") Bu tabloyu yükleyemezsiniz! Sadece Dorvel kullanıcıları içindir."));
             break;
         case GirisTuru::Tarife:
-            // Open seam: the tariff update (GTIP2002Guncelle) is called here once it exists.
+            if (modul.tarifeGuncelle) {
+                modul.tarifeGuncelle(modul);
+            } else {
+                const QString neden = QStringLiteral("HATA: GTIP tablosu güncellemesi henüz desteklenmiyor.");
+                p.appendLog(neden);
+                modul.sonuc.hata(neden);
+                return;  // nothing was done, so no completion line either
+            }
             break;
         }
     }

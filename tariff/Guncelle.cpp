@@ -241,4 +241,8 @@ void GtipTablosuGuncelle(Modul& modul, const std::function<void()>& degisenTablo
     modul.pencere.requestQuit();
 }
 
+void GtipTablosuAktarimi(Modul& modul) {
+    modul.pencere.appendLog(QStringLiteral("GTIP tablosu verileri işleniyor (2002 Öncesi) ..."));
+}
+
 }  // namespace tariff

@@ -42,4 +42,7 @@ void GTIP2002Guncelle(Modul& modul);
 // front, which sees that command), a pause of two seconds and the end of the application.
 void GtipTablosuGuncelle(Modul& modul, const std::function<void()>& degisenTablolar);
 
+// Button4Click, the hidden "GTIP Tablosu Aktarımı": only its log line; it changes nothing.
+void GtipTablosuAktarimi(Modul& modul);
+
 }  // namespace tariff

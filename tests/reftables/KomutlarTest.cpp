@@ -127,10 +127,25 @@ TEST_F(Komutlar, SingleTableRefusesAConditionalEntryUnlessTableAndFileAreThere) 
     EXPECT_EQ(satirSayisi("DRV_PLANT"), 1);
 }
 
-TEST_F(Komutlar, SingleTableTariffEntryOnlyClosesTheRun) {
+TEST_F(Komutlar, SingleTableTariffEntryRunsTheTariffUpdateEvenWhenItIsDeclined) {
+    int cagri = 0;
+    modul->tarifeGuncelle = [&](Modul& m) {
+        ++cagri;
+        if (!m.pencere.confirm(QStringLiteral("tarife sorusu"))) m.sonuc.iptal();
+    };
+    pencere.answers = {true, false};
+    TekTabloGuncelle(*modul, QStringLiteral("GTIP Tablosu"), 26);
+    EXPECT_EQ(cagri, 1);
+    EXPECT_EQ(pencere.questions, (QStringList{"GTIP Tablosu' nu güncellemek istiyor musunuz?", "tarife sorusu"}));
+    EXPECT_EQ(pencere.log, QStringList{"Aktarım işlemi tamamlandı..."});
+    EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Iptal);
+}
+
+TEST_F(Komutlar, SingleTableTariffEntryWithoutTheUpdateSaysSoAndClaimsNothing) {
     pencere.answers = {true};
     TekTabloGuncelle(*modul, QStringLiteral("GTIP Tablosu"), 26);
-    EXPECT_EQ(pencere.log, QStringList{"Aktarım işlemi tamamlandı..."});
+    EXPECT_EQ(pencere.log, QStringList{"HATA: GTIP tablosu güncellemesi henüz desteklenmiyor."});
+    EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Hata);
 }
 
 TEST_F(Komutlar, OdemeSekilleriPreStepsWidenBothColumnsAndKeepTheKey) {
