@@ -2,6 +2,7 @@
 // the server or file at most: never the password, never the connection string itself.
 #include "db/Connection.h"
 
+#include "db/AccessDriver.h"
 #include "db/ConnectionString.h"
 #include "db/EmbeddedDriver.h"
 #include "db/LayerError.h"
@@ -33,10 +34,14 @@ void Connection::open() {
     if (driver_) return;
     const auto pairs = parseConnectionString(connectionString_);
     const QString dataSource = pairs.value(QStringLiteral("data source"));
-    if (isJetProvider(pairs.value(QStringLiteral("provider"))))
-        fail(layerError(QStringLiteral("Access veri dosyası okuyucusu henüz desteklenmiyor: '%1' "
-                                       "dosyası açılamadı.").arg(dataSource),
-                        QStringLiteral("08001")));
+    if (isJetProvider(pairs.value(QStringLiteral("provider")))) {
+        try {
+            driver_ = std::make_unique<AccessDriver>(dataSource);
+        } catch (const DbError& e) {
+            fail(e);
+        }
+        return;
+    }
     if (dataSource.compare(kEmbeddedSource, Qt::CaseInsensitive) != 0)
         fail(layerError(QStringLiteral("SQL Server bağlantısı henüz desteklenmiyor: '%1' "
                                        "sunucusuna bağlanılamadı.").arg(dataSource),
@@ -117,6 +122,14 @@ QList<ResultSet> Connection::execute(const QString& batch, const QList<QVariant>
 std::optional<TableDef> Connection::describeTable(const QString& name) {
     try {
         return driver().describeTable(name);
+    } catch (const DbError& e) {
+        fail(e);
+    }
+}
+
+std::unique_ptr<Cursor> Connection::openCursor(const QString& select, const QList<QVariant>& parameters) {
+    try {
+        return driver().openCursor(select, parameters);
     } catch (const DbError& e) {
         fail(e);
     }

@@ -49,6 +49,8 @@ public:
     QList<ResultSet> execute(const QString& batch, const QList<QVariant>& parameters = {});
     // The catalog of a table of the current database (nullopt when missing); failures as above.
     std::optional<TableDef> describeTable(const QString& name);
+    // One SELECT as a forward-only cursor (streamed where the driver can); failures as above.
+    std::unique_ptr<Cursor> openCursor(const QString& select, const QList<QVariant>& parameters = {});
     // The identity value of this connection's last INSERT.
     QVariant lastIdentity();
 

@@ -48,6 +48,12 @@ struct Query::Impl {
     int position = 0;
     bool atEof = true;
 
+    bool unidirectional = false;
+    std::unique_ptr<Cursor> cursor;  // unidirectional: the rows not read yet
+    qint64 cursorCount = 0;
+    qint64 pulled = 0;               // rows the cursor has given so far
+    QStringList required;
+
     State state = State::Browse;
     QVector<QVariant> buffer;
     QVector<bool> touched;
@@ -64,6 +70,38 @@ struct Query::Impl {
 
     void requireOpen() const {
         if (!open) throw layerError(QStringLiteral("Sorgu açık değil: önce açılmalı."));
+    }
+
+    void refuseInUnidirectional() const {
+        if (unidirectional) throw layerError(QStringLiteral("Tek yönlü sorguda geri dönülemez, kayıt değiştirilemez."));
+    }
+
+    void checkRequired() {
+        for (const QString& name : required)
+            if (!index.contains(name.toCaseFolded())) {
+                const QString table = baseTableOf(lines.join(QLatin1Char(' ')));
+                fail(layerError(QStringLiteral("'%1' tablosunda '%2' alanı yok.").arg(table, name), QStringLiteral("42S22")));
+            }
+    }
+
+    // Unidirectional: the next row of the cursor becomes the only one held.
+    void pull() {
+        QVector<QVariant> row;
+        bool more = false;
+        try {
+            more = cursor->next(row);
+        } catch (const DbError& e) {
+            fail(e);
+        }
+        if (more) {
+            ++pulled;
+            rows = {std::move(row)};
+        } else {
+            rows.clear();
+            cursor.reset();
+        }
+        position = 0;
+        atEof = rows.isEmpty();
     }
 
     int column(const QString& name) const {
@@ -281,12 +319,37 @@ void Query::setParameter(const QString& written, const QVariant& value) {
     d->parameters.append({name, value});
 }
 
+void Query::setUnidirectional(bool on) {
+    d->unidirectional = on;
+}
+
+bool Query::isUnidirectional() const {
+    return d->unidirectional;
+}
+
+void Query::setRequiredFields(const QStringList& names) {
+    d->required = names;
+}
+
 void Query::open() {
     close();
     const PositionalSql& sql = d->positional();
     QList<QVariant> values;
     values.reserve(sql.names.size());
     for (const QString& name : sql.names) values.append(d->parameter(name));
+    if (d->unidirectional) {
+        d->cursor = d->connection.openCursor(sql.text, values);
+        d->cursorCount = d->cursor->rowCount();
+        d->pulled = 0;
+        d->takeFields(d->cursor->columns());
+        d->state = State::Browse;
+        d->catalogRead = false;
+        d->table.reset();
+        d->checkRequired();
+        d->pull();
+        d->open = true;
+        return;
+    }
     QList<ResultSet> sets = d->connection.execute(sql.text, values);
     if (sets.isEmpty())
         d->fail(layerError(QStringLiteral("Sorgu bir kayıt kümesi döndürmedi.")));
@@ -300,6 +363,7 @@ void Query::open() {
     d->table.reset();
     d->insertTexts.clear();
     d->updateTexts.clear();
+    d->checkRequired();
     d->open = true;
 }
 
@@ -307,6 +371,7 @@ void Query::close() {
     d->open = false;
     d->state = State::Browse;
     d->rows.clear();
+    d->cursor.reset();
     d->atEof = true;
 }
 
@@ -315,11 +380,16 @@ bool Query::isOpen() const {
 }
 
 int Query::recordCount() const {
-    return d->open ? int(d->rows.size()) : 0;
+    if (!d->open) return 0;
+    return d->unidirectional ? int(d->cursorCount) : int(d->rows.size());
 }
 
 void Query::first() {
     d->requireOpen();
+    if (d->unidirectional) {
+        if (d->pulled > 1) d->refuseInUnidirectional();
+        return;
+    }
     d->settle();
     d->position = 0;
     d->atEof = d->rows.isEmpty();
@@ -327,6 +397,11 @@ void Query::first() {
 
 void Query::next() {
     d->requireOpen();
+    if (d->unidirectional) {
+        if (d->cursor) d->pull();
+        else d->atEof = true;
+        return;
+    }
     d->settle();
     if (d->position + 1 < d->rows.size()) ++d->position;
     else d->atEof = true;
@@ -334,6 +409,7 @@ void Query::next() {
 
 void Query::last() {
     d->requireOpen();
+    d->refuseInUnidirectional();
     d->settle();
     d->position = qMax(0, int(d->rows.size()) - 1);
     d->atEof = d->rows.isEmpty();
@@ -419,12 +495,14 @@ void Query::loadFromFile(const QString& name, const QString& path) {
 
 void Query::append() {
     d->requireOpen();
+    d->refuseInUnidirectional();
     d->settle();
     d->startEditing(State::Insert, QVector<QVariant>(d->fields.size()));
 }
 
 void Query::edit() {
     d->requireOpen();
+    d->refuseInUnidirectional();
     if (d->state == State::Edit) return;
     d->settle();
     if (d->rows.isEmpty())
@@ -443,6 +521,7 @@ void Query::cancel() {
 
 void Query::deleteRow() {
     d->requireOpen();
+    d->refuseInUnidirectional();
     const bool inserting = d->state == State::Insert;
     d->state = State::Browse;
     if (inserting) return;  // the row was never written: dropping the buffer deletes it

@@ -33,6 +33,15 @@ public:
     // (kept across open/close).
     void setParameter(const QString& name, const QVariant& value);
 
+    // Forward-only reading, set before open(): rows are pulled from the driver one at a time by
+    // next() and only the current one is held; recordCount() is still exact. first() only at
+    // the first row, last() and every edit are refused. Kept across open/close.
+    void setUnidirectional(bool on);
+    bool isUnidirectional() const;
+    // Fields the result must have (names without letter case): open() fails naming the first
+    // one missing. Further fields are allowed. Kept across open/close.
+    void setRequiredFields(const QStringList& names);
+
     // Runs the SELECT (connecting first when closed); the current row is the first.
     void open();
     void close();

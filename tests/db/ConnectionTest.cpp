@@ -51,7 +51,7 @@ TEST_F(DbTest, OtherServersFailNamingTheServerButNotThePassword) {
         {"master", masterString(QStringLiteral("UZAK")),
          QStringLiteral("SQL Server bağlantısı henüz desteklenmiyor: 'UZAK' sunucusuna bağlanılamadı.")},
         {"access", QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/x/GTIPDATA.mdb;Jet OLEDB:Database Password=\"Gizli;=Şifre\""),
-         QStringLiteral("Access veri dosyası okuyucusu henüz desteklenmiyor: '/x/GTIPDATA.mdb' dosyası açılamadı.")},
+         QStringLiteral("Access veri dosyası bulunamadı: '/x/GTIPDATA.mdb'.")},
     };
     for (const auto& c : cases) {
         db::Connection other(tool.path());
