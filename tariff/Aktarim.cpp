@@ -55,6 +55,38 @@ int izinNumarasi(const QString& kolon, bool& boy) {
 
 }  // namespace
 
+QStringList kaynakAlanlari() {
+    QStringList a{QStringLiteral("KAYITID"), QStringLiteral("GTIP"), QStringLiteral("BILGI"), QStringLiteral("OLCUBIRIMI")};
+    // clang-format off
+    for (const char* ad : {"GV_EFTA", "GV_AB", "GV_ROM", "GV_LIT", "GV_SLO", "GV_POL", "GV_MAK", "GV_DU",
+                           "GV_ISR", "GV_SLV", "GV_LET", "GV_MAC", "GV_BUL", "GV_EAGU", "GV_GYU", "GV_BOSHER",
+                           "GV_OTDU", "GV_TUN", "GV_FAS", "GV_BS", "GV_GAZSER", "GV_HIR", "GV_KOS", "GV_GUR",
+                           "GV_ARN", "GV_SUR", "GV_MIS", "GV_GKORE", "GV_MLZ", "GV_SIN", "GV_KOSOVA",
+                           "GV_IRAN", "GV_D8"})
+        a.append(QLatin1String(ad));
+    for (int i = 1; i <= 10; ++i) a.append(QStringLiteral("GV_EXT%1").arg(i));
+    for (const char* ad : {"TF_AB", "TF_EFTA", "TF_ROM", "TF_LIT", "TF_EST", "TF_POL", "TF_SLV", "TF_DU",
+                           "TF_ARN", "TF_GKORE", "TF_SIN", "TF_KOS", "TF_IRAN", "TF_D8"})
+        a.append(QLatin1String(ad));
+    for (int i = 1; i <= 4; ++i) a.append(QStringLiteral("TF_EXT%1").arg(i));
+    a.append(QStringLiteral("TF_MLZ"));
+    for (const char* ad : {"TKF_EFTA", "TKF_AB", "TKF_EST", "TKF_SLV", "TKF_LET", "TKF_DU", "TKF_SIN",
+                           "TKF_GKORE", "TKF_MLZ", "TKF_KOS", "TKF_D8"})
+        a.append(QLatin1String(ad));
+    for (int i = 1; i <= 4; ++i) a.append(QStringLiteral("TKF_EXT%1").arg(i));
+    for (const char* ad : {"LISTE1", "LISTE7", "LISTEEK3", "LISTEEK4", "LISTE2", "LISTE5", "LISTE6", "LISTEEK1",
+                           "LISTEEK5", "LISTEEK6", "LISTEEK7", "LISTE5BOY", "LISTE6BOY", "LISTE7BOY",
+                           "LISTEEK1BOY", "LISTEEK3BOY", "LISTEEK4BOY", "LISTEEK5BOY", "LISTEEK6BOY",
+                           "LISTEEK7BOY", "EK5STATBOY", "EK5STAT"})
+        a.append(QLatin1String(ad));
+    // clang-format on
+    return a;
+}
+
+QStringList ozelIzinAlanlari() {
+    return {QStringLiteral("KAYITID"), QStringLiteral("GTIP"), QStringLiteral("OIZNO"), QStringLiteral("OIZBOY")};
+}
+
 Kural kolonKurali(const QString& kolon) {
     static const QHash<QString, Kural> tablo = kuralTablosu();
     return tablo.value(kolon.toUpper(), Kural::Bos);

@@ -7,6 +7,7 @@
 #include "db/Driver.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -32,6 +33,11 @@ enum class Kural {
 
 // The rule of a GTIP2002 column, by name.
 Kural kolonKurali(const QString& kolon);
+
+// The fields the source query declares for table GTIP, in order; the file must have them all.
+QStringList kaynakAlanlari();
+// The fields of OZELIZINLER the permits are read from.
+QStringList ozelIzinAlanlari();
 
 // Leading and trailing characters with codes 0 to 32 removed.
 QString kirp(const QString& metin);

@@ -213,7 +213,11 @@ void GTIP2002Guncelle(Modul& modul) {
     baglan(modul);
     if (!dosyalarTamam(modul)) return;
 
+    // One row at a time: neither the tariff nor what is written of it is ever held whole.
     modul.AQGTIP.close();
+    modul.AQGTIP.setUnidirectional(true);
+    modul.AQGTIP.setRequiredFields(kaynakAlanlari());
+    modul.AQOZELIZINLER.setRequiredFields(ozelIzinAlanlari());
     modul.AQGTIP.open();
     p.setProgressRange(0, modul.AQGTIP.recordCount());
     p.setProgress(0);

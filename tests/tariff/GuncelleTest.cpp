@@ -7,6 +7,9 @@
 #include "tariff/Mevzuat.h"
 #include "tariff/Sema.h"
 
+#include "tariff/Aktarim.h"
+#include "tests/support/GtipDosyasi.h"
+
 #include "cipher/Sifre.h"
 #include "common/TextFile.h"
 #include "db/DbError.h"
@@ -45,6 +48,32 @@ protected:
                            "constraint PK_SABITLER primary key (SABITID))"));
         if (!dbversion.isNull()) sql(QStringLiteral("INSERT INTO SABITLER (DBVERSION) VALUES (%1)").arg(dbversion));
     }
+    // GTIPDATA.mdb with the given codes and permit rows.
+    using Kod = QHash<QString, QVariant>;
+    struct Izin {
+        QString gtip;
+        QVariant no, boy;
+    };
+    void tarifeDosyasi(const QList<Kod>& kodlar, const QList<Izin>& izinler = {}, const QStringList& eksik = {}) {
+        gtipdosyasi::GtipDosyasi d(klasor.filePath(QStringLiteral("Tablolar/GTIPDATA.mdb")), eksik);
+        for (const Kod& k : kodlar) d.kod(k);
+        for (const Izin& i : izinler) d.izin(i.gtip, i.no, i.boy);
+        d.bitir();
+    }
+    QString sifreli(const QString& s) { return cipher::MetinSifrele(s, modul->anahtarlar.gtip, true); }
+    // The delivery complete but for GTIPDATA.mdb, the old data in place, SABITLER at build 510.
+    void hazirla() {
+        oncekiVeriler();
+        belgeleriYaz();
+        sabitler(QStringLiteral("510"));
+        pencere.answers = {true};
+    }
+    QStringList belgeSatirlari() {
+        QStringList out;
+        for (const Belge& b : belgeler()) out.append(b.mesaj);
+        return out;
+    }
+
     QList<QStringList> eskiTarife() { return satirlar(QStringLiteral("SELECT GTIP, BILGI FROM GTIP2002")); }
     QList<QStringList> eskiBelgeler() { return satirlar(QStringLiteral("SELECT ADI, GAZETE FROM RESMIGAZETE")); }
 };
@@ -151,4 +180,153 @@ TEST_F(Guncelle, VersionRecordAndBuildWarning) {
         EXPECT_EQ(pencere.log, d.log);
         EXPECT_EQ(satirlar(QStringLiteral("SELECT ICGTIPVERSION, DBVERSION FROM SABITLER")), d.satirlar);
     }
+}
+
+TEST(KaynakAlanlari, AreTheFieldsOfTheDeliveredFile) {
+    QStringList dosyada;
+    for (const jet::ColumnSpec& c : gtipdosyasi::gtipAlanlari()) dosyada.append(c.name);
+    EXPECT_EQ(kaynakAlanlari(), dosyada);
+    EXPECT_EQ(kaynakAlanlari().size(), 103);
+}
+
+TEST_F(Guncelle, RefillsTheTariffStoresTheDocumentsAndRecordsTheVersion) {
+    hazirla();
+    tarifeDosyasi({{{"GTIP", " 0101.10.00 "}, {"BILGI", sifreli(QStringLiteral("Safkan damızlık atlar"))},
+                    {"GV_EFTA", "0"}, {"LISTE5BOY", qlonglong(12)}, {"EK5STAT", "E5"}},
+                   {{"GTIP", "0101.90"}, {"BILGI", sifreli(QStringLiteral("Diğerleri"))}, {"OLCUBIRIMI", " Adet "}},
+                   {{"GTIP", "0102.21"}}},
+                  {{" 0101.10.00 ", qlonglong(4), qlonglong(2)},
+                   {"0102.21", qlonglong(7), QVariant()},
+                   {" 0101.10.00 ", qlonglong(4), qlonglong(6)},
+                   {"0101.10.00", qlonglong(9), qlonglong(1)}});  // not the code as read: not its permit
+    GTIP2002Guncelle(*modul);
+
+    QStringList log{"GTIP2026 tablosu aktarılıyor. Lütfen bekleyiniz..."};
+    log << belgeSatirlari() << "" << "GTIP2026 tablosu başarılı bir şekilde yüklenmiştir..." << "";
+    EXPECT_EQ(pencere.log, log);
+    EXPECT_EQ(pencere.questions, QStringList{kSoru});
+    EXPECT_TRUE(pencere.messages.isEmpty());
+    EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Tamam);
+
+    EXPECT_EQ(satirlar(QStringLiteral("SELECT GTIP, BILGI, GV_EFTA, GV_AB, OLCUBIRIMI, LISTE5BOY, EK5STAT, "
+                                      "OZELIZINVAR, OIZ4, OIZ4BOY, OIZ7, OIZ7BOY, OIZ9 FROM GTIP2002 ORDER BY GTIP")),
+              (QList<QStringList>{{"0101.10.00", "Safkan damızlık atlar", "0", "", "", "12", "E5", "1", "1", "6", "", "", ""},
+                                  {"0101.90", "Diğerleri", "", "", "Adet", "", "", "", "", "", "", "", ""},
+                                  {"0102.21", "", "", "", "", "", "", "1", "", "", "1", "0", ""}}));
+    EXPECT_EQ(deger(QStringLiteral("SELECT COUNT(*) FROM GTIP2002 WHERE GV_AB IS NULL")).toInt(), 0);
+    EXPECT_EQ(deger(QStringLiteral("SELECT COUNT(*) FROM GTIP2002 WHERE GV_EST IS NULL AND OZELIZINVAR IS NULL")).toInt(), 1);
+
+    // Progress: one step per code, then one per document; the panel shows every code.
+    EXPECT_EQ(pencere.progressRanges, (QList<QPair<int, int>>{{0, 3}, {0, 16}}));
+    QList<int> adimlar{0, 0, 1, 2};
+    for (int i = 1; i <= 16; ++i) adimlar.append(i);
+    EXPECT_EQ(pencere.progressPositions, adimlar);
+    EXPECT_EQ(pencere.statuses, (QStringList{"0101.10.00", "0101.90", "0102.21", "......"}));
+    EXPECT_EQ(pencere.commandsEnabledCalls, (QList<bool>{false, true}));
+
+    const auto belgeSirasi = satirlar(QStringLiteral("SELECT RESMIGAZETEID, ADI FROM RESMIGAZETE ORDER BY RESMIGAZETEID"));
+    ASSERT_EQ(belgeSirasi.size(), 16);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(belgeSirasi[i].at(1), belgeler()[i].baslik);
+    EXPECT_EQ(deger(QStringLiteral("SELECT GAZETE FROM RESMIGAZETE WHERE ADI = '2026_Fasillar_Final'")).toString(),
+              QStringLiteral("Fasıl 1 Canlı hayvanlar\r\n"));
+    EXPECT_EQ(deger(QStringLiteral("SELECT GAZETE FROM RESMIGAZETE WHERE ADI = '2026_ITH_Tebligler'")).toString(),
+              QString::fromLatin1(Base64Yap(QByteArray("%PDF-1.4\n%2026_ITH_Tebligler\n%%EOF\n"))));
+    EXPECT_EQ(satirlar(QStringLiteral("SELECT ICGTIPVERSION, DBVERSION FROM SABITLER")),
+              (QList<QStringList>{{"2026", "510"}}));
+    EXPECT_FALSE(modul->ADOCon_GTIPDATA.isOpen());
+}
+
+TEST_F(Guncelle, EmptySourceKeepsTheTariffButReloadsTheDocuments) {
+    hazirla();
+    tarifeDosyasi({});
+    GTIP2002Guncelle(*modul);
+    EXPECT_EQ(eskiTarife(), (QList<QStringList>{{"ESKI.01", "eski tarife"}}));
+    EXPECT_EQ(deger(QStringLiteral("SELECT COUNT(*) FROM RESMIGAZETE")).toInt(), 16);
+    EXPECT_FALSE(pencere.log.contains(QStringLiteral("GTIP2026 tablosu aktarılıyor. Lütfen bekleyiniz...")));
+    EXPECT_TRUE(pencere.log.contains(QStringLiteral("GTIP2026 tablosu başarılı bir şekilde yüklenmiştir...")));
+    EXPECT_TRUE(pencere.commandsEnabledCalls.isEmpty());
+    EXPECT_EQ(deger(QStringLiteral("SELECT ICGTIPVERSION FROM SABITLER")).toInt(), 2026);
+}
+
+TEST_F(Guncelle, FailedRowMidCopyLeavesThePreviousTariffAndGivesTheButtonsBack) {
+    struct Durum {
+        const char* ad;
+        QList<Kod> kodlar;
+        QList<Izin> izinler;
+        QString hata;  // part of the message
+    };
+    const Durum durumlar[] = {
+        {"izin numarası 86", {{{"GTIP", "01"}}, {{"GTIP", "02"}}, {{"GTIP", "03"}}}, {{"02", qlonglong(86), qlonglong(1)}},
+         QStringLiteral("02 kodunun özel izin numarası (86)")},
+        {"izin numarası boş", {{{"GTIP", "01"}}, {{"GTIP", "02"}}}, {{"02", QVariant(), qlonglong(1)}},
+         QStringLiteral("02 kodunun özel izin numarası (boş)")},
+        {"eş sayı aralık dışı", {{{"GTIP", "01"}}, {{"GTIP", "02"}, {"LISTEEK4BOY", qlonglong(70000)}}, {{"GTIP", "03"}}}, {},
+         QStringLiteral("02 kodunun LISTEEK4BOY değeri (70000)")},
+    };
+    bool hazir = false;
+    for (const Durum& d : durumlar) {
+        SCOPED_TRACE(d.ad);
+        pencere = TestPenceresi();
+        pencere.answers = {true};
+        if (!hazir) hazirla();
+        hazir = true;
+        tarifeDosyasi(d.kodlar, d.izinler);
+        try {
+            GTIP2002Guncelle(*modul);
+            ADD_FAILURE() << "hata yok";
+        } catch (const TarifeHatasi& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(d.hata)) << e.what();
+        }
+        EXPECT_EQ(eskiTarife(), (QList<QStringList>{{"ESKI.01", "eski tarife"}}));
+        EXPECT_EQ(eskiBelgeler(), (QList<QStringList>{{"ESKI", "eski belge"}}));
+        EXPECT_EQ(pencere.commandsEnabledCalls, (QList<bool>{false, true}));
+        EXPECT_FALSE(pencere.log.contains(QStringLiteral("GTIP2026 tablosu başarılı bir şekilde yüklenmiştir...")));
+    }
+}
+
+TEST_F(Guncelle, UnreadableDocumentKeepsThePreviousDocumentsButNotTheOldTariff) {
+    hazirla();
+    tarifeDosyasi({{{"GTIP", "01"}}});
+    const QString ek4 = klasor.filePath(QStringLiteral("Tablolar/DOC_2026_EK_4_Listesi.htm"));
+    QFile::remove(ek4);
+    ASSERT_TRUE(QDir().mkpath(ek4));  // there, but no file to read
+    EXPECT_THROW(GTIP2002Guncelle(*modul), common::FileError);
+    EXPECT_EQ(eskiTarife(), (QList<QStringList>{{"01", ""}}));
+    EXPECT_EQ(eskiBelgeler(), (QList<QStringList>{{"ESKI", "eski belge"}}));
+    EXPECT_EQ(pencere.log.last(), QStringLiteral("EK-4 Liste metni yükleniyor..."));
+    EXPECT_TRUE(modul->KavanDB.isOpen() && !modul->KavanDB.inTransaction());
+}
+
+TEST_F(Guncelle, SourceWithoutADeclaredFieldIsRefusedNamingIt) {
+    hazirla();
+    tarifeDosyasi({{{"GTIP", "01"}}}, {}, {QStringLiteral("TF_MLZ")});
+    try {
+        GTIP2002Guncelle(*modul);
+        ADD_FAILURE() << "hata yok";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("TF_MLZ"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(eskiTarife(), (QList<QStringList>{{"ESKI.01", "eski tarife"}}));
+    EXPECT_TRUE(pencere.commandsEnabledCalls.isEmpty());
+}
+
+TEST_F(Guncelle, GtipKapatSkipsTheQuestionRunsTheChangedTablesAndEnds) {
+    hazirla();
+    tarifeDosyasi({{{"GTIP", "01"}}});
+    pencere.answers.clear();
+    modul->PARAMETRE = QStringLiteral("GTIPKAPAT");
+    int degisen = 0;
+    GtipTablosuGuncelle(*modul, [&] { ++degisen; });
+    EXPECT_TRUE(pencere.questions.isEmpty());
+    EXPECT_EQ(degisen, 1);
+    EXPECT_TRUE(pencere.quitRequested);
+    EXPECT_EQ(eskiTarife(), (QList<QStringList>{{"01", ""}}));
+
+    // From the button (or "GTIP") it asks, and stays open.
+    pencere = TestPenceresi();
+    modul->PARAMETRE = QStringLiteral("GTIP");
+    GtipTablosuGuncelle(*modul, [&] { ++degisen; });
+    EXPECT_EQ(pencere.questions, QStringList{kSoru});
+    EXPECT_EQ(degisen, 1);
+    EXPECT_FALSE(pencere.quitRequested);
 }
