@@ -91,6 +91,14 @@ QList<OzelIzin> ozelIzinler(Modul& modul, const QVariant& gtip) {
     return izinler;
 }
 
+// Input handled during the copy (saving the settings) may close the connection and roll its
+// transaction back; writing on would put rows outside the refill, beside the old tariff.
+void halaIslemde(Modul& modul) {
+    if (!modul.KavanDB.inTransaction())
+        throw TarifeHatasi(QStringLiteral("Veritabanı bağlantısı GTIP aktarımı sırasında kapandı; "
+                                          "GTIP2002 tablosu önceki haliyle korundu."));
+}
+
 // The truncation and every row in one transaction: committed only after the last row.
 void kopyala(Modul& modul) {
     Pencere& p = modul.pencere;
@@ -107,9 +115,11 @@ void kopyala(Modul& modul) {
     for (int n = 0; !kaynak.eof(); ++n, kaynak.next()) {
         p.setProgress(n);
         p.setStatus(kirp(kaynak.asString(QStringLiteral("GTIP"))));
+        halaIslemde(modul);
         yazici.yaz(alan, ozelIzinler(modul, kaynak.value(QStringLiteral("GTIP"))));
         tazele.belki();
     }
+    halaIslemde(modul);
     islem.commit();
     modul.IBQuery1.close();
 }

@@ -12,6 +12,7 @@
 
 #include "cipher/Sifre.h"
 #include "common/TextFile.h"
+#include "core/Ayarlar.h"
 #include "db/DbError.h"
 
 using namespace tariff;
@@ -329,4 +330,29 @@ TEST_F(Guncelle, GtipKapatSkipsTheQuestionRunsTheChangedTablesAndEnds) {
     EXPECT_EQ(pencere.questions, QStringList{kSoru});
     EXPECT_EQ(degisen, 1);
     EXPECT_FALSE(pencere.quitRequested);
+}
+
+// Input handled during the copy may close the target connection (the settings page saves and
+// reconnects); the refill stops there instead of writing beside the old tariff.
+TEST_F(Guncelle, ConnectionClosedDuringTheCopyStopsItAndKeepsThePreviousTariff) {
+    class KapatanPencere : public TestPenceresi {
+    public:
+        Modul* modul = nullptr;
+        void setStatus(const QString& text) override {
+            TestPenceresi::setStatus(text);
+            if (text == QLatin1String("02")) modul->KavanDB.close();
+        }
+    } kapatan;
+    hazirla();
+    tarifeDosyasi({{{"GTIP", "01"}}, {{"GTIP", "02"}}, {{"GTIP", "03"}}});
+    Modul m(klasor.path(), kapatan);
+    m.Edit1 = modul->Edit1;
+    m.Edit2 = modul->Edit2;
+    m.Edit3 = modul->Edit3;
+    hedefBaglantisiniKur(m);
+    m.PARAMETRE = QStringLiteral("GTIPKAPAT");
+    kapatan.modul = &m;
+    EXPECT_THROW(GTIP2002Guncelle(m), TarifeHatasi);
+    EXPECT_EQ(eskiTarife(), (QList<QStringList>{{"ESKI.01", "eski tarife"}}));
+    EXPECT_EQ(kapatan.commandsEnabledCalls, (QList<bool>{false, true}));
 }
