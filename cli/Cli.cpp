@@ -21,6 +21,7 @@
 #include "reftables/Sifreleme.h"
 #include "texts/Tamamlayici.h"
 #include "texts/Yazilar.h"
+#include "tariff/Guncelle.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -201,6 +202,12 @@ int yazilar(Baglam& b) {
     return 0;
 }
 
+// The update did not happen when it logged a refusal (missing files): exit 1 as for an error.
+int gtip(Baglam& b) {
+    tariff::GTIP2002Guncelle(b.modul);
+    return 0;
+}
+
 const std::vector<Komut>& komutlar() {
     // clang-format off
     static const std::vector<Komut> tablo = {
@@ -219,6 +226,7 @@ const std::vector<Komut>& komutlar() {
         {QStringLiteral("ozel-izinler"), 0, 0, QString(),                       QStringLiteral("OZELBASLIK ve OZEL tablolarını boşaltır (özel izinler aktarımı)"), ozelIzinler},
         {QStringLiteral("tamamlayici"), 0, 0, QString(),                        QStringLiteral("tamamlayıcı bilgi tablolarını yeniden yükler"), tamamlayici},
         {QStringLiteral("yazilar"), 0, 100000, QStringLiteral("[DOSYA...]"),    QStringLiteral("serbest format yazılarını yükler (dosya verilmezse Tablolar'dakilerin tümünü)"), yazilar},
+        {QStringLiteral("gtip"),    0, 0, QString(),                            QStringLiteral("GTIP tablosunu GTIPDATA.mdb'den yeniden doldurur, mevzuat belgelerini yükler"), gtip},
     };
     // clang-format on
     return tablo;

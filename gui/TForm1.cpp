@@ -15,6 +15,7 @@
 #include "reftables/Sifreleme.h"
 #include "texts/Tamamlayici.h"
 #include "texts/Yazilar.h"
+#include "tariff/Guncelle.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -512,8 +513,7 @@ void TForm1::Edit2Exit() {
 }
 
 void TForm1::Button4Click() {
-    calistir([this] { modul_.pencere.appendLog(QStringLiteral("GTIP tablosu verileri işleniyor (2002 Öncesi) ...")); },
-             Button4->text());
+    calistir([this] { tariff::GtipTablosuAktarimi(modul_); }, Button4->text());
 }
 
 void TForm1::BitBtn4Click() { close(); }

@@ -1,9 +1,9 @@
-// Each hook names the command it runs. The tariff update is not part of this build yet: its
-// hook stays unset, and every caller then logs that it is not supported.
+// Each hook names the command it runs.
 #include "komutlar/Kancalar.h"
 
 #include "core/Modul.h"
 #include "reftables/Komutlar.h"
+#include "tariff/Guncelle.h"
 #include "texts/Tamamlayici.h"
 #include "texts/Yazilar.h"
 
@@ -16,7 +16,7 @@ void kancalariKur(Modul& modul) {
     k.DegisenTablolariGuncelle = reftables::DegisenTablolariGuncelle;
     k.TamamlayiciBilgiYukle = texts::TamamlayiciBilgiYukle;
     k.SerbestYaziYukle = texts::SerbestYaziYukle;
-    // k.GTIP2002Guncelle: set here once the tariff folder is built.
+    k.GTIP2002Guncelle = tariff::GTIP2002Guncelle;
 }
 
 }  // namespace komutlar

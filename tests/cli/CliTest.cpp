@@ -4,6 +4,7 @@
 #include "common/Cp1254.h"
 #include "common/TextFile.h"
 #include "reftables/Katalog.h"
+#include "tests/support/GtipDosyasi.h"
 
 #include <QDir>
 #include <QFile>
@@ -425,4 +426,61 @@ TEST_F(CliTest, SupplementaryTemplatesAndAFailedPopulation) {
     EXPECT_TRUE(kayit.contains(QStringLiteral("==== Başladı: kavandb-cli olustur")));
     EXPECT_TRUE(kayit.contains(QStringLiteral("Durduğu yer: Toplu aktarım / BIRLIKKODLARI (BirlikKodlari.txt)")));
     EXPECT_TRUE(kayit.contains(QStringLiteral("==== Sonuç: iptal edildi")));
+}
+
+// The tariff refill of the sample delivery, and exit 1 for each way it can fail to happen; the
+// refilled tariff stays whole through every failure.
+TEST_F(CliTest, GtipRefillsTheSampleTariffAndExitsOneWhenItDidNotHappen) {
+    const QString kaynak = QStringLiteral(KAVANDB_SAMPLE);
+    QDir hedef(dir.path());
+    ASSERT_TRUE(hedef.mkdir(QStringLiteral("Tablolar")));
+    for (const QString& ad : QDir(kaynak).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(kaynak + u'/' + ad, hedef.filePath(QStringLiteral("Tablolar/") + ad)));
+    ASSERT_EQ(calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("olustur")})).kod, 0);
+    const auto kodSayisi = [&] {
+        return calistir(klasorle({QStringLiteral("sorgu"), QStringLiteral("SELECT COUNT(*) FROM GTIP2002")}))
+            .out.split(u'\n').value(1);
+    };
+
+    Sonuc s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("gtip")}));
+    EXPECT_EQ(s.kod, 0) << s.err.toStdString();
+    EXPECT_TRUE(s.out.startsWith(QStringLiteral("GTIP2026 tablosu aktarılıyor. Lütfen bekleyiniz...\n")));
+    EXPECT_TRUE(s.out.endsWith(QStringLiteral("\nGTIP2026 tablosu başarılı bir şekilde yüklenmiştir...\n\n")));
+    const QString tamSayi = kodSayisi();
+    EXPECT_GE(tamSayi.toInt(), 200);
+
+    // A row the tariff cannot hold: the update stops, the refilled tariff stays.
+    const QString mdb = hedef.filePath(QStringLiteral("Tablolar/GTIPDATA.mdb"));
+    const QString yedek = hedef.filePath(QStringLiteral("GTIPDATA.yedek"));
+    ASSERT_TRUE(QFile::rename(mdb, yedek));
+    {
+        gtipdosyasi::GtipDosyasi d(mdb);
+        d.kod({{QStringLiteral("GTIP"), QStringLiteral("0101")}});
+        d.kod({{QStringLiteral("GTIP"), QStringLiteral("0102")}});
+        d.izin(QStringLiteral("0102"), qlonglong(99), qlonglong(1));
+        d.bitir();
+    }
+    s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("gtip")}));
+    EXPECT_EQ(s.kod, 1);
+    EXPECT_TRUE(s.err.contains(QStringLiteral("HATA: GTIPDATA.mdb: 0102 kodunun özel izin numarası (99)"))) << s.err.toStdString();
+    EXPECT_EQ(kodSayisi(), tamSayi);
+
+    // Not an Access file: refused before anything is deleted.
+    QFile::remove(mdb);
+    QFile bozuk(mdb);
+    ASSERT_TRUE(bozuk.open(QIODevice::WriteOnly));
+    bozuk.write(QByteArray(8192, 'x'));
+    bozuk.close();
+    s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("gtip")}));
+    EXPECT_EQ(s.kod, 1);
+    EXPECT_EQ(s.out, QStringLiteral("HATA: GTIPDATA.mdb tablo bağlantısı kurulamadı!\n"));
+    EXPECT_EQ(kodSayisi(), tamSayi);
+
+    // A missing document: the refusal is logged, the exit status says so.
+    ASSERT_TRUE(QFile::remove(mdb) && QFile::rename(yedek, mdb));
+    ASSERT_TRUE(QFile::remove(hedef.filePath(QStringLiteral("Tablolar/DOC_2026_EK_2_Listesi.htm"))));
+    s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("gtip")}));
+    EXPECT_EQ(s.kod, 1);
+    EXPECT_EQ(s.out, QStringLiteral("HATA: GTIP2026 tablosu gerekli dosyalar bulunamadığı için güncellenemedi!\n"));
+    EXPECT_EQ(kodSayisi(), tamSayi);
 }

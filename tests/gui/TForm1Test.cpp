@@ -430,3 +430,52 @@ TEST_F(TForm1Test, HiddenDeveloperButtonsRunTheirCommands) {
     EXPECT_TRUE(f.logSatirlari().isEmpty());
     for (QPushButton* b : {f.Button1, f.Button2, f.Button3, f.Button4, f.Button6}) EXPECT_FALSE(b->isVisible());
 }
+
+// "GTIP 2026 Tablosu Güncelle" on the sample delivery: the nine command buttons are off while
+// the codes are copied (seen at every step of the progress bar) and on again for the documents.
+TEST_F(TForm1Test, TariffButtonRefillsWithTheCommandButtonsOffDuringTheCopy) {
+    QDir hedef(dir.path());
+    ASSERT_TRUE(hedef.mkdir(QStringLiteral("Tablolar")));
+    const QString kaynak = QStringLiteral(KAVANDB_SAMPLE);
+    for (const QString& ad : QDir(kaynak).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(kaynak + u'/' + ad, hedef.filePath(QStringLiteral("Tablolar/") + ad)));
+    TForm1& f = ac();
+    f.BitBtn2->click();
+    ASSERT_TRUE(kutular.isEmpty()) << kutular.value(0).metin.toStdString();
+
+    QList<QPair<int, bool>> adimlar;  // progress position, every command button enabled
+    QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, [&](int deger) {
+        bool acik = true;
+        for (QWidget* b : {static_cast<QWidget*>(f.BitBtn1), static_cast<QWidget*>(f.BitBtn2),
+                           static_cast<QWidget*>(f.BitBtn3), static_cast<QWidget*>(f.BitBtn4),
+                           static_cast<QWidget*>(f.Button5), static_cast<QWidget*>(f.Button7),
+                           static_cast<QWidget*>(f.Button8), static_cast<QWidget*>(f.Button9),
+                           static_cast<QWidget*>(f.Button10)})
+            acik = acik && b->isEnabled();
+        adimlar.append({deger, acik});
+    });
+    yanitlar = {true};
+    f.Button7->click();
+    ASSERT_EQ(kutular.size(), 1) << kutular.last().metin.toStdString();
+    EXPECT_EQ(kutular[0].metin, QStringLiteral("GTIP2026 Tablosunu güncellemek istiyor musunuz?"));
+    EXPECT_TRUE(f.logSatirlari().contains(QStringLiteral("GTIP2026 tablosu başarılı bir şekilde yüklenmiştir...")));
+    EXPECT_EQ(f.Panel3->text(), QStringLiteral("......"));
+    EXPECT_EQ(f.ProgressBar1->maximum(), 16);
+    int kopyada = 0, belgede = 0;
+    for (const auto& [deger, acik] : adimlar) {
+        if (f.ProgressBar1->maximum() == 16 && deger >= 1 && acik) ++belgede;
+        if (!acik) ++kopyada;
+    }
+    EXPECT_GE(kopyada, 200) << "the copy moved the bar with the buttons off";
+    EXPECT_GE(belgede, 15) << "the documents moved the bar with the buttons on";
+    EXPECT_TRUE(f.Button7->isEnabled());
+
+    // The table list's entry reaches the same update and asks its own question too.
+    kutular.clear();
+    yanitlar = {true, false};
+    f.ComboBox1->setCurrentIndex(26);
+    f.BitBtn3->click();
+    ASSERT_EQ(kutular.size(), 2);
+    EXPECT_EQ(kutular[1].metin, QStringLiteral("GTIP2026 Tablosunu güncellemek istiyor musunuz?"));
+    EXPECT_EQ(f.logSatirlari(), QStringList{QStringLiteral("Aktarım işlemi tamamlandı...")});
+}

@@ -148,6 +148,20 @@ TEST_F(Komutlar, SingleTableTariffEntryRunsTheTariffUpdateOrSaysItIsMissing) {
     EXPECT_EQ(pencere.log, QStringList{"Aktarım işlemi tamamlandı..."});
 }
 
+TEST_F(Komutlar, SingleTableTariffEntryRunsTheTariffUpdateEvenWhenItIsDeclined) {
+    int cagri = 0;
+    modul->kancalar.GTIP2002Guncelle = [&](Modul& m) {
+        ++cagri;
+        if (!m.pencere.confirm(QStringLiteral("tarife sorusu"))) m.sonuc.iptal();
+    };
+    pencere.answers = {true, false};
+    TekTabloGuncelle(*modul, QStringLiteral("GTIP Tablosu"), 26);
+    EXPECT_EQ(cagri, 1);
+    EXPECT_EQ(pencere.questions, (QStringList{"GTIP Tablosu' nu güncellemek istiyor musunuz?", "tarife sorusu"}));
+    EXPECT_EQ(pencere.log, QStringList{"Aktarım işlemi tamamlandı..."});
+    EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Iptal);
+}
+
 TEST_F(Komutlar, OdemeSekilleriPreStepsWidenBothColumnsAndKeepTheKey) {
     sql("create table ODEMESEKILLERI (KODU varchar(1) not null, ADI varchar(60) null, IPTAL bit null, "
         "constraint PK_ODEMESEKILLERI primary key (KODU))");
