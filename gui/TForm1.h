@@ -66,7 +66,6 @@ public:
     void SpeedButton1Click();
     void Edit2Exit();
     void Button4Click();
-    void Button7Click();
     void BitBtn4Click();
     void BitBtn1Click();
     void BitBtn2Click();

@@ -94,7 +94,7 @@ TEST_F(AraclarCli, BankaWorksInTheCurrentFolder) {
 }
 
 TEST_F(AraclarCli, OzelIzinlerEmptiesBothTables) {
-    Cikis c = calistir({"--evet", "olustur"});
+    Cikis c = calistir({"sorgu", "--master", "CREATE DATABASE [KavanDB]"});
     ASSERT_EQ(c.kod, 0) << c.err.toStdString();
     c = calistir({"sorgu", "create table OZELBASLIK (ID int identity(1,1) not null, ADI varchar(20) null, "
                            "constraint PK_OZELBASLIK primary key (ID)) "

@@ -286,8 +286,6 @@ TEST_F(CliTest, RefusalsAndFailuresExitOneWithOneHataLine) {
          "HATA: KavanDB veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz...", 1},
         {"refused conditional entry", {"--evet", "tablo", "DRV_Plant"},
          "HATA: (DRV_PLANT) Bu tabloyu yükleyemezsiniz! Sadece Dorvel kullanıcıları içindir.", 1},
-        {"step not built", {"--evet", "tablo", "GTIP Tablosu"},
-         "HATA: GTIP Tablosu güncellemesi bu sürümde henüz desteklenmiyor.", 1},
         {"good update", {"--evet", "tablo", "Gümrükler Tablosu"}, "Aktarım işlemi tamamlandı...", 0},
     };
     for (const Durum& d : durumlar) {

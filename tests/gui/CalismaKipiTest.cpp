@@ -116,6 +116,7 @@ TEST_F(CalismaKipiTest, GtipAsksTheTariffQuestionAndCancelLeavesTheToolIdle) {
 
 TEST_F(CalismaKipiTest, WithoutTheTariffUpdateTheWordSaysItIsNotSupported) {
     TForm1& f = ac({QStringLiteral("GTIP")});
+    f.modul().kancalar.GTIP2002Guncelle = {};
     goster(f);
     EXPECT_EQ(f.logSatirlari(),
               (QStringList{"", "HATA: GTIP tablosu güncellemesi bu sürümde henüz desteklenmiyor."}));
@@ -219,10 +220,10 @@ TEST_F(KapatanKelimeTest, GtipkapatRunsTheChangedTablesAndEndsAfterItsPause) {
     EXPECT_GE(sure.elapsed(), 2000);
     EXPECT_EQ(p.exitCode(), 0);
     const QString k = kayit();
-    const qsizetype red = k.indexOf(QStringLiteral("HATA: GTIP tablosu güncellemesi bu sürümde henüz desteklenmiyor."));
-    ASSERT_GE(red, 0) << k.toStdString();
-    EXPECT_GT(k.indexOf(QStringLiteral("İşlem tamamlandı...")), red);
-    EXPECT_TRUE(k.contains(QStringLiteral("==== Sonuç: HATA (GTIP tablosu güncellemesi bu sürümde henüz desteklenmiyor.)")));
+    const qsizetype tarife = k.indexOf(QStringLiteral("GTIP2026 tablosu aktarılıyor. Lütfen bekleyiniz..."));
+    ASSERT_GE(tarife, 0) << k.toStdString();
+    EXPECT_GT(k.indexOf(QStringLiteral("İşlem tamamlandı...")), tarife);
+    EXPECT_TRUE(k.contains(QStringLiteral("==== Sonuç: tamamlandı"))) << k.toStdString();
 }
 
 }  // namespace

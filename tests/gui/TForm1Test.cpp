@@ -441,7 +441,9 @@ TEST_F(TForm1Test, TariffButtonRefillsWithTheCommandButtonsOffDuringTheCopy) {
         ASSERT_TRUE(QFile::copy(kaynak + u'/' + ad, hedef.filePath(QStringLiteral("Tablolar/") + ad)));
     TForm1& f = ac();
     f.BitBtn2->click();
-    ASSERT_TRUE(kutular.isEmpty()) << kutular.value(0).metin.toStdString();
+    // The creation goes on into the population, which asks the tariff question once.
+    ASSERT_EQ(kutular.size(), 1) << kutular.value(1).metin.toStdString();
+    kutular.clear();
 
     QList<QPair<int, bool>> adimlar;  // progress position, every command button enabled
     QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, [&](int deger) {

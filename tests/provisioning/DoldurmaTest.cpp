@@ -158,6 +158,7 @@ TEST_F(DoldurmaTest, FillsEverythingWithTheTariffQuestionAnsweredEitherWay) {
 }
 
 TEST_F(DoldurmaTest, AnUnbuiltTariffUpdateSaysSoAndTheRestStillRuns) {
+    modul->kancalar.GTIP2002Guncelle = {};
     provisioning::VeritabaniOlustur(*modul);
     EXPECT_TRUE(pencere.log.contains(QStringLiteral("HATA: GTIP tablosu güncellemesi bu sürümde henüz desteklenmiyor.")));
     EXPECT_EQ(pencere.log.last(), kSonSatir);
