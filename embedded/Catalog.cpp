@@ -11,9 +11,13 @@
 namespace embedded {
 
 int CatalogTable::findColumn(const QString& name) const {
+    // A wide table is looked up column by column for every row written: fold each name once.
     const QString key = collation::foldKey(name);
-    for (int k = 0; k < columns.size(); ++k)
-        if (collation::foldKey(columns.at(k).name) == key) return k;
+    for (int k = 0; k < columns.size(); ++k) {
+        const CatalogColumn& c = columns.at(k);
+        if (c.folded.isEmpty()) c.folded = collation::foldKey(c.name);
+        if (c.folded == key) return k;
+    }
     return -1;
 }
 

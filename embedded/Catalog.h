@@ -23,6 +23,7 @@ struct CatalogColumn {
     int defaultId = 0;
     int keyOrdinal = 0;         // 1-based position in the primary key, 0 when not a key column
     QString sqlName;            // column name inside SQLite
+    mutable QString folded;     // the name's collation key, made at the first lookup
 };
 
 struct CatalogTable {

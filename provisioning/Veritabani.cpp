@@ -3,6 +3,8 @@
 // except inside one script batch, where KomutuCagir logs them and the run goes on.
 #include "provisioning/Veritabani.h"
 
+#include "db/SqlText.h"
+
 #include "core/Ayarlar.h"
 #include "core/Modul.h"
 #include "common/TextFile.h"
@@ -15,7 +17,6 @@
 namespace provisioning {
 namespace {
 
-QString bracketed(QString name) { return u'[' + name.replace(u']', QStringLiteral("]]")) + u']'; }
 
 QString literal(QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; }
 
@@ -28,13 +29,13 @@ QString databaseFile(const Modul& modul, const QString& name, const QString& suf
 QString fileSpec(const Modul& modul, const QString& name, const QString& suffix,
                  const QString& extension, int size) {
     return QStringLiteral("(NAME = %1, FILENAME = %2, SIZE = %3, MAXSIZE = UNLIMITED, FILEGROWTH = 5)")
-        .arg(bracketed(name + suffix), literal(databaseFile(modul, name, suffix + extension)),
+        .arg(db::bracketed(name + suffix), literal(databaseFile(modul, name, suffix + extension)),
              QString::number(size));
 }
 
 // Sizes without a unit: the server reads megabytes.
 QString createDatabaseStatement(const Modul& modul, const QString& name) {
-    return QStringLiteral("CREATE DATABASE ") + bracketed(name) + QStringLiteral(" ON PRIMARY ") +
+    return QStringLiteral("CREATE DATABASE ") + db::bracketed(name) + QStringLiteral(" ON PRIMARY ") +
            fileSpec(modul, name, QStringLiteral("_Dat"), QStringLiteral(".mdf"), 25) +
            QStringLiteral(" LOG ON ") +
            fileSpec(modul, name, QStringLiteral("_Log"), QStringLiteral(".ldf"), 15);
@@ -70,7 +71,7 @@ void VeritabaniOlustur(Modul& modul) {
         const QString neden = ad + QStringLiteral(" veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz...");
         modul.pencere.appendLog(QStringLiteral("HATA: ") + neden);
         modul.sonuc.hata(neden + QStringLiteral(" Baştan başlamak için önce master'da DROP DATABASE ") +
-                         bracketed(ad) + QStringLiteral(" çalıştırın."));
+                         db::bracketed(ad) + QStringLiteral(" çalıştırın."));
         return;
     }
     modul.pencere.clearLog();
@@ -104,7 +105,7 @@ bool CreateTables(Modul& modul) {
 
     hedefBaglantisiniKur(modul);
     modul.KavanDB.open();
-    modul.ImCommand.setText(QStringLiteral("USE ") + bracketed(modul.ActiveDatabaseName));
+    modul.ImCommand.setText(QStringLiteral("USE ") + db::bracketed(modul.ActiveDatabaseName));
     modul.ImCommand.execute();
 
     modul.ImCommand.setText({});

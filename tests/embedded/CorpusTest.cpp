@@ -5,6 +5,7 @@
 //   connect <db>     | connect error <n> <db>   (a new session; empty db = master)
 // "__DIR__" in SQL is replaced by the temporary folder. Lines starting with # are comments.
 #include "embedded/Engine.h"
+#include "tests/support/Yazdir.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 // Readable test names and failure output for the file parameter.
-void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
 
 namespace {
 

@@ -2,6 +2,7 @@
 // ODBC driver: the same rows and the same error numbers as in process. One fresh server
 // per file, as the in-process runner uses one fresh server folder per file.
 #include "Odbc.h"
+#include "tests/support/Yazdir.h"
 #include "ServerProcess.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
 
 namespace {
 

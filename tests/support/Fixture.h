@@ -5,6 +5,7 @@
 #include "core/Ayarlar.h"
 #include "core/Modul.h"
 #include "tests/support/TestPenceresi.h"
+#include "tests/support/Yazdir.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <memory>
 #include <ostream>
 
-// Readable QString values in failure messages (QStringList elements included).
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 class ProvisioningTest : public ::testing::Test {
 protected:
