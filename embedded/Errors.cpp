@@ -48,6 +48,7 @@ const Message messages[] = {
     {137,   0, 15, 1,   C, 0,    "Must declare the scalar variable \"%1\"."},
     {156,   0, 15, 1,   C, 0,    "Incorrect syntax near the keyword '%1'."},
     {174,   0, 15, 1,   C, 0,    "The %1 function requires %2 argument(s)."},
+    {191,   0, 15, 1,   C, 0,    "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."},
     {195,   0, 15, 1,   C, 0,    "'%1' is not a recognized built-in function name."},
     {207,   0, 16, 1,   B, 0,    "Invalid column name '%1'."},
     {208,   0, 16, 1,   B, 0,    "Invalid object name '%1'."},

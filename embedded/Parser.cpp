@@ -6,6 +6,7 @@
 #include "embedded/Errors.h"
 #include "embedded/Tokenizer.h"
 
+#include <QScopeGuard>
 #include <charconv>
 
 namespace embedded {
@@ -66,6 +67,33 @@ private:
     }
     void expectSymbol(const char* s) { if (!symbol(s)) fail(); }
 
+    // Nesting costs stack in the parser, the binder and the tree's destructors alike, so it is
+    // bounded here, before anything deep is built: a parenthesis, NOT, a sign, EXISTS or a
+    // nested statement weighs as the parser frames it takes, one more link of an AND/OR or
+    // arithmetic chain weighs one. Beyond the bound the batch fails as SQL Server's 191.
+    static constexpr int kNestingLimit = 4000;
+    static constexpr int kLevel = 8;
+    class Depth {
+    public:
+        Depth(int& depth, int weight) : depth_(depth), weight_(weight) {
+            depth_ += weight_;
+            if (depth_ > kNestingLimit) throw msg::error(191);
+        }
+        ~Depth() { depth_ -= weight_; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+
+    private:
+        int& depth_;
+        int weight_;
+    };
+    // One more link of a chain: kept until the chain's function returns.
+    void link(int& links) {
+        ++links;
+        ++depth_;
+        if (depth_ > kNestingLimit) throw msg::error(191);
+    }
+
     [[noreturn]] void fail() const {
         const Token* tok = &peek();
         if (tok->kind == TokenKind::End && p_ > 0) tok = &t_.at(p_ - 1);
@@ -98,6 +126,7 @@ private:
 
     // ---- statements ----
     StatementPtr statement() {
+        Depth nest(depth_, kLevel);
         if (peekWord("SELECT")) return select();
         if (word("INSERT")) return insert();
         if (word("UPDATE")) return update();
@@ -498,11 +527,17 @@ private:
         return e;
     }
 
-    ExprPtr expression() { return orExpr(); }
+    ExprPtr expression() {
+        Depth nest(depth_, kLevel);
+        return orExpr();
+    }
 
     ExprPtr orExpr() {
+        int links = 0;
+        const auto restore = qScopeGuard([&] { depth_ -= links; });
         ExprPtr left = andExpr();
         while (word("OR")) {
+            link(links);
             ExprPtr e = node(Expr::Logical);
             e->op = QStringLiteral("OR");
             e->args.push_back(std::move(left));
@@ -513,8 +548,11 @@ private:
     }
 
     ExprPtr andExpr() {
+        int links = 0;
+        const auto restore = qScopeGuard([&] { depth_ -= links; });
         ExprPtr left = notExpr();
         while (word("AND")) {
+            link(links);
             ExprPtr e = node(Expr::Logical);
             e->op = QStringLiteral("AND");
             e->args.push_back(std::move(left));
@@ -526,6 +564,7 @@ private:
 
     ExprPtr notExpr() {
         if (word("NOT")) {
+            Depth nest(depth_, kLevel);
             ExprPtr e = node(Expr::Not);
             e->args.push_back(notExpr());
             return e;
@@ -593,8 +632,11 @@ private:
     }
 
     ExprPtr additive() {
+        int links = 0;
+        const auto restore = qScopeGuard([&] { depth_ -= links; });
         ExprPtr left = multiplicative();
         while (peekSymbol("+") || peekSymbol("-")) {
+            link(links);
             ExprPtr e = node(Expr::Binary);
             e->op = t_.at(p_++).text;
             e->args.push_back(std::move(left));
@@ -605,8 +647,11 @@ private:
     }
 
     ExprPtr multiplicative() {
+        int links = 0;
+        const auto restore = qScopeGuard([&] { depth_ -= links; });
         ExprPtr left = unary();
         while (peekSymbol("*") || peekSymbol("/") || peekSymbol("%")) {
+            link(links);
             ExprPtr e = node(Expr::Binary);
             e->op = t_.at(p_++).text;
             e->args.push_back(std::move(left));
@@ -618,6 +663,7 @@ private:
 
     ExprPtr unary() {
         if (peekSymbol("-") || peekSymbol("+")) {
+            Depth nest(depth_, kLevel);
             const QString op = t_.at(p_++).text;
             ExprPtr operand = unary();
             if (op == u"+") return operand;
@@ -714,6 +760,7 @@ private:
 
     QList<Token> t_;
     int p_ = 0;
+    int depth_ = 0;   // the weighed nesting of what is being parsed (see Depth)
     int params_ = 0;
     int columnOrdinal_ = 1;
     bool withValues_ = false;
