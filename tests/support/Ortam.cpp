@@ -3,8 +3,6 @@
 #include "tests/support/Ortam.h"
 
 #include "core/Ayarlar.h"
-#include "db/Command.h"
-#include "db/Query.h"
 #include "cipher/Sifre.h"
 #include "common/TextFile.h"
 
@@ -13,46 +11,9 @@
 void ReftablesOrtami::SetUp() {
     ASSERT_TRUE(klasor.isValid());
     QDir(klasor.path()).mkpath(QStringLiteral("Tablolar"));
-    modul = std::make_unique<Modul>(klasor.path(), pencere);
-    modul->Edit1 = QStringLiteral("(gömülü)");
-    modul->Edit2 = QStringLiteral("REFTEST");
-    modul->Edit3 = QStringLiteral("sa");
-    modul->Edit4 = QString();
-    modul->ActiveDatabaseName = QStringLiteral("REFTEST");
-    masterBaglantisiniKur(*modul);
+    modulKur(klasor.path(), QStringLiteral("REFTEST"));
     hedefBaglantisiniKur(*modul);
-    db::Command olustur(modul->DBMaster);
-    olustur.setText(QStringLiteral("CREATE DATABASE [REFTEST]"));
-    olustur.execute();
-    modul->DBMaster.close();
-}
-
-void ReftablesOrtami::sql(const QString& batch) {
-    db::Command komut(modul->KavanDB);
-    komut.setText(batch);
-    komut.execute();
-}
-
-QList<QStringList> ReftablesOrtami::satirlar(const QString& select) {
-    db::Query q(modul->KavanDB);
-    q.setSql(select);
-    q.open();
-    QList<QStringList> out;
-    const QStringList adlar = q.fieldNames();
-    for (q.first(); !q.eof(); q.next()) {
-        QStringList satir;
-        for (const QString& ad : adlar) satir.append(q.isNull(ad) ? QString() : q.asString(ad));
-        out.append(satir);
-    }
-    return out;
-}
-
-QVariant ReftablesOrtami::deger(const QString& select) {
-    db::Query q(modul->KavanDB);
-    q.setSql(select);
-    q.open();
-    if (q.recordCount() == 0) return {};
-    return q.value(q.fieldNames().first());
+    bosVeritabani(QStringLiteral("REFTEST"));
 }
 
 int ReftablesOrtami::kolonBoyu(const QString& tablo, const QString& kolon) {
