@@ -76,7 +76,30 @@ void TekTabloGuncelle(Modul& modul, const QString& caption, int position) {
     p.appendLog(QStringLiteral("Aktarım işlemi tamamlandı..."));
 }
 
+namespace {
+
+// A run over many tables opens and closes the target database once per table. One more
+// connection held open for the whole run keeps the engine's file open in between, so a close
+// is never the last one and does not checkpoint and sync the database's log every time. A
+// database that cannot be opened here is left to the first table, which reports it.
+class DosyaTutucu {
+public:
+    explicit DosyaTutucu(Modul& modul) : baglanti_(modul.klasor()) {
+        baglanti_.setConnectionString(modul.KavanDB.connectionString());
+        try {
+            baglanti_.open();
+        } catch (const db::DbError&) {
+        }
+    }
+
+private:
+    db::Connection baglanti_;
+};
+
+}  // namespace
+
 void TumTablolariGuncelle(Modul& modul) {
+    const DosyaTutucu tutucu(modul);
     const auto dizi = TabloKatalogu::dizi(KatalogKomutu::Hepsi);
     QStringList adlar = girisAdlari(dizi);
     adlar.append(QStringLiteral("Tamamlayıcı bilgi yüklemesi"));
@@ -93,6 +116,7 @@ void TumTablolariGuncelle(Modul& modul) {
 }
 
 void DegisenTablolariGuncelle(Modul& modul) {
+    const DosyaTutucu tutucu(modul);
     const auto dizi = TabloKatalogu::dizi(KatalogKomutu::Degisen);
     Gunluk::Sira sira(modul.gunluk(), QStringLiteral("En son değişen tablolar"), girisAdlari(dizi));
     int yer = 0;
@@ -105,6 +129,7 @@ void DegisenTablolariGuncelle(Modul& modul) {
 }
 
 void TopluAktar(Modul& modul) {
+    const DosyaTutucu tutucu(modul);
     Pencere& p = modul.pencere;
     p.setProgressRange(0, 39);
     p.setProgress(0);
