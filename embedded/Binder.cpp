@@ -384,7 +384,22 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         }
         if (textA && rank(b.type) >= 10) convertSide(a, SqlType::Int);
         if (textB && rank(a.type) >= 10) convertSide(b, SqlType::Int);
-        f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, e.op, b.sql);
+        static const QStringList kArithmetic = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"),
+                                                QStringLiteral("/"), QStringLiteral("%")};
+        // A chain of operators is one call evaluated left to right: nested calls would hit
+        // SQLite's parser depth long before the server's limits. A call holds at most
+        // kTermsPerCall operands (SQLite's argument limit), a longer chain nests a call per block.
+        constexpr int kTermsPerCall = 40;
+        if (kArithmetic.contains(e.op) && a.type.type != SqlType::DateTime && b.type.type != SqlType::DateTime) {
+            if (a.arithmeticTerms > 0 && a.arithmeticTerms < kTermsPerCall) {
+                f.sql = a.sql.chopped(1) + QStringLiteral(", '%1', %2)").arg(e.op, b.sql);
+                f.arithmeticTerms = a.arithmeticTerms + 1;
+            } else {
+                f.sql = QStringLiteral("kv_arith(%1, '%2', %3)").arg(a.sql, e.op, b.sql);
+                f.arithmeticTerms = 2;
+            }
+        } else
+            f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, e.op, b.sql);
         f.type = rank(a.type) >= rank(b.type) ? a.type : b.type;
         if (f.type.type == SqlType::Bit) f.type.type = SqlType::Int;
         return f;
