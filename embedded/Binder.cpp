@@ -170,18 +170,25 @@ void Binder::convertSide(Fragment& side, SqlType target) {
     side.type.isFloat = false;
 }
 
+namespace {
+
+// A column's qualifier names the table in scope, or its alias when it has one.
+bool qualifierMatches(const Expr& e, const TableScope& scope) {
+    if (e.name.size() < 2) return true;
+    const QString qualifier = e.name.at(e.name.size() - 2);
+    return scope.alias.isEmpty()
+               ? (collation::foldKey(qualifier) == collation::foldKey(scope.table->name) ||
+                  (scope.table->system && collation::asciiEquals(qualifier, scope.table->name.toLatin1().constData())))
+               : collation::foldKey(qualifier) == collation::foldKey(scope.alias);
+}
+
+}  // namespace
+
 Fragment Binder::column(const Expr& e, const TableScope& scope) {
     const QString columnName = e.name.last();
     if (!scope.table) throw msg::invalidColumn(columnName, Abort::Batch);
-    if (e.name.size() >= 2) {
-        const QString qualifier = e.name.at(e.name.size() - 2);
-        const bool matches = scope.alias.isEmpty()
-                                 ? (collation::foldKey(qualifier) == collation::foldKey(scope.table->name) ||
-                                    (scope.table->system && collation::asciiEquals(qualifier, scope.table->name.toLatin1().constData())))
-                                 : collation::foldKey(qualifier) == collation::foldKey(scope.alias);
-        if (!matches)
-            throw msg::error(4104, {e.name.join(u'.')});
-    }
+    if (!qualifierMatches(e, scope))
+        throw msg::error(4104, {e.name.join(u'.')});
     const int index = scope.table->findColumn(columnName);
     if (index < 0) throw msg::invalidColumn(columnName, Abort::Batch);
     const CatalogColumn& c = scope.table->columns.at(index);
@@ -541,6 +548,11 @@ SelectShape Binder::select(const SelectStmt& s) {
 void checkColumnNames(const Expr* e, const TableScope& scope, const Binder& binder) {
     if (!e) return;
     if (e->kind == Expr::Column && scope.table) {
+        if (!qualifierMatches(*e, scope)) {
+            SqlError unbound = msg::error(4104, {e->name.join(u'.')});
+            unbound.scope = Abort::Compile;
+            throw unbound;
+        }
         if (scope.table->findColumn(e->name.last()) < 0) throw msg::invalidColumn(e->name.last(), Abort::Compile);
     }
     if (e->kind == Expr::Exists && e->subquery && e->subquery->from) {
