@@ -165,6 +165,7 @@ void Binder::convertSide(Fragment& side, SqlType target) {
         bindings[side.binding].target = target;
     } else {
         side.sql = QStringLiteral("kv_cast(%1, %2)").arg(side.sql).arg(int(target));
+        side.arithmeticTerms = 0;
     }
     side.type.type = target;
     side.type.isFloat = false;
@@ -398,7 +399,8 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         // kTermsPerCall operands (SQLite's argument limit), a longer chain nests a call per block.
         constexpr int kTermsPerCall = 40;
         if (kArithmetic.contains(e.op) && a.type.type != SqlType::DateTime && b.type.type != SqlType::DateTime) {
-            if (a.arithmeticTerms > 0 && a.arithmeticTerms < kTermsPerCall) {
+            if (a.arithmeticTerms > 0 && a.arithmeticTerms < kTermsPerCall && a.sql.startsWith(u"kv_arith(") &&
+                a.sql.endsWith(u')')) {
                 f.sql = a.sql.chopped(1) + QStringLiteral(", '%1', %2)").arg(e.op, b.sql);
                 f.arithmeticTerms = a.arithmeticTerms + 1;
             } else {
