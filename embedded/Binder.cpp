@@ -165,23 +165,31 @@ void Binder::convertSide(Fragment& side, SqlType target) {
         bindings[side.binding].target = target;
     } else {
         side.sql = QStringLiteral("kv_cast(%1, %2)").arg(side.sql).arg(int(target));
+        side.arithmeticTerms = 0;
     }
     side.type.type = target;
     side.type.isFloat = false;
 }
 
+namespace {
+
+// A column's qualifier names the table in scope, or its alias when it has one.
+bool qualifierMatches(const Expr& e, const TableScope& scope) {
+    if (e.name.size() < 2) return true;
+    const QString qualifier = e.name.at(e.name.size() - 2);
+    return scope.alias.isEmpty()
+               ? (collation::foldKey(qualifier) == collation::foldKey(scope.table->name) ||
+                  (scope.table->system && collation::asciiEquals(qualifier, scope.table->name.toLatin1().constData())))
+               : collation::foldKey(qualifier) == collation::foldKey(scope.alias);
+}
+
+}  // namespace
+
 Fragment Binder::column(const Expr& e, const TableScope& scope) {
     const QString columnName = e.name.last();
     if (!scope.table) throw msg::invalidColumn(columnName, Abort::Batch);
-    if (e.name.size() >= 2) {
-        const QString qualifier = e.name.at(e.name.size() - 2);
-        const bool matches = scope.alias.isEmpty()
-                                 ? (collation::foldKey(qualifier) == collation::foldKey(scope.table->name) ||
-                                    (scope.table->system && collation::asciiEquals(qualifier, scope.table->name.toLatin1().constData())))
-                                 : collation::foldKey(qualifier) == collation::foldKey(scope.alias);
-        if (!matches)
-            throw msg::error(4104, {e.name.join(u'.')});
-    }
+    if (!qualifierMatches(e, scope))
+        throw msg::error(4104, {e.name.join(u'.')});
     const int index = scope.table->findColumn(columnName);
     if (index < 0) throw msg::invalidColumn(columnName, Abort::Batch);
     const CatalogColumn& c = scope.table->columns.at(index);
@@ -384,7 +392,23 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         }
         if (textA && rank(b.type) >= 10) convertSide(a, SqlType::Int);
         if (textB && rank(a.type) >= 10) convertSide(b, SqlType::Int);
-        f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, e.op, b.sql);
+        static const QStringList kArithmetic = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"),
+                                                QStringLiteral("/"), QStringLiteral("%")};
+        // A chain of operators is one call evaluated left to right: nested calls would hit
+        // SQLite's parser depth long before the server's limits. A call holds at most
+        // kTermsPerCall operands (SQLite's argument limit), a longer chain nests a call per block.
+        constexpr int kTermsPerCall = 40;
+        if (kArithmetic.contains(e.op) && a.type.type != SqlType::DateTime && b.type.type != SqlType::DateTime) {
+            if (a.arithmeticTerms > 0 && a.arithmeticTerms < kTermsPerCall && a.sql.startsWith(u"kv_arith(") &&
+                a.sql.endsWith(u')')) {
+                f.sql = a.sql.chopped(1) + QStringLiteral(", '%1', %2)").arg(e.op, b.sql);
+                f.arithmeticTerms = a.arithmeticTerms + 1;
+            } else {
+                f.sql = QStringLiteral("kv_arith(%1, '%2', %3)").arg(a.sql, e.op, b.sql);
+                f.arithmeticTerms = 2;
+            }
+        } else
+            f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, e.op, b.sql);
         f.type = rank(a.type) >= rank(b.type) ? a.type : b.type;
         if (f.type.type == SqlType::Bit) f.type.type = SqlType::Int;
         return f;
@@ -526,6 +550,11 @@ SelectShape Binder::select(const SelectStmt& s) {
 void checkColumnNames(const Expr* e, const TableScope& scope, const Binder& binder) {
     if (!e) return;
     if (e->kind == Expr::Column && scope.table) {
+        if (!qualifierMatches(*e, scope)) {
+            SqlError unbound = msg::error(4104, {e->name.join(u'.')});
+            unbound.scope = Abort::Compile;
+            throw unbound;
+        }
         if (scope.table->findColumn(e->name.last()) < 0) throw msg::invalidColumn(e->name.last(), Abort::Compile);
     }
     if (e->kind == Expr::Exists && e->subquery && e->subquery->from) {

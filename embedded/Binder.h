@@ -37,6 +37,7 @@ struct Fragment {
     int binding = -1;                  // index of the single Binding this fragment is, or -1
     const CatalogColumn* column = nullptr;
     bool constant = true;              // no column references
+    int arithmeticTerms = 0;           // operands of the open kv_arith(...) call sql is, or 0
 };
 
 struct TableScope {

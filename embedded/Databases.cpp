@@ -41,7 +41,16 @@ void exec(storage::Database& db, const QString& sql, const QList<QVariant>& bind
 
 }  // namespace
 
+QString pendingName(const QString& file) { return file + QStringLiteral(".kvyeni"); }
+
+bool finishPending(const QString& file) {
+    if (QFileInfo::exists(file)) return true;
+    return QFile::rename(pendingName(file), file);
+}
+
 std::unique_ptr<storage::Database> open(const QString& file, const QString& masterPath) {
+    // Master lists the database, so a file still under its pending name is this database's.
+    if (!finishPending(file)) throw missingFile(file);
     if (!QFileInfo(file).isFile()) throw missingFile(file);
     try {
         auto db = std::make_unique<storage::Database>(file, false);
@@ -129,8 +138,9 @@ void Executor::dropDatabase(DropDatabaseStmt& st) {
         databases::exec(*s_.db, QStringLiteral("DELETE FROM %1.sysdatabases WHERE dbid = ?").arg(schema), {dbid});
         // The server removes the files with the database; a file already gone is no error.
         for (const QString& f : files)
-            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-                QFile::remove(f + suffix);
+            for (const QString& name : {f, databases::pendingName(f)})
+                for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                    QFile::remove(name + suffix);
         ++s_.version;
     }
 }

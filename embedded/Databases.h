@@ -27,4 +27,10 @@ bool inUse(const QString& file);
 void recordFiles(storage::Database& master, const QString& masterSchema, qlonglong dbid,
                  const QStringList& files);
 
+// A new database's files are made under a pending name and take their own name once master
+// lists the database, so a creation cut short never leaves files that block a retry.
+QString pendingName(const QString& file);
+// Gives a pending file its own name when that name is still free; true when the file is there.
+bool finishPending(const QString& file);
+
 }  // namespace embedded::databases

@@ -339,6 +339,19 @@ void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
     });
 }
 
+namespace {
+
+// The server names a database's default files after it; a name may hold anything a bracket
+// allows, so the file name keeps only what cannot leave the data folder.
+QString defaultFileName(const QString& database, const QString& suffix) {
+    QString name = database;
+    for (QChar& c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20) c = u'_';
+    return name + suffix;
+}
+
+}  // namespace
+
 void Executor::createDatabase(CreateDatabaseStmt& st) {
     if (s_.tranCount > 0)
         throw msg::error(226);
@@ -348,44 +361,68 @@ void Executor::createDatabase(CreateDatabaseStmt& st) {
         throw msg::error(1801, {st.name});
     const QDir folder(s_.serverFolder);
     const QString primary = st.dataFiles.empty() || st.dataFiles.front().fileName.isEmpty()
-                                ? folder.filePath(st.name + QStringLiteral(".mdf"))
+                                ? folder.filePath(defaultFileName(st.name, QStringLiteral(".mdf")))
                                 : st.dataFiles.front().fileName;
     const QString log = st.logFiles.empty() || st.logFiles.front().fileName.isEmpty()
-                            ? folder.filePath(st.name + QStringLiteral("_log.ldf"))
+                            ? folder.filePath(defaultFileName(st.name, QStringLiteral("_log.ldf")))
                             : st.logFiles.front().fileName;
+    // The server resolves no file name against its working folder.
+    for (const QString& path : {primary, log})
+        if (QFileInfo(path).isRelative()) throw msg::error(5105, {path});
+    // A creation killed before master recorded it leaves only files under the pending name,
+    // which are this engine's own and go before a retry.
+    const QString pendingPrimary = databases::pendingName(primary);
+    const QString pendingLog = databases::pendingName(log);
+    for (const QString& pending : {pendingPrimary, pendingLog})
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+            QFile::remove(pending + suffix);
     for (const QString& path : {primary, log}) {
         const QFileInfo info(path);
         if (!info.absoluteDir().exists()) throw msg::error(5133, {path});
         if (info.exists()) throw msg::error(5170, {path});
     }
+    const auto removePending = [&] {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+            QFile::remove(pendingPrimary + suffix);
+        QFile::remove(pendingLog);
+    };
     try {
-        storage::Database fresh(primary, true);
+        storage::Database fresh(pendingPrimary, true);
         storage::run(fresh, QStringLiteral("BEGIN IMMEDIATE"));
         catalog::initialize(fresh, false);
         storage::run(fresh, QStringLiteral("COMMIT"));
     } catch (const SqlError&) {
-        QFile::remove(primary);
+        removePending();
         throw;
     }
-    QFile logFile(log);
+    QFile logFile(pendingLog);
     if (!logFile.open(QIODevice::WriteOnly)) {
-        QFile::remove(primary);
+        removePending();
         throw msg::error(5133, {log});
     }
     logFile.close();
     try {
-        const qlonglong dbid =
-            std::max<qlonglong>(5, storage::scalar(*s_.db, QStringLiteral("SELECT max(dbid) FROM %1").arg(sysdb)).toLongLong() + 1);
-        storage::run(*s_.db, QStringLiteral("INSERT INTO %1(name, dbid, filename, crdate) VALUES (?, ?, ?, ?)").arg(sysdb),
-            {st.name, dbid, primary, values::dateTimeText(QDateTime::currentDateTime())});
-        databases::recordFiles(*s_.db, s_.masterSchema, dbid, {log});
+        storage::run(*s_.db, QStringLiteral("SAVEPOINT kv_create_database"));
+        try {
+            const qlonglong dbid = std::max<qlonglong>(
+                5, storage::scalar(*s_.db, QStringLiteral("SELECT max(dbid) FROM %1").arg(sysdb)).toLongLong() + 1);
+            storage::run(*s_.db, QStringLiteral("INSERT INTO %1(name, dbid, filename, crdate) VALUES (?, ?, ?, ?)").arg(sysdb),
+                {st.name, dbid, primary, values::dateTimeText(QDateTime::currentDateTime())});
+            databases::recordFiles(*s_.db, s_.masterSchema, dbid, {log});
+            storage::run(*s_.db, QStringLiteral("RELEASE kv_create_database"));
+        } catch (...) {
+            storage::run(*s_.db, QStringLiteral("ROLLBACK TO kv_create_database"));
+            storage::run(*s_.db, QStringLiteral("RELEASE kv_create_database"));
+            throw;
+        }
     } catch (...) {
-        QFile::remove(primary);
-        QFile::remove(primary + QStringLiteral("-wal"));
-        QFile::remove(primary + QStringLiteral("-shm"));
-        QFile::remove(log);
+        removePending();
         throw;
     }
+    // Recorded: from here a kill leaves a listed database whose files still carry the pending
+    // name, and opening it finishes the rename.
+    databases::finishPending(primary);
+    databases::finishPending(log);
 }
 
 }  // namespace embedded

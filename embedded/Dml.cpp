@@ -222,6 +222,9 @@ void Executor::executeInsert(InsertStmt& st) {
                     id.bind(1, c.increment);
                     id.bind(2, qlonglong(t.id));
                     if (id.step()) identity = values[k] = id.column(0);
+                    const qlonglong limit = c.type == SqlType::SmallInt ? 32767 : 2147483647LL;
+                    if (identity.isValid() && (identity.toLongLong() > limit || identity.toLongLong() < -limit - 1))
+                        throw msg::error(8115, {values::typeName(c.type)}, 2);
                 } else if (source >= 0) {
                     Binding b = plan->rows[r][source];
                     if (const Expr* e = plan->complex[r][source]) {

@@ -53,9 +53,11 @@ const Message messages[] = {
     {207,   0, 16, 1,   B, 0,    "Invalid column name '%1'."},
     {208,   0, 16, 1,   B, 0,    "Invalid object name '%1'."},
     {213,   0, 16, 1,   B, 0,    "Column name or number of supplied values does not match table definition."},
+    {220,   0, 16, 1,   B, 0,    "Arithmetic overflow error for data type %1, value = %2."},
     {226,   0, 16, 1,   B, 0,    "CREATE DATABASE statement not allowed within multi-statement transaction."},
     {226,   1, 16, 1,   B, 0,    "DROP DATABASE statement not allowed within multi-statement transaction."},
     {241,   0, 16, 1,   T, 0,    "Conversion failed when converting date and/or time from character string."},
+    {244,   0, 16, 1,   T, 0,    "The conversion of the %1 value '%2' overflowed an INT2 column. Use a larger integer column."},
     {245,   0, 16, 1,   T, 0,    "Conversion failed when converting the %1 value '%2' to data type %3."},
     {248,   0, 16, 1,   T, 0,    "The conversion of the %1 value '%2' overflowed an %3 column."},
     {257,   0, 16, 1,   B, 0,    "Implicit conversion from data type %1 to %2 is not allowed. Use the CONVERT function to run this query."},
@@ -98,6 +100,7 @@ const Message messages[] = {
     {4922,  0, 16, 9,   B, 0,    "ALTER TABLE %1 %2 failed because one or more objects access this column."},
     {4924,  0, 16, 1,   B, 0,    "ALTER TABLE %1 failed because column '%2' does not exist in table '%3'."},
     {5074,  0, 16, 1,   B, 0,    "The object '%1' is dependent on column '%2'."},
+    {5105,  0, 16, 2,   B, 1802, "A file activation error occurred. The physical file name '%1' may be incorrect. Diagnose and correct additional errors, and retry the operation."},
     {5120,  0, 16, 1,   B, 0,    "Unable to open the physical file \"%1\". Operating system error 2: \"2(The system cannot find the file specified.)\"."},
     {5120,  1, 16, 101, B, 0,    "Sunucunun ana veri dosyası açılamadı: %1 (%2)"},
     {5172,  0, 16, 1,   B, 0,    "The header for file '%1' is not a valid database file header. The PageAudit property is incorrect."},
@@ -108,8 +111,11 @@ const Message messages[] = {
     {8110,  0, 16, 1,   B, 1750, "Cannot add multiple PRIMARY KEY constraints to table '%1'."},
     {8111,  0, 16, 1,   B, 1750, "Cannot define PRIMARY KEY constraint on nullable column in table '%1'."},
     {8115,  0, 16, 1,   B, 0,    "Arithmetic overflow error converting expression to data type %1."},
+    {8115,  1, 16, 2,   S, 0,    "Arithmetic overflow error converting expression to data type %1."},
+    {8115,  2, 16, 1,   S, 0,    "Arithmetic overflow error converting IDENTITY to data type %1."},
     {8120,  0, 16, 1,   C, 0,    "Column '%1' is invalid in the select list because it is not contained in either an aggregate function or the GROUP BY clause."},
     {8127,  0, 16, 1,   C, 0,    "Column \"%1\" is invalid in the ORDER BY clause because it is not contained in either an aggregate function or the GROUP BY clause."},
+    {8134,  0, 16, 1,   S, 0,    "Divide by zero error encountered."},
     {8152,  0, 16, 14,  S, 3621, "String or binary data would be truncated."},
     {8178,  0, 16, 1,   B, 0,    "The parameterized query expects the parameter '@P%1', which was not supplied."},
     {50000, 0, 16, 1,   B, 0,    "Gömülü motor bunu desteklemiyor: %1"},
@@ -170,8 +176,9 @@ ServerMessage make(int number, int severity, int state, const QString& text) {
 SqlError error(int number, const QStringList& args, int variant) {
     const Message& m = find(number, variant);
     SqlError e({fromTable(m, args)}, m.scope);
-    // 1802 follows 5170 in state 4 and 5133 in state 1.
-    if (m.companion) e.messages.append(fromTable(find(m.companion, m.number == 5133 ? 1 : 0), {}));
+    // 1802 follows 5170 in state 4, 5133 and 5105 in state 1.
+    if (m.companion)
+        e.messages.append(fromTable(find(m.companion, m.number == 5133 || m.number == 5105 ? 1 : 0), {}));
     return e;
 }
 

@@ -8,6 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+#include <cstdint>
+
 namespace embedded::storage {
 namespace {
 
@@ -94,6 +97,59 @@ void fnConv(sqlite3_context* ctx, int, sqlite3_value** argv) {
     } catch (SqlError& e) {
         raise(ctx, std::move(e));
     }
+}
+
+// kv_arith(v0, op1, v1, op2, v2, ...): + - * / % from left to right with the server's errors.
+// Two int operands give an int, so a result outside int's range is 8115; a zero divisor is 8134
+// whatever the operands' type. Wider integers (literals past int's range) are the server's
+// numeric and stay 64-bit.
+void fnArith(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int k = 0; k < argc; k += 2)
+        if (sqlite3_value_type(argv[k]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    const auto isInt = [](qint64 v) { return v >= -2147483648LL && v <= 2147483647LL; };
+    bool integral = sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER;
+    qint64 x = integral ? sqlite3_value_int64(argv[0]) : 0;
+    double dx = integral ? 0.0 : sqlite3_value_double(argv[0]);
+    for (int k = 1; k + 1 < argc; k += 2) {
+        const char op = char(sqlite3_value_text(argv[k])[0]);
+        sqlite3_value* b = argv[k + 1];
+        const bool divides = op == '/' || op == '%';
+        if (integral && sqlite3_value_numeric_type(b) == SQLITE_INTEGER) {
+            const qint64 y = sqlite3_value_int64(b);
+            if (divides && y == 0) return raise(ctx, msg::error(8134));
+            qint64 r = 0;
+            bool overflow = false;
+            switch (op) {
+            case '+': overflow = __builtin_add_overflow(x, y, &r); break;
+            case '-': overflow = __builtin_sub_overflow(x, y, &r); break;
+            case '*': overflow = __builtin_mul_overflow(x, y, &r); break;
+            case '/': overflow = x == INT64_MIN && y == -1; r = overflow ? 0 : x / y; break;
+            default: r = y == -1 ? 0 : x % y; break;
+            }
+            if (overflow || (isInt(x) && isInt(y) && !isInt(r)))
+                return raise(ctx, msg::error(8115, {QStringLiteral("int")}, 1));
+            x = r;
+            continue;
+        }
+        if (integral) dx = double(x);
+        integral = false;
+        const double y = sqlite3_value_double(b);
+        if (divides && y == 0.0) return raise(ctx, msg::error(8134));
+        switch (op) {
+        case '+': dx += y; break;
+        case '-': dx -= y; break;
+        case '*': dx *= y; break;
+        case '/': dx /= y; break;
+        default: dx = std::fmod(dx, y); break;
+        }
+    }
+    if (integral)
+        sqlite3_result_int64(ctx, x);
+    else
+        sqlite3_result_double(ctx, dx);
 }
 
 // SQLite's own failure as the server's error: a lock wait that ran out is 1222, the rest 50001.
@@ -203,6 +259,7 @@ Database::Database(const QString& path, bool create) : path_(path) {
     check(raw, sqlite3_create_function_v2(raw, "kv_lower", 1, det, this, fnText<collation::lower>, nullptr, nullptr,
                                           nullptr));
     check(raw, sqlite3_create_function_v2(raw, "kv_like", 2, det, this, fnLike, nullptr, nullptr, nullptr));
+    check(raw, sqlite3_create_function_v2(raw, "kv_arith", -1, det, this, fnArith, nullptr, nullptr, nullptr));
     check(raw, sqlite3_create_function_v2(raw, "kv_cast", 2, SQLITE_UTF8, this, fnCast, nullptr, nullptr, nullptr));
     check(raw, sqlite3_create_function_v2(raw, "kv_conv", 7, SQLITE_UTF8, this, fnConv, nullptr, nullptr, nullptr));
     if (create) exec(QStringLiteral("PRAGMA page_size=1024"));

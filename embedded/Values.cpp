@@ -44,7 +44,8 @@ qlonglong rangeChecked(qlonglong n, SqlType type) {
     const qlonglong lo = type == SqlType::SmallInt ? -32768 : -2147483648LL;
     const qlonglong hi = type == SqlType::SmallInt ? 32767 : 2147483647LL;
     if (n < lo || n > hi)
-        throw msg::error(8115, {typeName(type)});
+        throw type == SqlType::SmallInt ? msg::error(220, {typeName(type), QString::number(n)})
+                                        : msg::error(8115, {typeName(type)});
     return n;
 }
 
@@ -59,12 +60,11 @@ QVariant toInteger(const QVariant& v, SqlType type, bool national) {
         const common::IntegerText read = common::sqlInteger(v.toString(), n);
         if (read == common::IntegerText::NotANumber)
             throw msg::conversion(stringTypeName(national), v.toString(), typeName(type));
-        if (read == common::IntegerText::OutOfRange)
-            throw msg::error(248, {stringTypeName(national), v.toString(), typeName(type)});
         const qlonglong lo = type == SqlType::SmallInt ? -32768 : -2147483648LL;
         const qlonglong hi = type == SqlType::SmallInt ? 32767 : 2147483647LL;
-        if (n < lo || n > hi)
-            throw msg::error(248, {stringTypeName(national), v.toString(), typeName(type)});
+        if (read == common::IntegerText::OutOfRange || n < lo || n > hi)
+            throw type == SqlType::SmallInt ? msg::error(244, {stringTypeName(national), v.toString()})
+                                            : msg::error(248, {stringTypeName(national), v.toString(), typeName(type)});
         return n;
     }
     notAllowed(sourceName(v, national), type);

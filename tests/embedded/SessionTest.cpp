@@ -1,7 +1,9 @@
 // Session-level behaviour that the corpus cannot express: parameters, value types, identity.
 #include "embedded/Engine.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +155,100 @@ TEST_F(SessionTest, KilledWriterKeepsCommittedTransactionsWhole) {
     EXPECT_EQ(stored % rowsPerRound, 0) << stored;
     EXPECT_GE(stored, (reported + 1) * rowsPerRound);
     EXPECT_LE(stored, (reported + 2) * rowsPerRound);
+}
+
+// A name may hold path separators and "..": the default files still land in the data folder.
+TEST_F(SessionTest, DefaultFileNamesStayInTheDataFolder) {
+    session->execute(QStringLiteral("USE [master]"));
+    const QDir data(dir.filePath(QStringLiteral("data")));
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    for (const QString& name : {QStringLiteral("../../x"), QStringLiteral("..\\..\\y"), QStringLiteral("a/../b"),
+                                QStringLiteral("..")}) {
+        SCOPED_TRACE(name.toStdString());
+        session->execute(QStringLiteral("CREATE DATABASE [%1]").arg(name));
+        const auto rs = session->execute(QStringLiteral("select filename from sysdatabases where name = ?"), {name});
+        ASSERT_EQ(rs.first().rows.size(), 1);
+        const QFileInfo file(rs.first().rows.first().first().toString());
+        EXPECT_EQ(file.absoluteDir().canonicalPath(), data.canonicalPath());
+        EXPECT_TRUE(file.isFile());
+        session->execute(QStringLiteral("USE [%1]").arg(name));
+        session->execute(QStringLiteral("create table T (A int null)"));
+        session->execute(QStringLiteral("USE [master]"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("../x.mdf"))));
+    EXPECT_FALSE(QFileInfo::exists(data.filePath(QStringLiteral("../../x.mdf"))));
+}
+
+// A process killed while creating databases leaves nothing that blocks creating them again:
+// each name is either listed and opens, or can be created anew.
+TEST_F(SessionTest, KilledCreateDatabaseLeavesNothingThatBlocksARetry) {
+    session.reset();
+    const QString server = dir.filePath(QStringLiteral("data"));
+    for (int trial = 0; trial < 12; ++trial) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            try {
+                embedded::Session creator(server, QString());
+                for (int k = 0;; ++k) {
+                    creator.execute(QStringLiteral("CREATE DATABASE [K%1_%2]").arg(trial).arg(k));
+                    if (write(fds[1], &k, sizeof k) != sizeof k) _exit(1);
+                }
+            } catch (...) {
+            }
+            _exit(2);
+        }
+        close(fds[1]);
+        int value = 0;
+        ASSERT_EQ(read(fds[0], &value, sizeof value), ssize_t(sizeof value));
+        usleep(useconds_t(trial * 700));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(fds[0]);
+        embedded::Session check(server, QString());
+        for (int k = 0; k < 40; ++k) {
+            const QString name = QStringLiteral("K%1_%2").arg(trial).arg(k);
+            SCOPED_TRACE(name.toStdString());
+            const auto rs = check.execute(QStringLiteral("select count(*) from sysdatabases where name = ?"), {name});
+            if (rs.first().rows.first().first().toLongLong() == 0) {
+                EXPECT_NO_THROW(check.execute(QStringLiteral("CREATE DATABASE [%1]").arg(name)));
+            }
+            EXPECT_NO_THROW(check.execute(QStringLiteral("USE [%1]; create table T (A int null); USE [master]").arg(name)));
+        }
+    }
+}
+
+// Number, severity and state of the arithmetic and conversion errors, as the server raises them.
+TEST_F(SessionTest, ArithmeticErrorsCarryTheServersSeverity) {
+    session->execute(QStringLiteral("create table U1 (K int not null, S smallint null, constraint PK_U1 primary key (K))"));
+    struct Case {
+        const char* sql;
+        int number, severity, state;
+    };
+    const Case cases[] = {
+        {"select 2147483647 + 1", 8115, 16, 2},
+        {"select 10 / 0", 8134, 16, 1},
+        {"select 10 % 0", 8134, 16, 1},
+        {"insert into U1 (K, S) values (1, 32768)", 220, 16, 1},
+        {"insert into U1 (K, S) values (1, '40000')", 244, 16, 1},
+        {"select nosuch.x from U1", 4104, 16, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            session->execute(QString::fromUtf8(c.sql));
+            ADD_FAILURE() << "no error";
+        } catch (const embedded::EngineError& e) {
+            ASSERT_FALSE(e.messages().isEmpty());
+            EXPECT_EQ(e.messages().first().number, c.number);
+            EXPECT_EQ(e.messages().first().severity, c.severity);
+            EXPECT_EQ(e.messages().first().state, c.state);
+        }
+    }
 }
 
 TEST(SessionOpen, MissingInitialCatalogFailsAsALogin) {
