@@ -3,7 +3,7 @@
 #include "db/LayerError.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
+#include <QMap>
 #include <sql.h>
 #include <sqlext.h>
 #include <vector>
@@ -275,6 +275,27 @@ ResultSet readResult(const Handle& stmt, SQLSMALLINT columns) {
     return set;
 }
 
+// The key's columns in key order through the driver's catalog call (sp_pkeys on a server);
+// a server without it gives no key, and Query then finds a row by all its values.
+QStringList primaryKeyOf(const Handle& dbc, const QString& table) {
+    Handle stmt(SQL_HANDLE_STMT, dbc.get());
+    if (stmt.get() == SQL_NULL_HANDLE) return {};
+    QString name = table;
+    const SQLRETURN rc = SQLPrimaryKeysW(stmt.get(), nullptr, 0, nullptr, 0, wide(name), SQLSMALLINT(name.size()));
+    if (!SQL_SUCCEEDED(rc)) return {};
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(stmt.get(), &columns);
+    if (columns < 5) return {};
+    QMap<qlonglong, QString> bySequence;
+    try {
+        for (const QVector<QVariant>& row : readResult(stmt, columns).rows)
+            bySequence.insert(row[4].toLongLong(), row[3].toString());
+    } catch (const DbError&) {
+        return {};
+    }
+    return bySequence.values();
+}
+
 }  // namespace
 
 struct OdbcDriver::Handles {
@@ -412,6 +433,7 @@ std::optional<TableDef> OdbcDriver::describeTable(const QString& name) {
         f.nullable = row[4].toLongLong() != 0;
         def.columns.append(f);
     }
+    def.primaryKey = primaryKeyOf(*handles_->dbc, def.name);
     return def;
 }
 
