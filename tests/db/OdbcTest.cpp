@@ -170,6 +170,16 @@ TEST_F(OdbcDb, ErrorsKeepEveryRecordAndRollbackUndoes) {
     EXPECT_EQ(conn.errors()[0].sqlState, QStringLiteral("42S02"));
     EXPECT_EQ(conn.errors()[0].description, QStringLiteral("Invalid object name 'YOK'."));
 
+    // Every result of a batch is read; an error after the first statement still surfaces.
+    const auto sets = conn.execute(QStringLiteral("SELECT 1 AS A; UPDATE K SET KODU = KODU WHERE 1 = 0; SELECT N'ğİ' AS B"));
+    ASSERT_EQ(sets.size(), 2);
+    EXPECT_EQ(sets[1].rows.value(0).value(0).toString(), QStringLiteral("ğİ"));
+    EXPECT_THROW(conn.execute(QStringLiteral("INSERT INTO K VALUES ('X'); SELECT * FROM YOK2")), db::DbError);
+    ASSERT_FALSE(conn.errors().isEmpty());
+    EXPECT_EQ(conn.errors()[0].number, 208);
+    run(QStringLiteral("DELETE FROM K WHERE KODU = 'X'"));
+    EXPECT_EQ(conn.rowsAffected(), 1);
+
     conn.beginTransaction();
     EXPECT_TRUE(conn.inTransaction());
     run(QStringLiteral("INSERT INTO K VALUES (?)"), {QStringLiteral("B")});
