@@ -6,6 +6,8 @@
 #include "db/ConnectionString.h"
 #include "db/EmbeddedDriver.h"
 #include "db/LayerError.h"
+#include "db/OdbcConnectionString.h"
+#include "db/OdbcDriver.h"
 #include "common/Alinti.h"
 
 #include <QDir>
@@ -44,10 +46,16 @@ void Connection::open() {
         ++session_;
         return;
     }
-    if (dataSource.compare(kEmbeddedSource, Qt::CaseInsensitive) != 0)
-        fail(layerError(QStringLiteral("SQL Server bağlantısı henüz desteklenmiyor: '%1' "
-                                       "sunucusuna bağlanılamadı.").arg(common::alinti(dataSource)),
-                        QStringLiteral("08001")));
+    if (dataSource.compare(kEmbeddedSource, Qt::CaseInsensitive) != 0) {
+        try {
+            driver_ = std::make_unique<OdbcDriver>(odbcConnectionString(connectionString_, odbcDriverName(toolFolder_)),
+                                                   common::alinti(dataSource));
+        } catch (const DbError& e) {
+            fail(e);
+        }
+        ++session_;
+        return;
+    }
     QString catalog = pairs.value(QStringLiteral("initial catalog"));
     if (catalog.compare(QStringLiteral("master"), Qt::CaseInsensitive) == 0) catalog.clear();
     try {

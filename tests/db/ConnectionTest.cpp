@@ -47,9 +47,9 @@ TEST_F(DbTest, OtherServersFailNamingTheServerButNotThePassword) {
     struct Case { const char* name; QString text; QString expected; };
     const Case cases[] = {
         {"sql server", targetString(QStringLiteral("DbTest"), QStringLiteral("SUNUCU\\SQL")),
-         QStringLiteral("SQL Server bağlantısı henüz desteklenmiyor: 'SUNUCU\\SQL' sunucusuna bağlanılamadı.")},
+         QStringLiteral("'SUNUCU\\SQL' sunucusuna bağlanılamadı: ")},
         {"master", masterString(QStringLiteral("UZAK")),
-         QStringLiteral("SQL Server bağlantısı henüz desteklenmiyor: 'UZAK' sunucusuna bağlanılamadı.")},
+         QStringLiteral("'UZAK' sunucusuna bağlanılamadı: ")},
         {"access", QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/x/GTIPDATA.mdb;Jet OLEDB:Database Password=\"Gizli;=Şifre\""),
          QStringLiteral("Access veri dosyası bulunamadı: '/x/GTIPDATA.mdb'.")},
     };
@@ -60,13 +60,13 @@ TEST_F(DbTest, OtherServersFailNamingTheServerButNotThePassword) {
             other.open();
             ADD_FAILURE() << c.name << ": opened";
         } catch (const db::DbError& e) {
-            EXPECT_EQ(e.message(), c.expected) << c.name;
+            EXPECT_TRUE(e.message().startsWith(c.expected)) << c.name << ": " << e.message().toStdString();
             EXPECT_FALSE(e.message().contains(kPassword)) << c.name;
             EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("Gizli"))) << c.name;
         }
         EXPECT_FALSE(other.isOpen()) << c.name;
-        ASSERT_EQ(other.errors().size(), 1) << c.name;
-        EXPECT_EQ(other.errors()[0].description, c.expected) << c.name;
+        ASSERT_FALSE(other.errors().isEmpty()) << c.name;
+        EXPECT_TRUE(other.errors()[0].description.startsWith(c.expected)) << c.name;
     }
 }
 

@@ -1,0 +1,453 @@
+#include "db/OdbcDriver.h"
+
+#include "db/LayerError.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <sql.h>
+#include <sqlext.h>
+#include <vector>
+
+namespace db {
+
+namespace {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's SQLWCHAR is UTF-16");
+
+SQLWCHAR* wide(const QString& text) {
+    return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(reinterpret_cast<const char16_t*>(text.utf16())));
+}
+
+// One ODBC handle, freed when it goes; owners declare them parent first so that children go first.
+class Handle {
+public:
+    Handle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &handle_))) handle_ = SQL_NULL_HANDLE;
+    }
+    ~Handle() {
+        if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(type_, handle_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    SQLHANDLE get() const { return handle_; }
+    SQLSMALLINT type() const { return type_; }
+
+private:
+    SQLSMALLINT type_;
+    SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+// "[FreeTDS][SQL Server]text": the bracketed names go to the source, the rest is the description.
+ErrorRecord recordOf(const QString& message, const QString& state, int native) {
+    ErrorRecord r;
+    qsizetype i = 0;
+    while (i < message.size() && message[i] == QLatin1Char('[')) {
+        const qsizetype close = message.indexOf(QLatin1Char(']'), i);
+        if (close < 0) break;
+        i = close + 1;
+    }
+    r.source = message.left(i);
+    r.description = message.mid(i);
+    r.sqlState = state;
+    r.number = native;
+    r.severity = state.startsWith(QStringLiteral("01")) ? 10 : 16;
+    return r;
+}
+
+QList<ErrorRecord> diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    QList<ErrorRecord> out;
+    if (handle == SQL_NULL_HANDLE) return out;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        std::vector<SQLWCHAR> text(1024);
+        SQLRETURN rc = SQLGetDiagRecW(type, handle, i, state, &native, text.data(), SQLSMALLINT(text.size()), &length);
+        if (rc == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(text.size())) {
+            text.resize(size_t(length) + 1);
+            rc = SQLGetDiagRecW(type, handle, i, state, &native, text.data(), SQLSMALLINT(text.size()), &length);
+        }
+        if (!SQL_SUCCEEDED(rc)) break;
+        out.append(recordOf(QString::fromUtf16(reinterpret_cast<const char16_t*>(text.data()), length),
+                            QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5), int(native)));
+    }
+    return out;
+}
+
+[[noreturn]] void failWith(SQLSMALLINT type, SQLHANDLE handle, const QString& whatFailed) {
+    QList<ErrorRecord> list = diagnostics(type, handle);
+    if (list.isEmpty()) throw layerError(whatFailed);
+    throw DbError(list);
+}
+
+void check(SQLRETURN rc, const Handle& h, const QString& whatFailed) {
+    if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA) return;
+    failWith(h.type(), h.get(), whatFailed);
+}
+
+// Bound values live here until the statement has run.
+struct Bound {
+    std::vector<char> buffer;
+    SQLLEN indicator = 0;
+};
+
+void bindParameter(const Handle& stmt, SQLUSMALLINT number, const QVariant& value, Bound& b) {
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLSMALLINT sqlType = SQL_WVARCHAR;
+    SQLULEN columnSize = 1;
+    SQLSMALLINT digits = 0;
+    auto store = [&b](const void* data, size_t size) {
+        b.buffer.assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+        b.buffer.resize(std::max<size_t>(size, 2));
+        b.indicator = SQLLEN(size);
+    };
+    const int typeId = value.metaType().id();
+    if (!value.isValid() || value.isNull()) {
+        if (typeId == QMetaType::QByteArray) {
+            cType = SQL_C_BINARY;
+            sqlType = SQL_LONGVARBINARY;
+        }
+        b.buffer.assign(2, 0);
+        b.indicator = SQL_NULL_DATA;
+    } else if (typeId == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        cType = SQL_C_BINARY;
+        sqlType = SQL_LONGVARBINARY;
+        columnSize = SQLULEN(std::max<qsizetype>(bytes.size(), 1));
+        store(bytes.constData(), size_t(bytes.size()));
+    } else if (typeId == QMetaType::Bool) {
+        const unsigned char bit = value.toBool() ? 1 : 0;
+        cType = SQL_C_BIT;
+        sqlType = SQL_BIT;
+        store(&bit, 1);
+    } else if (typeId == QMetaType::Int || typeId == QMetaType::LongLong || typeId == QMetaType::UInt ||
+               typeId == QMetaType::Short || typeId == QMetaType::Long || typeId == QMetaType::ULongLong) {
+        const qint64 n = value.toLongLong();
+        if (n >= INT32_MIN && n <= INT32_MAX) {
+            const SQLINTEGER i = SQLINTEGER(n);
+            cType = SQL_C_SLONG;
+            sqlType = SQL_INTEGER;
+            store(&i, sizeof i);
+        } else {
+            const SQLBIGINT i = n;
+            cType = SQL_C_SBIGINT;
+            sqlType = SQL_BIGINT;
+            store(&i, sizeof i);
+        }
+    } else if (typeId == QMetaType::Double || typeId == QMetaType::Float) {
+        const double d = value.toDouble();
+        cType = SQL_C_DOUBLE;
+        sqlType = SQL_DOUBLE;
+        store(&d, sizeof d);
+    } else if (typeId == QMetaType::QDateTime || typeId == QMetaType::QDate) {
+        const QDateTime t = value.toDateTime();
+        SQL_TIMESTAMP_STRUCT ts{};
+        ts.year = SQLSMALLINT(t.date().year());
+        ts.month = SQLUSMALLINT(t.date().month());
+        ts.day = SQLUSMALLINT(t.date().day());
+        ts.hour = SQLUSMALLINT(t.time().hour());
+        ts.minute = SQLUSMALLINT(t.time().minute());
+        ts.second = SQLUSMALLINT(t.time().second());
+        ts.fraction = SQLUINTEGER(t.time().msec()) * 1000000u;
+        cType = SQL_C_TYPE_TIMESTAMP;
+        sqlType = SQL_TYPE_TIMESTAMP;
+        columnSize = 23;
+        digits = 3;
+        store(&ts, sizeof ts);
+    } else {
+        // Text as Unicode, so that a Turkish letter reaches a varchar column in the server's code page.
+        const QString text = value.toString();
+        columnSize = SQLULEN(std::max<qsizetype>(text.size(), 1));
+        if (text.size() > 4000) sqlType = SQL_WLONGVARCHAR;
+        store(text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    }
+    const SQLRETURN rc = SQLBindParameter(stmt.get(), number, SQL_PARAM_INPUT, cType, sqlType, columnSize, digits,
+                                          b.buffer.data(), SQLLEN(b.buffer.size()), &b.indicator);
+    check(rc, stmt, QStringLiteral("Parametre bağlanamadı."));
+}
+
+FieldType fieldTypeOf(SQLSMALLINT sqlType) {
+    switch (sqlType) {
+    case SQL_CHAR: return FieldType::Char;
+    case SQL_WCHAR:
+    case SQL_WVARCHAR: return FieldType::NVarChar;
+    case SQL_INTEGER:
+    case SQL_BIGINT: return FieldType::Int;
+    case SQL_SMALLINT:
+    case SQL_TINYINT: return FieldType::SmallInt;
+    case SQL_BIT: return FieldType::Bit;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATETIME:
+    case SQL_TYPE_DATE: return FieldType::DateTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: return FieldType::Image;
+    case SQL_WLONGVARCHAR: return FieldType::NText;
+    case SQL_LONGVARCHAR: return FieldType::Text;
+    default: return FieldType::VarChar;
+    }
+}
+
+// Long values come in pieces: SQLGetData is called until it has given everything.
+template <typename Unit>
+bool readLong(const Handle& stmt, SQLUSMALLINT column, SQLSMALLINT cType, std::vector<Unit>& out) {
+    out.clear();
+    std::vector<char> chunk(65536);
+    const size_t terminator = cType == SQL_C_WCHAR ? sizeof(SQLWCHAR) : 0;
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(stmt.get(), column, cType, chunk.data(), SQLLEN(chunk.size()), &indicator);
+        if (rc == SQL_NO_DATA) break;
+        check(rc, stmt, QStringLiteral("Değer okunamadı."));
+        if (indicator == SQL_NULL_DATA) return false;
+        const size_t room = chunk.size() - terminator;
+        const size_t got = (indicator == SQL_NO_TOTAL || size_t(indicator) > room) ? room : size_t(indicator);
+        const size_t units = got / sizeof(Unit);
+        const Unit* data = reinterpret_cast<const Unit*>(chunk.data());
+        out.insert(out.end(), data, data + units);
+        if (rc == SQL_SUCCESS) break;
+    }
+    return true;
+}
+
+QVariant readValue(const Handle& stmt, SQLUSMALLINT column, FieldType type) {
+    SQLLEN indicator = 0;
+    switch (type) {
+    case FieldType::Int:
+    case FieldType::SmallInt: {
+        SQLBIGINT n = 0;
+        check(SQLGetData(stmt.get(), column, SQL_C_SBIGINT, &n, 0, &indicator), stmt, QStringLiteral("Değer okunamadı."));
+        return indicator == SQL_NULL_DATA ? QVariant() : QVariant(qlonglong(n));
+    }
+    case FieldType::Bit: {
+        unsigned char bit = 0;
+        check(SQLGetData(stmt.get(), column, SQL_C_BIT, &bit, 0, &indicator), stmt, QStringLiteral("Değer okunamadı."));
+        return indicator == SQL_NULL_DATA ? QVariant() : QVariant(bit != 0);
+    }
+    case FieldType::DateTime: {
+        SQL_TIMESTAMP_STRUCT ts{};
+        check(SQLGetData(stmt.get(), column, SQL_C_TYPE_TIMESTAMP, &ts, 0, &indicator), stmt,
+              QStringLiteral("Değer okunamadı."));
+        if (indicator == SQL_NULL_DATA) return {};
+        return QDateTime(QDate(ts.year, ts.month, ts.day),
+                         QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000u)));
+    }
+    case FieldType::Image: {
+        std::vector<char> bytes;
+        if (!readLong(stmt, column, SQL_C_BINARY, bytes)) return {};
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    }
+    default: {
+        std::vector<char16_t> units;
+        if (!readLong(stmt, column, SQL_C_WCHAR, units)) return {};
+        return QString::fromUtf16(units.data(), qsizetype(units.size()));
+    }
+    }
+}
+
+ResultSet readResult(const Handle& stmt, SQLSMALLINT columns) {
+    ResultSet set;
+    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        check(SQLDescribeColW(stmt.get(), c, name, 256, &nameLength, &sqlType, &size, &digits, &nullable), stmt,
+              QStringLiteral("Sütun tanımı okunamadı."));
+        FieldInfo f;
+        f.name = QString::fromUtf16(reinterpret_cast<const char16_t*>(name), std::min<SQLSMALLINT>(nameLength, 255));
+        f.type = fieldTypeOf(sqlType);
+        if (f.type == FieldType::VarChar || f.type == FieldType::Char || f.type == FieldType::NVarChar)
+            f.size = int(size);
+        f.nullable = nullable != SQL_NO_NULLS;
+        SQLLEN autoUnique = SQL_FALSE;
+        SQLColAttributeW(stmt.get(), c, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &autoUnique);
+        f.identity = autoUnique == SQL_TRUE;
+        set.columns.append(f);
+    }
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(stmt.get());
+        if (rc == SQL_NO_DATA) break;
+        check(rc, stmt, QStringLiteral("Satır okunamadı."));
+        QVector<QVariant> row(columns);
+        for (SQLSMALLINT c = 0; c < columns; ++c) row[c] = readValue(stmt, SQLUSMALLINT(c + 1), set.columns[c].type);
+        set.rows.append(row);
+    }
+    return set;
+}
+
+// The key's columns in key order through the driver's catalog call (sp_pkeys on a server);
+// a server without it gives no key, and Query then finds a row by all its values.
+QStringList primaryKeyOf(const Handle& dbc, const QString& table) {
+    Handle stmt(SQL_HANDLE_STMT, dbc.get());
+    if (stmt.get() == SQL_NULL_HANDLE) return {};
+    QString name = table;
+    const SQLRETURN rc = SQLPrimaryKeysW(stmt.get(), nullptr, 0, nullptr, 0, wide(name), SQLSMALLINT(name.size()));
+    if (!SQL_SUCCEEDED(rc)) return {};
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(stmt.get(), &columns);
+    if (columns < 5) return {};
+    QMap<qlonglong, QString> bySequence;
+    try {
+        for (const QVector<QVariant>& row : readResult(stmt, columns).rows)
+            bySequence.insert(row[4].toLongLong(), row[3].toString());
+    } catch (const DbError&) {
+        return {};
+    }
+    return bySequence.values();
+}
+
+}  // namespace
+
+struct OdbcDriver::Handles {
+    Handle env{SQL_HANDLE_ENV, SQL_NULL_HANDLE};
+    std::unique_ptr<Handle> dbc;
+    bool connected = false;
+    ~Handles() {
+        if (connected) SQLDisconnect(dbc->get());
+    }
+};
+
+OdbcDriver::OdbcDriver(const QString& odbcConnectionString, const QString& server) : handles_(std::make_unique<Handles>()) {
+    const QString cannot = QStringLiteral("'%1' sunucusuna bağlanılamadı").arg(server);
+    if (handles_->env.get() == SQL_NULL_HANDLE)
+        throw layerError(cannot + QStringLiteral(": ODBC ortamı kurulamadı (unixODBC kurulu mu?)."), QStringLiteral("08001"));
+    SQLSetEnvAttr(handles_->env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    handles_->dbc = std::make_unique<Handle>(SQL_HANDLE_DBC, handles_->env.get());
+    const Handle& dbc = *handles_->dbc;
+    SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(kLoginTimeout)), 0);
+    SQLSetConnectAttr(dbc.get(), SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(kLoginTimeout)), 0);
+    QString text = odbcConnectionString;
+    const SQLRETURN rc = SQLDriverConnectW(dbc.get(), nullptr, wide(text), SQLSMALLINT(text.size()), nullptr, 0, nullptr,
+                                           SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        // The first record says in Turkish which server and why; the driver's own records follow.
+        QList<ErrorRecord> list = diagnostics(SQL_HANDLE_DBC, dbc.get());
+        // A missing database also leaves a refused login behind it; it is the real cause.
+        const auto has = [&list](int number, const char* state) {
+            for (const ErrorRecord& r : list)
+                if (r.number == number || r.sqlState == QLatin1String(state)) return true;
+            return false;
+        };
+        QString cause;
+        if (has(4060, "08004"))
+            cause = QStringLiteral("veritabanı yok ya da bu kullanıcı açamıyor");
+        else if (has(18456, "28000"))
+            cause = QStringLiteral("oturum açma reddedildi (kullanıcı adı veya şifre yanlış)");
+        else if (has(20009, "08S01") || has(-1, "HYT00"))
+            cause = QStringLiteral("sunucuya ulaşılamadı (ad, port veya ağ)");
+        else if (has(-1, "IM002"))
+            cause = QStringLiteral("ODBC sürücüsü bulunamadı (odbcinst.ini'de kayıtlı mı?)");
+        if (cause.isEmpty()) cause = list.isEmpty() ? QStringLiteral("bilinmeyen bir hata") : list.first().description;
+        ErrorRecord head = layerError(cannot + QStringLiteral(": ") + cause + QLatin1Char('.'), QStringLiteral("08001")).errors().first();
+        list.prepend(head);
+        throw DbError(list);
+    }
+    handles_->connected = true;
+}
+
+OdbcDriver::~OdbcDriver() = default;
+
+QList<ResultSet> OdbcDriver::execute(const QString& batch, const QList<QVariant>& parameters) {
+    Handle stmt(SQL_HANDLE_STMT, handles_->dbc->get());
+    if (stmt.get() == SQL_NULL_HANDLE) failWith(SQL_HANDLE_DBC, handles_->dbc->get(), QStringLiteral("Komut hazırlanamadı."));
+    std::vector<Bound> bound(size_t(parameters.size()));
+    for (qsizetype i = 0; i < parameters.size(); ++i) bindParameter(stmt, SQLUSMALLINT(i + 1), parameters[i], bound[size_t(i)]);
+    QString text = batch;
+    SQLRETURN rc = SQLExecDirectW(stmt.get(), wide(text), SQLINTEGER(text.size()));
+    QList<ResultSet> results;
+    rowsAffected_ = -1;
+    for (;;) {
+        if (rc == SQL_NO_DATA) break;
+        check(rc, stmt, QStringLiteral("Komut çalıştırılamadı."));
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(stmt.get(), &columns);
+        if (columns > 0) {
+            results.append(readResult(stmt, columns));
+        } else {
+            SQLLEN count = -1;
+            if (SQL_SUCCEEDED(SQLRowCount(stmt.get(), &count)) && count >= 0) rowsAffected_ = count;
+        }
+        rc = SQLMoreResults(stmt.get());
+    }
+    return results;
+}
+
+void OdbcDriver::beginTransaction() {
+    const Handle& dbc = *handles_->dbc;
+    check(SQLSetConnectAttr(dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0), dbc,
+          QStringLiteral("İşlem başlatılamadı."));
+    inTransaction_ = true;
+}
+
+void OdbcDriver::commit() {
+    const Handle& dbc = *handles_->dbc;
+    check(SQLEndTran(SQL_HANDLE_DBC, dbc.get(), SQL_COMMIT), dbc, QStringLiteral("İşlem onaylanamadı."));
+    inTransaction_ = false;
+    check(SQLSetConnectAttr(dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0), dbc,
+          QStringLiteral("Otomatik onay açılamadı."));
+}
+
+void OdbcDriver::rollback() {
+    const Handle& dbc = *handles_->dbc;
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc.get(), SQL_ROLLBACK);
+    inTransaction_ = false;
+    SQLSetConnectAttr(dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    check(rc, dbc, QStringLiteral("İşlem geri alınamadı."));
+}
+
+bool OdbcDriver::inTransaction() const { return inTransaction_; }
+
+std::optional<TableDef> OdbcDriver::describeTable(const QString& name) {
+    const qint64 keep = rowsAffected_;
+    const auto objects = execute(QStringLiteral("select id, name from sysobjects where name = ? and xtype = 'U'"), {name});
+    if (objects.isEmpty() || objects.first().rows.isEmpty()) {
+        rowsAffected_ = keep;
+        return std::nullopt;
+    }
+    const QVector<QVariant> object = objects.first().rows.first();
+    const auto columns = execute(QStringLiteral("select name, xtype, length, status, isnullable from syscolumns "
+                                                "where id = ? order by colid"),
+                                 {object[0].toLongLong()});
+    rowsAffected_ = keep;
+    TableDef def;
+    def.name = object[1].toString();
+    if (columns.isEmpty()) return def;
+    for (const QVector<QVariant>& row : columns.first().rows) {
+        FieldInfo f;
+        f.name = row[0].toString();
+        const int length = int(row[2].toLongLong());
+        switch (row[1].toLongLong()) {
+        case 167: f.type = FieldType::VarChar; f.size = length; break;
+        case 175: f.type = FieldType::Char; f.size = length; break;
+        case 231: f.type = FieldType::NVarChar; f.size = length / 2; break;  // syscolumns counts bytes
+        case 56: f.type = FieldType::Int; break;
+        case 52: f.type = FieldType::SmallInt; break;
+        case 104: f.type = FieldType::Bit; break;
+        case 61: f.type = FieldType::DateTime; break;
+        case 34: f.type = FieldType::Image; break;
+        case 99: f.type = FieldType::NText; break;
+        case 35: f.type = FieldType::Text; break;
+        default: f.type = FieldType::VarChar; f.size = length; break;
+        }
+        f.identity = (row[3].toLongLong() & 0x80) != 0;
+        f.nullable = row[4].toLongLong() != 0;
+        def.columns.append(f);
+    }
+    def.primaryKey = primaryKeyOf(*handles_->dbc, def.name);
+    return def;
+}
+
+QVariant OdbcDriver::lastIdentity() {
+    // A parameterised INSERT runs inside sp_executesql, whose scope SCOPE_IDENTITY() would not see.
+    const qint64 keep = rowsAffected_;
+    const auto sets = execute(QStringLiteral("select @@IDENTITY"), {});
+    rowsAffected_ = keep;
+    if (sets.isEmpty() || sets.first().rows.isEmpty()) return {};
+    const QVariant v = sets.first().rows.first().value(0);
+    if (!v.isValid() || v.isNull()) return {};
+    bool ok = false;
+    const qlonglong n = v.toString().trimmed().section(QLatin1Char('.'), 0, 0).toLongLong(&ok);
+    return ok ? QVariant(n) : v;
+}
+
+}  // namespace db
