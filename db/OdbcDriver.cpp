@@ -1,5 +1,8 @@
 #include "db/OdbcDriver.h"
 
+#include <clocale>
+#include <locale.h>
+
 #include "db/LayerError.h"
 
 #include <QDateTime>
@@ -298,6 +301,29 @@ QStringList primaryKeyOf(const Handle& dbc, const QString& table) {
 
 }  // namespace
 
+// unixODBC and FreeTDS compare their keywords with the C library's case-insensitive
+// functions, which follow the locale: under a Turkish locale "Driver" no longer matches
+// "DRIVER" (the dotted and dotless i), and the connection fails as if no driver were named.
+// Every call into the driver runs with this thread's character classes set to "C".
+class CKarakterleri {
+public:
+    CKarakterleri() : c_(newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0))) {
+        if (c_) onceki_ = uselocale(c_);
+    }
+    ~CKarakterleri() {
+        if (c_) {
+            uselocale(onceki_);
+            freelocale(c_);
+        }
+    }
+    CKarakterleri(const CKarakterleri&) = delete;
+    CKarakterleri& operator=(const CKarakterleri&) = delete;
+
+private:
+    locale_t c_;
+    locale_t onceki_ = LC_GLOBAL_LOCALE;
+};
+
 struct OdbcDriver::Handles {
     Handle env{SQL_HANDLE_ENV, SQL_NULL_HANDLE};
     std::unique_ptr<Handle> dbc;
@@ -308,6 +334,7 @@ struct OdbcDriver::Handles {
 };
 
 OdbcDriver::OdbcDriver(const QString& odbcConnectionString, const QString& server) : handles_(std::make_unique<Handles>()) {
+    const CKarakterleri cKarakterleri;
     const QString cannot = QStringLiteral("'%1' sunucusuna bağlanılamadı").arg(server);
     if (handles_->env.get() == SQL_NULL_HANDLE)
         throw layerError(cannot + QStringLiteral(": ODBC ortamı kurulamadı (unixODBC kurulu mu?)."), QStringLiteral("08001"));
@@ -345,9 +372,14 @@ OdbcDriver::OdbcDriver(const QString& odbcConnectionString, const QString& serve
     handles_->connected = true;
 }
 
-OdbcDriver::~OdbcDriver() = default;
+OdbcDriver::~OdbcDriver() {
+    // The handles are freed here, inside the driver, under the same character classes.
+    const CKarakterleri cKarakterleri;
+    handles_.reset();
+}
 
 QList<ResultSet> OdbcDriver::execute(const QString& batch, const QList<QVariant>& parameters) {
+    const CKarakterleri cKarakterleri;
     Handle stmt(SQL_HANDLE_STMT, handles_->dbc->get());
     if (stmt.get() == SQL_NULL_HANDLE) failWith(SQL_HANDLE_DBC, handles_->dbc->get(), QStringLiteral("Komut hazırlanamadı."));
     std::vector<Bound> bound(size_t(parameters.size()));
@@ -373,6 +405,7 @@ QList<ResultSet> OdbcDriver::execute(const QString& batch, const QList<QVariant>
 }
 
 void OdbcDriver::beginTransaction() {
+    const CKarakterleri cKarakterleri;
     const Handle& dbc = *handles_->dbc;
     check(SQLSetConnectAttr(dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0), dbc,
           QStringLiteral("İşlem başlatılamadı."));
@@ -380,6 +413,7 @@ void OdbcDriver::beginTransaction() {
 }
 
 void OdbcDriver::commit() {
+    const CKarakterleri cKarakterleri;
     const Handle& dbc = *handles_->dbc;
     check(SQLEndTran(SQL_HANDLE_DBC, dbc.get(), SQL_COMMIT), dbc, QStringLiteral("İşlem onaylanamadı."));
     inTransaction_ = false;
@@ -388,6 +422,7 @@ void OdbcDriver::commit() {
 }
 
 void OdbcDriver::rollback() {
+    const CKarakterleri cKarakterleri;
     const Handle& dbc = *handles_->dbc;
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc.get(), SQL_ROLLBACK);
     inTransaction_ = false;
@@ -398,6 +433,7 @@ void OdbcDriver::rollback() {
 bool OdbcDriver::inTransaction() const { return inTransaction_; }
 
 std::optional<TableDef> OdbcDriver::describeTable(const QString& name) {
+    const CKarakterleri cKarakterleri;
     const qint64 keep = rowsAffected_;
     const auto objects = execute(QStringLiteral("select id, name from sysobjects where name = ? and xtype = 'U'"), {name});
     if (objects.isEmpty() || objects.first().rows.isEmpty()) {
@@ -438,6 +474,7 @@ std::optional<TableDef> OdbcDriver::describeTable(const QString& name) {
 }
 
 QVariant OdbcDriver::lastIdentity() {
+    const CKarakterleri cKarakterleri;
     // A parameterised INSERT runs inside sp_executesql, whose scope SCOPE_IDENTITY() would not see.
     const qint64 keep = rowsAffected_;
     const auto sets = execute(QStringLiteral("select @@IDENTITY"), {});
