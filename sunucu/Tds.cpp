@@ -1,4 +1,4 @@
-// Byte layouts follow Microsoft's [MS-TDS] open specification. Fields are little-endian
+// Byte layouts are those of the TDS protocol as SQL Server speaks it. Fields are little-endian
 // unless a comment says otherwise; character data travels as UTF-16LE, varchar data in
 // the code page of the collation the server announces (1254 for Turkish_CI_AS).
 #include "sunucu/Tds.h"

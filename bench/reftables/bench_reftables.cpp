@@ -8,6 +8,7 @@
 //   bench_reftables [lines...]   (default 10000 100000 1000000), 5 runs each
 #include "core/Ayarlar.h"
 #include "core/Modul.h"
+#include "tests/support/SessizPencere.h"
 #include "db/Command.h"
 #include "db/Query.h"
 #include "cipher/Sifre.h"
@@ -28,21 +29,6 @@
 
 namespace {
 
-class SessizPencere : public Pencere {
-public:
-    void appendLog(const QString&) override {}
-    void clearLog() override {}
-    void setProgressRange(int, int) override {}
-    void setProgress(int) override {}
-    void setStatus(const QString&) override {}
-    void repaint() override {}
-    void processEvents() override {}
-    bool confirm(const QString&) override { return true; }
-    void message(const QString&) override {}
-    QStringList chooseFiles() override { return {}; }
-    void setCommandsEnabled(bool) override {}
-    void requestQuit() override {}
-};
 
 QString kod(int i) { return QStringLiteral("%1").arg(i, 12, 10, QLatin1Char('0')); }
 QString ad(int i) {

@@ -8,6 +8,7 @@
 //   bench_tariff bellek DIR               (child) one refill in DIR, prints "rss_before peak"
 #include "core/Ayarlar.h"
 #include "core/Modul.h"
+#include "tests/support/SessizPencere.h"
 #include "db/Command.h"
 #include "cipher/Sifre.h"
 #include "common/TextFile.h"
@@ -32,21 +33,6 @@
 
 namespace {
 
-class SessizPencere : public Pencere {
-public:
-    void appendLog(const QString&) override {}
-    void clearLog() override {}
-    void setProgressRange(int, int) override {}
-    void setProgress(int) override {}
-    void setStatus(const QString&) override {}
-    void repaint() override {}
-    void processEvents() override {}
-    bool confirm(const QString&) override { return true; }
-    void message(const QString&) override {}
-    QStringList chooseFiles() override { return {}; }
-    void setCommandsEnabled(bool) override {}
-    void requestQuit() override {}
-};
 
 // CPU seconds of this process: on a machine shared with others the wall clock says less.
 double islemciSaniye() {

@@ -1,10 +1,8 @@
-// Runs every file of corpus/ against a fresh embedded server in a temporary folder.
-// Format (sqllogictest style, one record per blank-line-separated block):
-//   statement ok | statement error <n> [<n>...] | statement error <message text>
-//   query            then the SQL, then "----", then the expected rows (tab-separated)
-//   connect <db>     | connect error <n> <db>   (a new session; empty db = master)
-// "__DIR__" in SQL is replaced by the temporary folder. Lines starting with # are comments.
+// Runs every file of corpus/ against a fresh embedded server in a temporary folder. The
+// format is described in tests/support/Korpus.h; "__DIR__" in SQL is replaced by the
+// temporary folder.
 #include "embedded/Engine.h"
+#include "tests/support/Korpus.h"
 #include "tests/support/Yazdir.h"
 
 #include <QDir>
@@ -13,44 +11,10 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 
-// Readable test names and failure output for the file parameter.
-
 namespace {
 
-struct Record {
-    QString kind;       // "statement", "query", "connect"
-    QString argument;   // rest of the first line
-    QString sql;
-    QStringList expected;
-    int line = 0;
-};
-
-QList<Record> readCorpus(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    QList<Record> records;
-    for (int i = 0; i < lines.size();) {
-        const QString line = lines.at(i).trimmed();
-        if (line.isEmpty() || line.startsWith(u'#')) { ++i; continue; }
-        Record r;
-        r.line = i + 1;
-        r.kind = line.section(u' ', 0, 0);
-        r.argument = line.section(u' ', 1);
-        ++i;
-        if (r.kind == u"connect") { records.append(r); continue; }
-        QStringList sql;
-        while (i < lines.size() && !lines.at(i).trimmed().isEmpty() && lines.at(i).trimmed() != u"----")
-            sql.append(lines.at(i++));
-        r.sql = sql.join(u'\n');
-        if (i < lines.size() && lines.at(i).trimmed() == u"----") {
-            ++i;
-            while (i < lines.size() && !lines.at(i).isEmpty()) r.expected.append(lines.at(i++));
-        }
-        records.append(r);
-    }
-    return records;
-}
+using corpus::Record;
+using corpus::readCorpus;
 
 QString render(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");

@@ -2,6 +2,7 @@
 // ODBC driver: the same rows and the same error numbers as in process. One fresh server
 // per file, as the in-process runner uses one fresh server folder per file.
 #include "Odbc.h"
+#include "tests/support/Korpus.h"
 #include "tests/support/Yazdir.h"
 #include "ServerProcess.h"
 
@@ -14,38 +15,8 @@
 
 namespace {
 
-struct Record {
-    QString kind, argument, sql;
-    QStringList expected;
-    int line = 0;
-};
-
-// The corpus format: see tests/embedded/CorpusTest.cpp.
-QList<Record> readCorpus(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    QList<Record> records;
-    for (int i = 0; i < lines.size();) {
-        const QString line = lines.at(i).trimmed();
-        if (line.isEmpty() || line.startsWith(u'#')) { ++i; continue; }
-        Record r;
-        r.line = i + 1;
-        r.kind = line.section(u' ', 0, 0);
-        r.argument = line.section(u' ', 1);
-        ++i;
-        if (r.kind == u"connect") { records.append(r); continue; }
-        QStringList sql;
-        while (i < lines.size() && !lines.at(i).trimmed().isEmpty() && lines.at(i).trimmed() != u"----") sql.append(lines.at(i++));
-        r.sql = sql.join(u'\n');
-        if (i < lines.size() && lines.at(i).trimmed() == u"----") {
-            ++i;
-            while (i < lines.size() && !lines.at(i).isEmpty()) r.expected.append(lines.at(i++));
-        }
-        records.append(r);
-    }
-    return records;
-}
+using corpus::Record;
+using corpus::readCorpus;
 
 std::string show(const sunucu_test::Outcome& o) {
     QStringList parts;
