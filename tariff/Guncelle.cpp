@@ -69,11 +69,13 @@ bool baglan(Modul& modul) {
 bool dosyalarTamam(Modul& modul) {
     for (const QString& ad : gerekliDosyalar()) {
         if (QFileInfo::exists(modul.tablolarDosyasi(ad))) continue;
-        const QString metin = QStringLiteral("HATA: GTIP2026 tablosu gerekli dosyalar bulunamadığı için güncellenemedi!");
+        const QString neden = QStringLiteral("GTIP2026 tablosu gerekli dosyalar bulunamadığı için güncellenemedi!");
+        const QString metin = QStringLiteral("HATA: ") + neden;
         modul.pencere.message(metin);
         modul.pencere.appendLog(metin);
         modul.ADOCon_GTIPDATA.close();
-        modul.sonuc.hata(metin);
+        // The front adds its own "HATA: " to the reason.
+        modul.sonuc.hata(neden);
         return false;
     }
     return true;
