@@ -43,8 +43,8 @@ class CodePageDecoder {
 public:
     explicit CodePageDecoder(int codePage) {
         const QByteArray name = codePage >= 437 && codePage <= 869 ? "IBM" + QByteArray::number(codePage)
-                              : codePage > 0 ? "WINDOWS-" + QByteArray::number(codePage)
-                                             : QByteArray("WINDOWS-1252");
+                                : codePage > 0                     ? "WINDOWS-" + QByteArray::number(codePage)
+                                                                   : QByteArray("WINDOWS-1252");
         cd_ = iconv_open("UTF-16LE", name.constData());
         if (cd_ == iconv_t(-1)) cd_ = iconv_open("UTF-16LE", "WINDOWS-1252");
     }
@@ -141,9 +141,7 @@ ColumnType typeOf(const MdbColumn& c) {
     }
 }
 
-QString fileName(const QString& path) {
-    return QFileInfo(path).fileName();
-}
+QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
 struct FileFacts {
     int jetVersion = 4;
@@ -153,8 +151,7 @@ struct FileFacts {
 FileFacts checkFile(const QString& path) {
     const QString name = fileName(path);
     QFile file(path);
-    if (!QFileInfo::exists(path))
-        throw AccessError(QStringLiteral("Access veri dosyası bulunamadı: '%1'.").arg(path));
+    if (!QFileInfo::exists(path)) throw AccessError(QStringLiteral("Access veri dosyası bulunamadı: '%1'.").arg(path));
     if (!file.open(QIODevice::ReadOnly))
         throw AccessError(QStringLiteral("'%1' Access veri dosyası açılamadı: %2.").arg(name, file.errorString()));
     const QByteArray head = file.read(0x20);
@@ -165,13 +162,13 @@ FileFacts checkFile(const QString& path) {
     const int version = quint8(head[0x14]);
     if (signature == "Standard ACE DB" || (version >= 2 && version <= 6))
         throw AccessError(QStringLiteral("'%1' Access 2007 ve sonrasının biçiminde (.accdb); yalnız Access 97 ve "
-                                         "Access 2000-2003 biçimindeki (.mdb) dosyalar okunabilir.").arg(name));
-    if (version > 1)
-        throw AccessError(QStringLiteral("'%1' bir Access veri dosyası (.mdb) değil.").arg(name));
+                                         "Access 2000-2003 biçimindeki (.mdb) dosyalar okunabilir.")
+                              .arg(name));
+    if (version > 1) throw AccessError(QStringLiteral("'%1' bir Access veri dosyası (.mdb) değil.").arg(name));
     const qint64 page = version == 0 ? 2048 : 4096;
     if (size % page != 0 || size < 3 * page)
-        throw AccessError(QStringLiteral("'%1' Access veri dosyası eksik ya da bozuk: dosya yarıda kesilmiş görünüyor.")
-                              .arg(name));
+        throw AccessError(
+            QStringLiteral("'%1' Access veri dosyası eksik ya da bozuk: dosya yarıda kesilmiş görünüyor.").arg(name));
     return FileFacts{version == 0 ? 3 : 4};
 }
 
@@ -181,7 +178,8 @@ Handle openHandle(const QString& path) {
     Handle h(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
     if (!h) throw AccessError(QStringLiteral("'%1' Access veri dosyası eksik ya da bozuk: açılamadı.").arg(name));
     if (!mdb_read_catalog(h.get(), MDB_TABLE) || !h->catalog)
-        throw AccessError(QStringLiteral("'%1' Access veri dosyası eksik ya da bozuk: tablo listesi okunamadı.").arg(name));
+        throw AccessError(
+            QStringLiteral("'%1' Access veri dosyası eksik ya da bozuk: tablo listesi okunamadı.").arg(name));
     return h;
 }
 
@@ -195,13 +193,12 @@ quint32 get32(const unsigned char* p) {
 
 }  // namespace
 
-AccessError::AccessError(const QString& message)
-    : std::runtime_error(message.toStdString()), message_(message) {}
+AccessError::AccessError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
 
 struct TableCursor::State {
     QString path;
     QString tableName;
-    Handle handle;      // declared before the table: the table is freed first
+    Handle handle;  // declared before the table: the table is freed first
     TableDef table;
     QList<Column> columns;
     std::vector<MdbField> fields;
@@ -306,8 +303,7 @@ struct TableCursor::State {
             GText s(mdb_numeric_to_string(mdb, f.start, c.col_scale, c.col_prec));
             return QVariant(QString::fromLatin1(s.get()));
         }
-        default:
-            return QVariant(QByteArray(reinterpret_cast<const char*>(p), size));
+        default: return QVariant(QByteArray(reinterpret_cast<const char*>(p), size));
         }
     }
 
@@ -371,13 +367,9 @@ AccessFile::AccessFile(const QString& path) : path_(path) {
 
 AccessFile::~AccessFile() = default;
 
-QStringList AccessFile::tableNames() const {
-    return tables_;
-}
+QStringList AccessFile::tableNames() const { return tables_; }
 
-bool AccessFile::hasTable(const QString& name) const {
-    return tables_.contains(name, Qt::CaseInsensitive);
-}
+bool AccessFile::hasTable(const QString& name) const { return tables_.contains(name, Qt::CaseInsensitive); }
 
 TableCursor AccessFile::openTable(const QString& name) const {
     const QString file = fileName(path_);
@@ -405,8 +397,10 @@ TableCursor AccessFile::openTable(const QString& name) const {
         col.name = QString::fromUtf8(c->name);
         col.type = typeOf(*c);
         col.autoNumber = c->is_long_auto != 0;
-        if (c->col_type == MDB_TEXT) col.size = IS_JET3(mdb) ? c->col_size : c->col_size / 2;
-        else if (c->col_type == MDB_BINARY) col.size = c->col_size;
+        if (c->col_type == MDB_TEXT)
+            col.size = IS_JET3(mdb) ? c->col_size : c->col_size / 2;
+        else if (c->col_type == MDB_BINARY)
+            col.size = c->col_size;
         s->columns.append(col);
     }
     if (IS_JET3(mdb)) s->jet3Text = std::make_unique<CodePageDecoder>(mdb->f->code_page);

@@ -26,8 +26,21 @@ private:
 };
 
 enum class ColumnType {
-    Boolean, Byte, Integer, Long, Money, Single, Double, DateTime,
-    Binary, Text, Ole, Memo, Guid, Numeric, Other
+    Boolean,
+    Byte,
+    Integer,
+    Long,
+    Money,
+    Single,
+    Double,
+    DateTime,
+    Binary,
+    Text,
+    Ole,
+    Memo,
+    Guid,
+    Numeric,
+    Other
 };
 
 struct Column {

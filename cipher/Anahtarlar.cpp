@@ -9,8 +9,7 @@
 namespace cipher {
 
 Anahtarlar Anahtarlar::varsayilan() {
-    return {QStringLiteral("93071"), QStringLiteral("MELVI"), QStringLiteral("QNUM47"),
-            QStringLiteral("QNUM81")};
+    return {QStringLiteral("93071"), QStringLiteral("MELVI"), QStringLiteral("QNUM47"), QStringLiteral("QNUM81")};
 }
 
 Anahtarlar Anahtarlar::yukle(const QString& toolFolder) {
@@ -26,9 +25,9 @@ Anahtarlar Anahtarlar::yukle(const QString& toolFolder) {
         const QString name = line.left(eq).trimmed().toLower();
         // As in any ini file, blanks around "=" and the value are not part of it.
         const QString value = line.mid(eq + 1).trimmed();
-        QString* hedef = name == u"ayarlar" ? &a.ayarlar
-                         : name == u"veri"  ? &a.veri
-                         : name == u"gtip"  ? &a.gtip
+        QString* hedef = name == u"ayarlar"   ? &a.ayarlar
+                         : name == u"veri"    ? &a.veri
+                         : name == u"gtip"    ? &a.gtip
                          : name == u"mevzuat" ? &a.mevzuat
                                               : nullptr;
         if (!hedef) continue;

@@ -8,10 +8,10 @@
 namespace cipher {
 
 struct Anahtarlar {
-    QString ayarlar;   // password line of the settings file
-    QString veri;      // delivered reference data files
-    QString gtip;      // tariff descriptions
-    QString mevzuat;   // non-PDF legislation documents
+    QString ayarlar;  // password line of the settings file
+    QString veri;     // delivered reference data files
+    QString gtip;     // tariff descriptions
+    QString mevzuat;  // non-PDF legislation documents
 
     static Anahtarlar varsayilan();
     // Defaults, overridden by the file's "ayarlar=", "veri=", "gtip=", "mevzuat=" lines (blanks

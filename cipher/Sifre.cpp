@@ -20,8 +20,7 @@ inline char16_t step(std::uint32_t& s, std::uint32_t& n, char16_t c) {
     // remainder by the multiply-high method keeps the serial chain short; both terms of the
     // difference are below 95, so one correction brings it back into range.
     constexpr std::uint64_t kM9025 = UINT64_C(0xFFFFFFFFFFFFFFFF) / 9025 + 1;
-    const std::uint32_t u =
-        std::uint32_t((static_cast<unsigned __int128>(kM9025 * s) * 9025) >> 64);
+    const std::uint32_t u = std::uint32_t((static_cast<unsigned __int128>(kM9025 * s) * 9025) >> 64);
     int d = int((u * 5519u) >> 19) - int(c - 32);  // exact u / 95 for u < 9025
     d += (d >> 31) & 95;
     const std::uint32_t o = std::uint32_t(d) + 32;

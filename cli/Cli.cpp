@@ -51,8 +51,7 @@ struct Komut {
 int satirlariDonustur(Baglam& b, bool encrypt) {
     const QString key = b.argumanlar.first();
     const QByteArray bytes = b.in.device() ? b.in.device()->readAll() : b.in.readAll().toUtf8();
-    for (const QString& line : common::splitLines(bytes))
-        b.out << cipher::MetinSifrele(line, key, encrypt) << '\n';
+    for (const QString& line : common::splitLines(bytes)) b.out << cipher::MetinSifrele(line, key, encrypt) << '\n';
     b.out.flush();
     return 0;
 }
@@ -93,8 +92,10 @@ QString katla(const QString& text) {
     QString out;
     for (QChar c : text) {
         const qsizetype i = turkce.indexOf(c);
-        if (i >= 0) c = ascii[i];
-        else if (c >= u'A' && c <= u'Z') c = QChar(char16_t(c.unicode() + 32));
+        if (i >= 0)
+            c = ascii[i];
+        else if (c >= u'A' && c <= u'Z')
+            c = QChar(char16_t(c.unicode() + 32));
         out += c;
     }
     return out;
@@ -120,11 +121,9 @@ QStringList yakinBasliklar(const QString& aranan) {
     for (const QString& baslik : reftables::TabloKatalogu::basliklar()) {
         const QString k = katla(baslik);
         const int d = uzaklik(a, k);
-        if (d <= std::max<int>(3, int(a.size()) / 4) || (a.size() >= 3 && k.contains(a)))
-            adaylar.append({d, baslik});
+        if (d <= std::max<int>(3, int(a.size()) / 4) || (a.size() >= 3 && k.contains(a))) adaylar.append({d, baslik});
     }
-    std::stable_sort(adaylar.begin(), adaylar.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::stable_sort(adaylar.begin(), adaylar.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     QStringList sonuc;
     for (qsizetype i = 0; i < adaylar.size() && i < 3; ++i) sonuc.append(adaylar[i].second);
     return sonuc;
@@ -239,21 +238,23 @@ const Komut* komutBul(const QString& ad) {
 }
 
 void kullanimYaz(QTextStream& err) {
-    err << QStringLiteral("Kullanım: kavandb-cli [--klasor KLASÖR] [--evet] KOMUT [ARGÜMAN...]\n"
-                          "  --klasor KLASÖR  aracın klasörü (ayar dosyası, Tablolar, data); "
-                          "verilmezse programın bulunduğu klasör\n"
-                          "  --evet           her onay sorusunu Tamam ile yanıtlar\n"
-                          "Komutlar:\n");
+    err << QStringLiteral(
+        "Kullanım: kavandb-cli [--klasor KLASÖR] [--evet] KOMUT [ARGÜMAN...]\n"
+        "  --klasor KLASÖR  aracın klasörü (ayar dosyası, Tablolar, data); "
+        "verilmezse programın bulunduğu klasör\n"
+        "  --evet           her onay sorusunu Tamam ile yanıtlar\n"
+        "Komutlar:\n");
     for (const Komut& k : komutlar())
         err << QStringLiteral("  %1 ").arg(k.ad + u' ' + k.argumanlar, -30) << k.aciklama << '\n';
-    err << QStringLiteral("Çıkış kodları:\n"
-                          "  0  başarılı\n"
-                          "  1  hata: günlükteki bir ret ya da başarısızlık, ya da komutu durduran bir hata "
-                          "(standart hatada tek bir \"HATA: ...\" satırı)\n"
-                          "  2  yanlış kullanım (sorunu adlandıran bir satır ve bu metin)\n"
-                          "  3  onay sorusu İptal ile yanıtlandı (terminal yoksa ve --evet verilmemişse de)\n"
-                          "Baştan başlamak için: kavandb-cli sorgu --master \"DROP DATABASE [KavanDB]\" "
-                          "(gömülü sunucuda veritabanının dosyaları da silinir)\n");
+    err << QStringLiteral(
+        "Çıkış kodları:\n"
+        "  0  başarılı\n"
+        "  1  hata: günlükteki bir ret ya da başarısızlık, ya da komutu durduran bir hata "
+        "(standart hatada tek bir \"HATA: ...\" satırı)\n"
+        "  2  yanlış kullanım (sorunu adlandıran bir satır ve bu metin)\n"
+        "  3  onay sorusu İptal ile yanıtlandı (terminal yoksa ve --evet verilmemişse de)\n"
+        "Baştan başlamak için: kavandb-cli sorgu --master \"DROP DATABASE [KavanDB]\" "
+        "(gömülü sunucuda veritabanının dosyaları da silinir)\n");
     err.flush();
 }
 
@@ -322,12 +323,12 @@ QString klasorSorunu(const QString& klasor) {
     const QFileInfo bilgi(klasor);
     if (!bilgi.exists()) return QStringLiteral("Aracın klasörü bulunamadı: %1").arg(bilgi.absoluteFilePath());
     if (!bilgi.isDir())
-        return QStringLiteral("Aracın klasörü olarak verilen yol bir dosya, klasör değil: %1").arg(bilgi.absoluteFilePath());
+        return QStringLiteral("Aracın klasörü olarak verilen yol bir dosya, klasör değil: %1")
+            .arg(bilgi.absoluteFilePath());
     return {};
 }
 
-int komutuCalistir(const Secenekler& s, const Ortam& ortam, QTextStream& in, QTextStream& out,
-                   QTextStream& err) {
+int komutuCalistir(const Secenekler& s, const Ortam& ortam, QTextStream& in, QTextStream& out, QTextStream& err) {
     TerminalPenceresi pencere(in, out, err, {s.evet, ortam.girisTerminal, ortam.hataTerminal});
     if (!s.komut->klasorsuz) {
         const QString sorun = klasorSorunu(s.klasor);
@@ -365,8 +366,7 @@ int komutuCalistir(const Secenekler& s, const Ortam& ortam, QTextStream& in, QTe
 
 }  // namespace
 
-int calistir(const QStringList& arguments, const Ortam& ortam, QTextStream& in, QTextStream& out,
-             QTextStream& err) {
+int calistir(const QStringList& arguments, const Ortam& ortam, QTextStream& in, QTextStream& out, QTextStream& err) {
     Secenekler s;
     const QString sorun = ayristir(arguments, ortam, s);
     if (!sorun.isEmpty()) return kullanimHatasi(err, sorun);

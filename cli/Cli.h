@@ -34,13 +34,12 @@ struct KullanimHatasi {
 };
 
 struct Ortam {
-    QString varsayilanKlasor;   // the tool's folder when --klasor is not given
-    bool girisTerminal = false; // stdin is a terminal
-    bool hataTerminal = false;  // stderr is a terminal
+    QString varsayilanKlasor;    // the tool's folder when --klasor is not given
+    bool girisTerminal = false;  // stdin is a terminal
+    bool hataTerminal = false;   // stderr is a terminal
 };
 
 // Runs one command line (program name excluded) and returns the exit status.
-int calistir(const QStringList& arguments, const Ortam& ortam, QTextStream& in, QTextStream& out,
-             QTextStream& err);
+int calistir(const QStringList& arguments, const Ortam& ortam, QTextStream& in, QTextStream& out, QTextStream& err);
 
 }  // namespace cli

@@ -80,8 +80,8 @@ void TerminalPenceresi::cubuguCiz() {
     const int aralik = maximum_ - minimum_;
     int dolu = aralik > 0 ? (position_ - minimum_) * kGenislik / aralik : 0;
     dolu = qBound(0, dolu, kGenislik);
-    err_ << "\r\033[K[" << QString(dolu, u'#') << QString(kGenislik - dolu, u'.') << "] " << position_
-         << '/' << maximum_ << ' ' << status_;
+    err_ << "\r\033[K[" << QString(dolu, u'#') << QString(kGenislik - dolu, u'.') << "] " << position_ << '/'
+         << maximum_ << ' ' << status_;
     err_.flush();
     cubukCizili_ = true;
 }

@@ -21,13 +21,13 @@ char16_t decodeByte(unsigned char b) {
     if (b < 0x80) return b;
     if (b < 0xA0) return kHigh80[b - 0x80];
     switch (b) {
-        case 0xD0: return 0x011E;  // Ğ
-        case 0xDD: return 0x0130;  // İ
-        case 0xDE: return 0x015E;  // Ş
-        case 0xF0: return 0x011F;  // ğ
-        case 0xFD: return 0x0131;  // ı
-        case 0xFE: return 0x015F;  // ş
-        default: return b;         // the rest of A0..FF is Latin-1
+    case 0xD0: return 0x011E;  // Ğ
+    case 0xDD: return 0x0130;  // İ
+    case 0xDE: return 0x015E;  // Ş
+    case 0xF0: return 0x011F;  // ğ
+    case 0xFD: return 0x0131;  // ı
+    case 0xFE: return 0x015F;  // ş
+    default: return b;         // the rest of A0..FF is Latin-1
     }
 }
 
@@ -45,8 +45,7 @@ const std::unordered_map<char16_t, unsigned char>& encodeTable() {
 QString fromCp1254(const QByteArray& bytes) {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* dst = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        dst[i] = QChar(decodeByte(static_cast<unsigned char>(bytes[i])));
+    for (qsizetype i = 0; i < bytes.size(); ++i) dst[i] = QChar(decodeByte(static_cast<unsigned char>(bytes[i])));
     return out;
 }
 

@@ -43,8 +43,7 @@ bool SatirAkisi::fill() {
     if (bytesDone_) return false;
     const QByteArray bytes = file_.read(blockSize_);
     if (bytes.isEmpty()) {
-        if (file_.error() != QFileDevice::NoError)
-            throw FileError(okumaNedeni(path_), path_);
+        if (file_.error() != QFileDevice::NoError) throw FileError(okumaNedeni(path_), path_);
         bytesDone_ = true;
         return false;
     }

@@ -45,9 +45,12 @@ QString yazmaNedeni(const QString& path) {
     const QString klasor = QDir::cleanPath(bilgi.absolutePath());
     const QFileInfo klasorBilgisi(klasor);
     QString neden = QStringLiteral("disk dolu ya da erişilemiyor");
-    if (bilgi.isDir()) neden = QStringLiteral("bu bir klasör, dosya değil");
-    else if (!klasorBilgisi.exists()) neden = QStringLiteral("klasör bulunamadı: %1").arg(klasor);
-    else if (!klasorBilgisi.isDir()) neden = QStringLiteral("klasör sanılan yol bir dosya: %1").arg(klasor);
+    if (bilgi.isDir())
+        neden = QStringLiteral("bu bir klasör, dosya değil");
+    else if (!klasorBilgisi.exists())
+        neden = QStringLiteral("klasör bulunamadı: %1").arg(klasor);
+    else if (!klasorBilgisi.isDir())
+        neden = QStringLiteral("klasör sanılan yol bir dosya: %1").arg(klasor);
     else if (!klasorBilgisi.isWritable() || (bilgi.exists() && !bilgi.isWritable()))
         neden = QStringLiteral("yazma izni yok");
     return QStringLiteral("Dosya yazılamadı: %1 (%2)").arg(path, neden);
@@ -75,8 +78,10 @@ QStringList splitLines(const QByteArray& bytes) {
 QString okumaNedeni(const QString& path) {
     const QFileInfo bilgi(path);
     QString neden = QStringLiteral("okunamadı");
-    if (bilgi.isDir()) neden = QStringLiteral("bu bir klasör, dosya değil");
-    else if (!bilgi.isReadable()) neden = QStringLiteral("okuma izni yok");
+    if (bilgi.isDir())
+        neden = QStringLiteral("bu bir klasör, dosya değil");
+    else if (!bilgi.isReadable())
+        neden = QStringLiteral("okuma izni yok");
     return QStringLiteral("Dosya okunamadı: %1 (%2)").arg(path, neden);
 }
 
@@ -89,10 +94,14 @@ bool Utf8Denetci::besle(const QByteArray& block) {
             --kalan_;
         } else if (b >= 0x80) {
             cokBaytli_ = true;
-            if (b >= 0xC2 && b <= 0xDF) kalan_ = 1;
-            else if (b >= 0xE0 && b <= 0xEF) kalan_ = 2;
-            else if (b >= 0xF0 && b <= 0xF4) kalan_ = 3;
-            else gecerli_ = false;
+            if (b >= 0xC2 && b <= 0xDF)
+                kalan_ = 1;
+            else if (b >= 0xE0 && b <= 0xEF)
+                kalan_ = 2;
+            else if (b >= 0xF0 && b <= 0xF4)
+                kalan_ = 3;
+            else
+                gecerli_ = false;
         }
     }
     return gecerli_;
@@ -131,9 +140,7 @@ QStringList readFirstLines(const QString& path, int count) {
     return splitLines(bytes).mid(0, count);
 }
 
-QStringList readLines(const QString& path) {
-    return splitLines(readBytes(path));
-}
+QStringList readLines(const QString& path) { return splitLines(readBytes(path)); }
 
 void writeLines(const QString& path, const QStringList& lines) {
     QByteArray bytes;

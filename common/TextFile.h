@@ -22,8 +22,8 @@ private:
     QString path_;
 };
 
-// Decodes bytes (BOM honoured, else UTF-8 when valid and not plain ASCII, else code page 1254) and splits at CR LF, LF or CR. A final
-// line break does not make an extra empty line.
+// Decodes bytes (BOM honoured, else UTF-8 when valid and not plain ASCII, else code page 1254) and splits at CR LF, LF
+// or CR. A final line break does not make an extra empty line.
 QStringList splitLines(const QByteArray& bytes);
 // Reads a whole file as lines; throws FileError when it is missing or unreadable.
 QStringList readLines(const QString& path);
@@ -42,7 +42,7 @@ public:
     bool utf8() const { return gecerli_ && kalan_ == 0 && cokBaytli_; }
 
 private:
-    int kalan_ = 0;        // continuation bytes still expected
+    int kalan_ = 0;  // continuation bytes still expected
     bool gecerli_ = true;
     bool cokBaytli_ = false;
 };

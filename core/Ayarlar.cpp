@@ -31,9 +31,7 @@ QString dosyaYolu(const Modul& modul, const QString& name) {
 
 bool tumlesikGuvenlik(const Modul& modul) { return modul.Edit3 == kTumlesikKullanici; }
 
-QString etkinVeritabani(const Modul& modul) {
-    return modul.Edit2.isEmpty() ? kVarsayilanVeritabani : modul.Edit2;
-}
+QString etkinVeritabani(const Modul& modul) { return modul.Edit2.isEmpty() ? kVarsayilanVeritabani : modul.Edit2; }
 
 // The legacy file keeps a fifth line the new file has no place for; lines after it stay.
 void eskiDosyadanTasi(const Modul& modul) {
@@ -44,11 +42,10 @@ void eskiDosyadanTasi(const Modul& modul) {
     common::writeLines(dosyaYolu(modul, kAyarDosyasi), lines);
 }
 
-void ayarlariYaz(const Modul& modul, const QString& sunucu, const QString& veritabani,
-                 const QString& kullanici, const QString& sifre) {
+void ayarlariYaz(const Modul& modul, const QString& sunucu, const QString& veritabani, const QString& kullanici,
+                 const QString& sifre) {
     common::writeLines(dosyaYolu(modul, kAyarDosyasi),
-                       {sunucu, veritabani, kullanici,
-                        cipher::MetinSifrele(sifre, modul.anahtarlar.ayarlar, true)});
+                       {sunucu, veritabani, kullanici, cipher::MetinSifrele(sifre, modul.anahtarlar.ayarlar, true)});
 }
 
 }  // namespace
@@ -87,23 +84,25 @@ void VeritabaniAdiDegisti(Modul& modul) { modul.ActiveDatabaseName = etkinVerita
 
 QString hedefBaglantiMetni(const Modul& modul) {
     if (tumlesikGuvenlik(modul))
-        return QStringLiteral("Provider=SQLOLEDB.1;Integrated Security=SSPI;Password=;"
-                              "Persist Security Info=True;User ID=;Initial Catalog=") +
+        return QStringLiteral(
+                   "Provider=SQLOLEDB.1;Integrated Security=SSPI;Password=;"
+                   "Persist Security Info=True;User ID=;Initial Catalog=") +
                modul.Edit2 + QStringLiteral(";Data Source=") + modul.Edit1 + kHedefSonEk;
     return QStringLiteral("Provider=SQLOLEDB.1;Password=\"") + modul.Edit4 +
            QStringLiteral("\";Persist Security Info=True;User ID=") + modul.Edit3 +
-           QStringLiteral(";Initial Catalog=") + modul.Edit2 + QStringLiteral(";Data Source=") +
-           modul.Edit1 + kHedefSonEk;
+           QStringLiteral(";Initial Catalog=") + modul.Edit2 + QStringLiteral(";Data Source=") + modul.Edit1 +
+           kHedefSonEk;
 }
 
 QString masterBaglantiMetni(const Modul& modul) {
     if (tumlesikGuvenlik(modul))
-        return QStringLiteral("Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
-                              "User ID=;Initial Catalog=master;Data Source=") +
+        return QStringLiteral(
+                   "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
+                   "User ID=;Initial Catalog=master;Data Source=") +
                modul.Edit1 + QStringLiteral(";Password=");
     return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=") + modul.Edit3 +
-           QStringLiteral(";Initial Catalog=master;Data Source=") + modul.Edit1 +
-           QStringLiteral(";Password=\"") + modul.Edit4 + QStringLiteral("\"");
+           QStringLiteral(";Initial Catalog=master;Data Source=") + modul.Edit1 + QStringLiteral(";Password=\"") +
+           modul.Edit4 + QStringLiteral("\"");
 }
 
 void hedefBaglantisiniKur(Modul& modul) {

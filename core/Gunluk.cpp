@@ -38,9 +38,7 @@ int saklamaGunuOku(const QString& klasor) {
     return Gunluk::kVarsayilanSaklamaGunu;
 }
 
-QString sureMetni(qint64 ms) {
-    return QLocale().toString(double(ms) / 1000.0, 'f', 1) + QStringLiteral(" sn");
-}
+QString sureMetni(qint64 ms) { return QLocale().toString(double(ms) / 1000.0, 'f', 1) + QStringLiteral(" sn"); }
 
 }  // namespace
 
@@ -122,12 +120,11 @@ Gunluk::Sira::Sira(Gunluk& gunluk, const QString& ad, const QStringList& adimlar
 Gunluk::Sira::~Sira() {
     if (std::uncaught_exceptions() <= hatalar_) return;
     try {
-        const QString yer = sira_ >= 0 && sira_ < adimlar_.size()
-                                ? QStringLiteral("%1 / %2 (%3. adım / %4)")
-                                      .arg(ad_, adimlar_[sira_])
-                                      .arg(sira_ + 1)
-                                      .arg(adimlar_.size())
-                                : ad_;
+        const QString yer = sira_ >= 0 && sira_ < adimlar_.size() ? QStringLiteral("%1 / %2 (%3. adım / %4)")
+                                                                        .arg(ad_, adimlar_[sira_])
+                                                                        .arg(sira_ + 1)
+                                                                        .arg(adimlar_.size())
+                                                                  : ad_;
         gunluk_.durmaNoktalari_.append(QStringLiteral("Durduğu yer: ") + yer);
         const QStringList kalan = adimlar_.mid(sira_ + 1);
         gunluk_.durmaNoktalari_.append(QStringLiteral("Ulaşılmayan (") + ad_ + QStringLiteral("): ") +
@@ -152,15 +149,14 @@ void Gunluk::yaz(const QString& text) {
     if (!eskilerSilindi_) eskileriSil();
     QFile dosya(bugununDosyasi());
     if (!dosya.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (!yazmaHatasiBildirildi_)
-            qWarning("Günlük dosyası yazılamadı: %s", qUtf8Printable(dosya.fileName()));
+        if (!yazmaHatasiBildirildi_) qWarning("Günlük dosyası yazılamadı: %s", qUtf8Printable(dosya.fileName()));
         yazmaHatasiBildirildi_ = true;
         return;
     }
     QByteArray bytes;
     if (dosya.size() == 0) bytes = QByteArrayLiteral("\xEF\xBB\xBF");
-    bytes += (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-              QStringLiteral("  ") + text + QStringLiteral("\r\n"))
+    bytes += (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("  ") +
+              text + QStringLiteral("\r\n"))
                  .toUtf8();
     dosya.write(bytes);
 }

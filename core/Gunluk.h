@@ -101,8 +101,8 @@ public:
     // Questions and their answers are part of what happened.
     bool confirm(const QString& text) override {
         const bool tamam = asil_.confirm(text);
-        gunluk_.dosyaNotu(QStringLiteral("Soru: ") + text + (tamam ? QStringLiteral(" -> Tamam")
-                                                                 : QStringLiteral(" -> İptal")));
+        gunluk_.dosyaNotu(QStringLiteral("Soru: ") + text +
+                          (tamam ? QStringLiteral(" -> Tamam") : QStringLiteral(" -> İptal")));
         return tamam;
     }
     void message(const QString& text) override {

@@ -9,9 +9,7 @@ namespace {
 
 // Every path the tool records (database files, the server's catalogue) must stay valid from
 // any current folder, so a relative tool folder is made absolute once, here.
-QString mutlak(const QString& folder) {
-    return QDir(folder.isEmpty() ? QStringLiteral(".") : folder).absolutePath();
-}
+QString mutlak(const QString& folder) { return QDir(folder.isEmpty() ? QStringLiteral(".") : folder).absolutePath(); }
 
 }  // namespace
 
@@ -51,9 +49,7 @@ void kancayiCalistir(Modul& modul, const Kancalar::Komut& kanca, const QString& 
     modul.sonuc.hata(neden);
 }
 
-QString Modul::yol(const QString& relative) const {
-    return QDir::cleanPath(klasor_ + relative);
-}
+QString Modul::yol(const QString& relative) const { return QDir::cleanPath(klasor_ + relative); }
 
 QString Modul::tablolarDosyasi(const QString& fileName) const {
     return common::findFileIgnoringCase(yol(QStringLiteral("Tablolar")), fileName);

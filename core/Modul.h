@@ -73,21 +73,21 @@ public:
     db::Connection DBMaster;
     db::Connection ADOCon_GTIPDATA;
 
-    db::Command ImCommand;      // KavanDB
-    db::Command IBUpdateSQL1;   // KavanDB
-    db::Command MCommand;       // DBMaster
+    db::Command ImCommand;     // KavanDB
+    db::Command IBUpdateSQL1;  // KavanDB
+    db::Command MCommand;      // DBMaster
 
-    db::Query ImQuery;          // KavanDB
-    db::Query AQQryGenel;       // KavanDB
-    db::Query IBQuery1;         // KavanDB
-    db::Query IBQuery2;         // KavanDB
-    db::Query MQuery;           // DBMaster
-    db::Query DsOzelBaslik;     // KavanDB: SELECT * FROM OZELBASLIK
-    db::Query DsOzel;           // KavanDB: SELECT * FROM OZEL
-    db::Query DsActiveKey;      // KavanDB: SELECT * FROM ACTIVKEY
-    db::Query DsYazilar;        // KavanDB: SELECT * FROM YAZILAR
-    db::Query AQGTIP;           // ADOCon_GTIPDATA: SELECT * FROM GTIP
-    db::Query AQOZELIZINLER;    // ADOCon_GTIPDATA: SELECT * FROM OZELIZINLER WHERE GTIP = :GTIP
+    db::Query ImQuery;        // KavanDB
+    db::Query AQQryGenel;     // KavanDB
+    db::Query IBQuery1;       // KavanDB
+    db::Query IBQuery2;       // KavanDB
+    db::Query MQuery;         // DBMaster
+    db::Query DsOzelBaslik;   // KavanDB: SELECT * FROM OZELBASLIK
+    db::Query DsOzel;         // KavanDB: SELECT * FROM OZEL
+    db::Query DsActiveKey;    // KavanDB: SELECT * FROM ACTIVKEY
+    db::Query DsYazilar;      // KavanDB: SELECT * FROM YAZILAR
+    db::Query AQGTIP;         // ADOCon_GTIPDATA: SELECT * FROM GTIP
+    db::Query AQOZELIZINLER;  // ADOCon_GTIPDATA: SELECT * FROM OZELIZINLER WHERE GTIP = :GTIP
 
     // The tool's folder, absolute, with a trailing separator.
     const QString& klasor() const { return klasor_; }

@@ -33,7 +33,8 @@ auto guarded(F&& f) -> decltype(f()) {
 [[noreturn]] void unsupported(const QString& sql) {
     throw accessError(QStringLiteral("Access veri dosyasında bu sorgu çalıştırılamaz: '%1'. Yalnız "
                                      "\"SELECT * FROM tablo\" ve \"SELECT * FROM tablo WHERE alan = :değer\" "
-                                     "biçimindeki okumalar yapılabilir.").arg(sql.simplified()),
+                                     "biçimindeki okumalar yapılabilir.")
+                          .arg(sql.simplified()),
                       QStringLiteral("42000"));
 }
 
@@ -96,12 +97,18 @@ FieldInfo fieldOf(const accessdb::Column& c) {
     f.name = c.name;
     f.identity = c.autoNumber;
     switch (c.type) {
-    case accessdb::ColumnType::Boolean: f.type = FieldType::Bit; f.nullable = false; break;
+    case accessdb::ColumnType::Boolean:
+        f.type = FieldType::Bit;
+        f.nullable = false;
+        break;
     case accessdb::ColumnType::Byte:
     case accessdb::ColumnType::Integer: f.type = FieldType::SmallInt; break;
     case accessdb::ColumnType::Long: f.type = FieldType::Int; break;
     case accessdb::ColumnType::DateTime: f.type = FieldType::DateTime; break;
-    case accessdb::ColumnType::Text: f.type = FieldType::NVarChar; f.size = c.size; break;
+    case accessdb::ColumnType::Text:
+        f.type = FieldType::NVarChar;
+        f.size = c.size;
+        break;
     case accessdb::ColumnType::Memo: f.type = FieldType::NText; break;
     case accessdb::ColumnType::Binary:
     case accessdb::ColumnType::Ole: f.type = FieldType::Image; break;
@@ -155,7 +162,8 @@ private:
 
 class RowList : public Cursor {
 public:
-    RowList(QList<FieldInfo> fields, QList<QVector<QVariant>> rows) : fields_(std::move(fields)), rows_(std::move(rows)) {}
+    RowList(QList<FieldInfo> fields, QList<QVector<QVariant>> rows)
+        : fields_(std::move(fields)), rows_(std::move(rows)) {}
     const QList<FieldInfo>& columns() const override { return fields_; }
     qint64 rowCount() const override { return rows_.size(); }
     bool next(QVector<QVariant>& row) override {
@@ -177,9 +185,7 @@ struct AccessDriver::Index {
     QHash<QString, QList<QVector<QVariant>>> rows;  // key of the column's value -> rows in stored order
 };
 
-QString AccessDriver::sourceName() {
-    return QStringLiteral("KavanDB Access okuyucusu");
-}
+QString AccessDriver::sourceName() { return QStringLiteral("KavanDB Access okuyucusu"); }
 
 AccessDriver::AccessDriver(const QString& dataSource) {
     const QString path = resolvedPath(dataSource);
@@ -188,9 +194,7 @@ AccessDriver::AccessDriver(const QString& dataSource) {
 
 AccessDriver::~AccessDriver() = default;
 
-QString AccessDriver::path() const {
-    return file_->path();
-}
+QString AccessDriver::path() const { return file_->path(); }
 
 const AccessDriver::Index& AccessDriver::indexOf(const QString& table, const QString& column) {
     const QString key = table.toCaseFolded() + u'\n' + column.toCaseFolded();
@@ -200,9 +204,9 @@ const AccessDriver::Index& AccessDriver::indexOf(const QString& table, const QSt
         accessdb::TableCursor t = file_->openTable(table);
         const int c = t.columnIndex(column);
         if (c < 0)
-            throw accessError(QStringLiteral("Access veri dosyasının '%1' tablosunda '%2' alanı yok.")
-                                  .arg(t.tableName(), column),
-                              QStringLiteral("42S22"));
+            throw accessError(
+                QStringLiteral("Access veri dosyasının '%1' tablosunda '%2' alanı yok.").arg(t.tableName(), column),
+                QStringLiteral("42S22"));
         index->fields = fieldsOf(t);
         while (t.next())
             if (const auto k = keyOf(t.values()[c])) index->rows[*k].append(t.values());
@@ -237,13 +241,9 @@ void AccessDriver::beginTransaction() {
     throw accessError(QStringLiteral("Access veri dosyası yalnız okunur: işlem başlatılamaz."));
 }
 
-void AccessDriver::commit() {
-    beginTransaction();
-}
+void AccessDriver::commit() { beginTransaction(); }
 
-void AccessDriver::rollback() {
-    beginTransaction();
-}
+void AccessDriver::rollback() { beginTransaction(); }
 
 std::optional<TableDef> AccessDriver::describeTable(const QString& name) {
     if (!file_->hasTable(name)) return std::nullopt;

@@ -10,7 +10,9 @@
 #include <QHash>
 #include <memory>
 
-namespace accessdb { class AccessFile; }
+namespace accessdb {
+class AccessFile;
+}
 
 namespace db {
 

@@ -6,9 +6,7 @@
 
 namespace db {
 
-void Command::execute() {
-    execute({});
-}
+void Command::execute() { execute({}); }
 
 void Command::execute(const QList<QVariant>& parameters) {
     if (text_.trimmed().isEmpty())

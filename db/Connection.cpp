@@ -59,8 +59,7 @@ void Connection::open() {
     QString catalog = pairs.value(QStringLiteral("initial catalog"));
     if (catalog.compare(QStringLiteral("master"), Qt::CaseInsensitive) == 0) catalog.clear();
     try {
-        driver_ = std::make_unique<EmbeddedDriver>(QDir(toolFolder_).filePath(QStringLiteral("data")),
-                                                   catalog);
+        driver_ = std::make_unique<EmbeddedDriver>(QDir(toolFolder_).filePath(QStringLiteral("data")), catalog);
     } catch (const DbError& e) {
         fail(e);
     }
@@ -74,15 +73,12 @@ void Connection::close() {
     if (driver_->inTransaction()) {
         try {
             driver_->rollback();
-        } catch (const DbError&) {
-        }
+        } catch (const DbError&) {}
     }
     driver_.reset();
 }
 
-bool Connection::isOpen() const {
-    return driver_ != nullptr;
-}
+bool Connection::isOpen() const { return driver_ != nullptr; }
 
 void Connection::beginTransaction() {
     try {
@@ -108,9 +104,7 @@ void Connection::rollback() {
     }
 }
 
-bool Connection::inTransaction() const {
-    return driver_ && driver_->inTransaction();
-}
+bool Connection::inTransaction() const { return driver_ && driver_->inTransaction(); }
 
 Driver& Connection::driver() {
     open();
@@ -146,9 +140,7 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString& select, const QLis
     }
 }
 
-qint64 Connection::rowsAffected() {
-    return driver_ ? driver_->rowsAffected() : -1;
-}
+qint64 Connection::rowsAffected() { return driver_ ? driver_->rowsAffected() : -1; }
 
 QVariant Connection::lastIdentity() {
     try {

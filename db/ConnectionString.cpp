@@ -2,7 +2,6 @@
 // separators themselves.
 #include "db/ConnectionString.h"
 
-
 namespace db {
 
 namespace {

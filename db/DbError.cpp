@@ -18,8 +18,6 @@ QString joinDescriptions(const QList<ErrorRecord>& errors) {
 DbError::DbError(QList<ErrorRecord> errors)
     : std::runtime_error(joinDescriptions(errors).toStdString()), errors_(std::move(errors)) {}
 
-QString DbError::message() const {
-    return joinDescriptions(errors_);
-}
+QString DbError::message() const { return joinDescriptions(errors_); }
 
 }  // namespace db

@@ -81,9 +81,7 @@ QList<FieldInfo> toFields(const QList<embedded::ColumnInfo>& columns) {
 
 }  // namespace
 
-QString EmbeddedDriver::sourceName() {
-    return QStringLiteral("KavanDB gömülü sunucu");
-}
+QString EmbeddedDriver::sourceName() { return QStringLiteral("KavanDB gömülü sunucu"); }
 
 EmbeddedDriver::EmbeddedDriver(const QString& serverFolder, const QString& catalog) {
     session_ = guarded([&] { return std::make_unique<embedded::Session>(serverFolder, catalog); });
@@ -101,9 +99,15 @@ QList<ResultSet> EmbeddedDriver::execute(const QString& batch, const QList<QVari
     });
 }
 
-void EmbeddedDriver::beginTransaction() { guarded([&] { session_->beginTransaction(); }); }
-void EmbeddedDriver::commit() { guarded([&] { session_->commit(); }); }
-void EmbeddedDriver::rollback() { guarded([&] { session_->rollback(); }); }
+void EmbeddedDriver::beginTransaction() {
+    guarded([&] { session_->beginTransaction(); });
+}
+void EmbeddedDriver::commit() {
+    guarded([&] { session_->commit(); });
+}
+void EmbeddedDriver::rollback() {
+    guarded([&] { session_->rollback(); });
+}
 bool EmbeddedDriver::inTransaction() const { return session_->inTransaction(); }
 
 std::optional<TableDef> EmbeddedDriver::describeTable(const QString& name) {

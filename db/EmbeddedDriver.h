@@ -7,7 +7,9 @@
 
 #include <memory>
 
-namespace embedded { class Session; }
+namespace embedded {
+class Session;
+}
 
 namespace db {
 

@@ -24,16 +24,12 @@ bool isNumberType(const QVariant& v) {
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
+    case QMetaType::ULong: return true;
+    default: return false;
     }
 }
 
-bool isDoubleType(const QVariant& v) {
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
+bool isDoubleType(const QVariant& v) { return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float; }
 
 QString typeName(FieldType t) {
     switch (t) {
@@ -71,9 +67,9 @@ QString sourceTypeName(const QVariant& v) {
 }
 
 [[noreturn]] void typeClash(const QVariant& v, FieldType target) {
-    throw layerError(QStringLiteral("Operand type clash: %1 is incompatible with %2")
-                         .arg(sourceTypeName(v), typeName(target)),
-                     QStringLiteral("22018"), 206);
+    throw layerError(
+        QStringLiteral("Operand type clash: %1 is incompatible with %2").arg(sourceTypeName(v), typeName(target)),
+        QStringLiteral("22018"), 206);
 }
 
 QVariant toTextColumn(const FieldInfo& c, const QVariant& v) {
@@ -107,9 +103,9 @@ QVariant toIntegerColumn(const FieldInfo& c, const QVariant& v) {
         throw layerError(QStringLiteral("Arithmetic overflow error for data type smallint, value = %1.").arg(n),
                          QStringLiteral("22003"), 220);
     if (c.type == FieldType::Int && (n < -2147483648LL || n > 2147483647LL))
-        throw layerError(QStringLiteral("The conversion of the varchar value '%1' overflowed an int column.")
-                             .arg(shown),
-                         QStringLiteral("22003"), 248);
+        throw layerError(
+            QStringLiteral("The conversion of the varchar value '%1' overflowed an int column.").arg(shown),
+            QStringLiteral("22003"), 248);
     return QVariant(qlonglong(n));
 }
 
@@ -132,8 +128,9 @@ QVariant toDateTimeColumn(const FieldInfo& c, const QVariant& v) {
         if (v.toString().trimmed().isEmpty()) return {};
         const QDateTime dt = parseDateTime(v.toString());
         if (!dt.isValid())
-            throw layerError(QStringLiteral("Conversion failed when converting date and/or time from character string."),
-                             QStringLiteral("22007"), 241);
+            throw layerError(
+                QStringLiteral("Conversion failed when converting date and/or time from character string."),
+                QStringLiteral("22007"), 241);
         return dt;
     }
     typeClash(v, c.type);
@@ -147,14 +144,10 @@ QVariant toImageColumn(const FieldInfo& c, const QVariant& v) {
 
 }  // namespace
 
-bool parseInteger(const QString& text, qint64& out) {
-    return common::sqlInteger(text, out) == common::IntegerText::Ok;
-}
+bool parseInteger(const QString& text, qint64& out) { return common::sqlInteger(text, out) == common::IntegerText::Ok; }
 
 // The layer also takes the Turkish decimal comma, as a person types it.
-bool parseBoolean(const QString& text, bool& out) {
-    return common::sqlBoolean(QString(text).replace(u',', u'.'), out);
-}
+bool parseBoolean(const QString& text, bool& out) { return common::sqlBoolean(QString(text).replace(u',', u'.'), out); }
 
 QDateTime parseDateTime(const QString& text) { return common::sqlDateTime(text); }
 
@@ -165,17 +158,12 @@ QVariant toColumnValue(const FieldInfo& column, const QVariant& value) {
     case FieldType::Char:
     case FieldType::NVarChar:
     case FieldType::NText:
-    case FieldType::Text:
-        return toTextColumn(column, value);
+    case FieldType::Text: return toTextColumn(column, value);
     case FieldType::Int:
-    case FieldType::SmallInt:
-        return toIntegerColumn(column, value);
-    case FieldType::Bit:
-        return toBitColumn(column, value);
-    case FieldType::DateTime:
-        return toDateTimeColumn(column, value);
-    case FieldType::Image:
-        return toImageColumn(column, value);
+    case FieldType::SmallInt: return toIntegerColumn(column, value);
+    case FieldType::Bit: return toBitColumn(column, value);
+    case FieldType::DateTime: return toDateTimeColumn(column, value);
+    case FieldType::Image: return toImageColumn(column, value);
     }
     return value;
 }
@@ -201,7 +189,8 @@ qint64 integerOf(const QVariant& v, const QString& name) {
     if (isDoubleType(v)) return qRound64(v.toDouble());
     qint64 n = 0;
     if (v.typeId() == QMetaType::QString && parseInteger(v.toString(), n)) return n;
-    throw layerError(QStringLiteral("'%1' alanının değeri '%2' geçerli bir tamsayı değil.").arg(name, common::alinti(textOf(v))));
+    throw layerError(
+        QStringLiteral("'%1' alanının değeri '%2' geçerli bir tamsayı değil.").arg(name, common::alinti(textOf(v))));
 }
 
 bool booleanOf(const QVariant& v, const QString& name) {
@@ -211,7 +200,8 @@ bool booleanOf(const QVariant& v, const QString& name) {
     if (isDoubleType(v)) return v.toDouble() != 0.0;
     bool b = false;
     if (v.typeId() == QMetaType::QString && parseBoolean(v.toString(), b)) return b;
-    throw layerError(QStringLiteral("'%1' alanının değeri '%2' geçerli bir mantıksal değer değil.").arg(name, common::alinti(textOf(v))));
+    throw layerError(QStringLiteral("'%1' alanının değeri '%2' geçerli bir mantıksal değer değil.")
+                         .arg(name, common::alinti(textOf(v))));
 }
 
 QDateTime dateTimeOf(const QVariant& v, const QString& name) {
@@ -222,7 +212,8 @@ QDateTime dateTimeOf(const QVariant& v, const QString& name) {
         const QDateTime dt = parseDateTime(v.toString());
         if (dt.isValid()) return dt;
     }
-    throw layerError(QStringLiteral("'%1' alanının değeri '%2' geçerli bir tarih değil.").arg(name, common::alinti(textOf(v))));
+    throw layerError(
+        QStringLiteral("'%1' alanının değeri '%2' geçerli bir tarih değil.").arg(name, common::alinti(textOf(v))));
 }
 
 QByteArray bytesOf(const QVariant& v) {

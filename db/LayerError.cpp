@@ -3,9 +3,7 @@
 
 namespace db {
 
-QString layerSourceName() {
-    return QStringLiteral("KavanDB veritabanı katmanı");
-}
+QString layerSourceName() { return QStringLiteral("KavanDB veritabanı katmanı"); }
 
 DbError layerError(const QString& description, const QString& sqlState, int number, int severity) {
     ErrorRecord r;

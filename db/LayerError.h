@@ -10,7 +10,7 @@ namespace db {
 QString layerSourceName();
 // One record; sqlState and number follow the server's convention where the layer imitates
 // a server check (245 for a failed conversion), else HY000 and 0.
-DbError layerError(const QString& description, const QString& sqlState = QStringLiteral("HY000"),
-                   int number = 0, int severity = 16);
+DbError layerError(const QString& description, const QString& sqlState = QStringLiteral("HY000"), int number = 0,
+                   int severity = 16);
 
 }  // namespace db

@@ -219,7 +219,8 @@ QVariant readValue(const Handle& stmt, SQLUSMALLINT column, FieldType type) {
     case FieldType::Int:
     case FieldType::SmallInt: {
         SQLBIGINT n = 0;
-        check(SQLGetData(stmt.get(), column, SQL_C_SBIGINT, &n, 0, &indicator), stmt, QStringLiteral("Değer okunamadı."));
+        check(SQLGetData(stmt.get(), column, SQL_C_SBIGINT, &n, 0, &indicator), stmt,
+              QStringLiteral("Değer okunamadı."));
         return indicator == SQL_NULL_DATA ? QVariant() : QVariant(qlonglong(n));
     }
     case FieldType::Bit: {
@@ -333,19 +334,21 @@ struct OdbcDriver::Handles {
     }
 };
 
-OdbcDriver::OdbcDriver(const QString& odbcConnectionString, const QString& server) : handles_(std::make_unique<Handles>()) {
+OdbcDriver::OdbcDriver(const QString& odbcConnectionString, const QString& server)
+    : handles_(std::make_unique<Handles>()) {
     const CKarakterleri cKarakterleri;
     const QString cannot = QStringLiteral("'%1' sunucusuna bağlanılamadı").arg(server);
     if (handles_->env.get() == SQL_NULL_HANDLE)
-        throw layerError(cannot + QStringLiteral(": ODBC ortamı kurulamadı (unixODBC kurulu mu?)."), QStringLiteral("08001"));
+        throw layerError(cannot + QStringLiteral(": ODBC ortamı kurulamadı (unixODBC kurulu mu?)."),
+                         QStringLiteral("08001"));
     SQLSetEnvAttr(handles_->env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     handles_->dbc = std::make_unique<Handle>(SQL_HANDLE_DBC, handles_->env.get());
     const Handle& dbc = *handles_->dbc;
     SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(kLoginTimeout)), 0);
     SQLSetConnectAttr(dbc.get(), SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(kLoginTimeout)), 0);
     QString text = odbcConnectionString;
-    const SQLRETURN rc = SQLDriverConnectW(dbc.get(), nullptr, wide(text), SQLSMALLINT(text.size()), nullptr, 0, nullptr,
-                                           SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc = SQLDriverConnectW(dbc.get(), nullptr, wide(text), SQLSMALLINT(text.size()), nullptr, 0,
+                                           nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
         // The first record says in Turkish which server and why; the driver's own records follow.
         QList<ErrorRecord> list = diagnostics(SQL_HANDLE_DBC, dbc.get());
@@ -365,7 +368,9 @@ OdbcDriver::OdbcDriver(const QString& odbcConnectionString, const QString& serve
         else if (has(-1, "IM002"))
             cause = QStringLiteral("ODBC sürücüsü bulunamadı (odbcinst.ini'de kayıtlı mı?)");
         if (cause.isEmpty()) cause = list.isEmpty() ? QStringLiteral("bilinmeyen bir hata") : list.first().description;
-        ErrorRecord head = layerError(cannot + QStringLiteral(": ") + cause + QLatin1Char('.'), QStringLiteral("08001")).errors().first();
+        ErrorRecord head = layerError(cannot + QStringLiteral(": ") + cause + QLatin1Char('.'), QStringLiteral("08001"))
+                               .errors()
+                               .first();
         list.prepend(head);
         throw DbError(list);
     }
@@ -381,9 +386,11 @@ OdbcDriver::~OdbcDriver() {
 QList<ResultSet> OdbcDriver::execute(const QString& batch, const QList<QVariant>& parameters) {
     const CKarakterleri cKarakterleri;
     Handle stmt(SQL_HANDLE_STMT, handles_->dbc->get());
-    if (stmt.get() == SQL_NULL_HANDLE) failWith(SQL_HANDLE_DBC, handles_->dbc->get(), QStringLiteral("Komut hazırlanamadı."));
+    if (stmt.get() == SQL_NULL_HANDLE)
+        failWith(SQL_HANDLE_DBC, handles_->dbc->get(), QStringLiteral("Komut hazırlanamadı."));
     std::vector<Bound> bound(size_t(parameters.size()));
-    for (qsizetype i = 0; i < parameters.size(); ++i) bindParameter(stmt, SQLUSMALLINT(i + 1), parameters[i], bound[size_t(i)]);
+    for (qsizetype i = 0; i < parameters.size(); ++i)
+        bindParameter(stmt, SQLUSMALLINT(i + 1), parameters[i], bound[size_t(i)]);
     QString text = batch;
     SQLRETURN rc = SQLExecDirectW(stmt.get(), wide(text), SQLINTEGER(text.size()));
     QList<ResultSet> results;
@@ -435,7 +442,8 @@ bool OdbcDriver::inTransaction() const { return inTransaction_; }
 std::optional<TableDef> OdbcDriver::describeTable(const QString& name) {
     const CKarakterleri cKarakterleri;
     const qint64 keep = rowsAffected_;
-    const auto objects = execute(QStringLiteral("select id, name from sysobjects where name = ? and xtype = 'U'"), {name});
+    const auto objects =
+        execute(QStringLiteral("select id, name from sysobjects where name = ? and xtype = 'U'"), {name});
     if (objects.isEmpty() || objects.first().rows.isEmpty()) {
         rowsAffected_ = keep;
         return std::nullopt;
@@ -453,9 +461,18 @@ std::optional<TableDef> OdbcDriver::describeTable(const QString& name) {
         f.name = row[0].toString();
         const int length = int(row[2].toLongLong());
         switch (row[1].toLongLong()) {
-        case 167: f.type = FieldType::VarChar; f.size = length; break;
-        case 175: f.type = FieldType::Char; f.size = length; break;
-        case 231: f.type = FieldType::NVarChar; f.size = length / 2; break;  // syscolumns counts bytes
+        case 167:
+            f.type = FieldType::VarChar;
+            f.size = length;
+            break;
+        case 175:
+            f.type = FieldType::Char;
+            f.size = length;
+            break;
+        case 231:
+            f.type = FieldType::NVarChar;
+            f.size = length / 2;
+            break;  // syscolumns counts bytes
         case 56: f.type = FieldType::Int; break;
         case 52: f.type = FieldType::SmallInt; break;
         case 104: f.type = FieldType::Bit; break;
@@ -463,7 +480,10 @@ std::optional<TableDef> OdbcDriver::describeTable(const QString& name) {
         case 34: f.type = FieldType::Image; break;
         case 99: f.type = FieldType::NText; break;
         case 35: f.type = FieldType::Text; break;
-        default: f.type = FieldType::VarChar; f.size = length; break;
+        default:
+            f.type = FieldType::VarChar;
+            f.size = length;
+            break;
         }
         f.identity = (row[3].toLongLong() & 0x80) != 0;
         f.nullable = row[4].toLongLong() != 0;

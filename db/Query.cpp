@@ -17,9 +17,7 @@ namespace {
 
 enum class State { Browse, Insert, Edit };
 
-bool isBlob(FieldType t) {
-    return t == FieldType::Image || t == FieldType::NText || t == FieldType::Text;
-}
+bool isBlob(FieldType t) { return t == FieldType::Image || t == FieldType::NText || t == FieldType::Text; }
 
 // Text of a file for a memo field: a byte-order mark is honoured, otherwise the bytes are
 // the system's code page, as the tool's text files are.
@@ -51,7 +49,7 @@ struct Query::Impl {
     bool unidirectional = false;
     std::unique_ptr<Cursor> cursor;  // unidirectional: the rows not read yet
     qint64 cursorCount = 0;
-    qint64 pulled = 0;               // rows the cursor has given so far
+    qint64 pulled = 0;  // rows the cursor has given so far
     QStringList required;
 
     State state = State::Browse;
@@ -59,10 +57,10 @@ struct Query::Impl {
     QVector<bool> touched;
 
     bool catalogRead = false;
-    QString catalogSql;         // the SQL and session the catalog and write texts were made for
+    QString catalogSql;  // the SQL and session the catalog and write texts were made for
     quint64 catalogSession = 0;
     std::optional<TableDef> table;
-    QVector<int> tableColumn;  // per field: its column in the table, or -1
+    QVector<int> tableColumn;                // per field: its column in the table, or -1
     QHash<QByteArray, QString> insertTexts;  // written columns -> INSERT text
     QHash<QByteArray, QString> updateTexts;  // written columns -> "UPDATE ... SET ..." text
 
@@ -83,7 +81,8 @@ struct Query::Impl {
         for (const QString& name : required)
             if (!index.contains(name.toCaseFolded())) {
                 const QString table = baseTableOf(lines.join(QLatin1Char(' ')));
-                fail(layerError(QStringLiteral("'%1' tablosunda '%2' alanı yok.").arg(table, name), QStringLiteral("42S22")));
+                fail(layerError(QStringLiteral("'%1' tablosunda '%2' alanı yok.").arg(table, name),
+                                QStringLiteral("42S22")));
             }
     }
 
@@ -113,8 +112,7 @@ struct Query::Impl {
         auto it = exactIndex.constFind(name);
         if (it != exactIndex.constEnd()) return *it;
         it = index.constFind(name.toCaseFolded());
-        if (it == index.constEnd())
-            fail(layerError(QStringLiteral("'%1' isimli alan bulunamadı.").arg(name)));
+        if (it == index.constEnd()) fail(layerError(QStringLiteral("'%1' isimli alan bulunamadı.").arg(name)));
         return *it;
     }
 
@@ -153,8 +151,7 @@ struct Query::Impl {
             }
             catalogRead = true;
         }
-        if (!table)
-            fail(layerError(QStringLiteral("Sorgunun okuduğu tablo belirlenemedi; kayıt yazılamaz.")));
+        if (!table) fail(layerError(QStringLiteral("Sorgunun okuduğu tablo belirlenemedi; kayıt yazılamaz.")));
         return *table;
     }
 
@@ -174,15 +171,14 @@ struct Query::Impl {
             for (const QString& key : t.primaryKey) {
                 const auto it = index.constFind(key.toCaseFolded());
                 if (it == index.constEnd())
-                    fail(layerError(QStringLiteral("Güncelleme için anahtar bilgisi yetersiz: '%1' alanı sorguda yok.")
-                                        .arg(key)));
+                    fail(layerError(
+                        QStringLiteral("Güncelleme için anahtar bilgisi yetersiz: '%1' alanı sorguda yok.").arg(key)));
                 add(*it);
             }
         } else {
             for (int f = 0; f < fields.size(); ++f)
                 if (tableColumn[f] >= 0 && !isBlob(t.columns[tableColumn[f]].type)) add(f);
-            if (parts.isEmpty())
-                fail(layerError(QStringLiteral("Güncelleme için anahtar bilgisi yetersiz.")));
+            if (parts.isEmpty()) fail(layerError(QStringLiteral("Güncelleme için anahtar bilgisi yetersiz.")));
         }
         return QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
     }
@@ -215,9 +211,9 @@ struct Query::Impl {
                     marks.append(QStringLiteral("?"));
                 }
             sql = names.isEmpty()
-                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(bracketed(t.name))
-                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(bracketed(t.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                      ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(bracketed(t.name))
+                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(bracketed(t.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
         connection.execute(sql, values);
         for (int f = 0; f < fields.size(); ++f)
@@ -262,8 +258,10 @@ struct Query::Impl {
     }
 
     void post() {
-        if (state == State::Insert) insertRow();
-        else if (state == State::Edit) updateRow();
+        if (state == State::Insert)
+            insertRow();
+        else if (state == State::Edit)
+            updateRow();
         state = State::Browse;
         atEof = rows.isEmpty();
     }
@@ -318,18 +316,14 @@ void Query::clearSql() {
     d->lines.clear();
 }
 
-void Query::addSql(const QString& line) {
-    d->lines.append(line);
-}
+void Query::addSql(const QString& line) { d->lines.append(line); }
 
 void Query::setSql(const QString& text) {
     close();
     d->lines = QStringList{text};
 }
 
-QString Query::sql() const {
-    return d->lines.join(QLatin1Char(' '));
-}
+QString Query::sql() const { return d->lines.join(QLatin1Char(' ')); }
 
 void Query::setParameter(const QString& written, const QVariant& value) {
     // Callers may name the parameter as the SQL writes it (":KODU") or bare ("KODU").
@@ -342,17 +336,11 @@ void Query::setParameter(const QString& written, const QVariant& value) {
     d->parameters.append({name, value});
 }
 
-void Query::setUnidirectional(bool on) {
-    d->unidirectional = on;
-}
+void Query::setUnidirectional(bool on) { d->unidirectional = on; }
 
-bool Query::isUnidirectional() const {
-    return d->unidirectional;
-}
+bool Query::isUnidirectional() const { return d->unidirectional; }
 
-void Query::setRequiredFields(const QStringList& names) {
-    d->required = names;
-}
+void Query::setRequiredFields(const QStringList& names) { d->required = names; }
 
 void Query::open() {
     close();
@@ -377,8 +365,7 @@ void Query::open() {
         return;
     }
     QList<ResultSet> sets = d->connection.execute(sql.text, values);
-    if (sets.isEmpty())
-        d->fail(layerError(QStringLiteral("Sorgu bir kayıt kümesi döndürmedi.")));
+    if (sets.isEmpty()) d->fail(layerError(QStringLiteral("Sorgu bir kayıt kümesi döndürmedi.")));
     ResultSet& rs = sets.first();
     const bool sameFields = d->takeFields(std::move(rs.columns));
     d->rows = std::move(rs.rows);
@@ -407,9 +394,7 @@ void Query::close() {
     d->atEof = true;
 }
 
-bool Query::isOpen() const {
-    return d->open;
-}
+bool Query::isOpen() const { return d->open; }
 
 int Query::recordCount() const {
     if (!d->open) return 0;
@@ -430,13 +415,17 @@ void Query::first() {
 void Query::next() {
     d->requireOpen();
     if (d->unidirectional) {
-        if (d->cursor) d->pull();
-        else d->atEof = true;
+        if (d->cursor)
+            d->pull();
+        else
+            d->atEof = true;
         return;
     }
     d->settle();
-    if (d->position + 1 < d->rows.size()) ++d->position;
-    else d->atEof = true;
+    if (d->position + 1 < d->rows.size())
+        ++d->position;
+    else
+        d->atEof = true;
 }
 
 void Query::last() {
@@ -447,9 +436,7 @@ void Query::last() {
     d->atEof = d->rows.isEmpty();
 }
 
-bool Query::eof() const {
-    return !d->open || (d->state == State::Browse && d->atEof);
-}
+bool Query::eof() const { return !d->open || (d->state == State::Browse && d->atEof); }
 
 QStringList Query::fieldNames() const {
     QStringList names;
@@ -458,71 +445,45 @@ QStringList Query::fieldNames() const {
     return names;
 }
 
-bool Query::hasField(const QString& name) const {
-    return d->open && d->index.contains(name.toCaseFolded());
-}
+bool Query::hasField(const QString& name) const { return d->open && d->index.contains(name.toCaseFolded()); }
 
-QVariant Query::value(const QString& name) const {
-    return d->current(d->column(name));
-}
+QVariant Query::value(const QString& name) const { return d->current(d->column(name)); }
 
-bool Query::isNull(const QString& name) const {
-    return value(name).isNull();
-}
+bool Query::isNull(const QString& name) const { return value(name).isNull(); }
 
-QString Query::asString(const QString& name) const {
-    return textOf(value(name));
-}
+QString Query::asString(const QString& name) const { return textOf(value(name)); }
 
-qint64 Query::asInteger(const QString& name) const {
-    return integerOf(value(name), name);
-}
+qint64 Query::asInteger(const QString& name) const { return integerOf(value(name), name); }
 
-bool Query::asBoolean(const QString& name) const {
-    return booleanOf(value(name), name);
-}
+bool Query::asBoolean(const QString& name) const { return booleanOf(value(name), name); }
 
-QDateTime Query::asDateTime(const QString& name) const {
-    return dateTimeOf(value(name), name);
-}
+QDateTime Query::asDateTime(const QString& name) const { return dateTimeOf(value(name), name); }
 
-QByteArray Query::asBytes(const QString& name) const {
-    return bytesOf(value(name));
-}
+QByteArray Query::asBytes(const QString& name) const { return bytesOf(value(name)); }
 
-void Query::setValue(const QString& name, const QVariant& value) {
-    d->set(name, value);
-}
+void Query::setValue(const QString& name, const QVariant& value) { d->set(name, value); }
 
-void Query::setString(const QString& name, const QString& value) {
-    d->set(name, QVariant(value));
-}
+void Query::setString(const QString& name, const QString& value) { d->set(name, QVariant(value)); }
 
-void Query::setInteger(const QString& name, qint64 value) {
-    d->set(name, QVariant(qlonglong(value)));
-}
+void Query::setInteger(const QString& name, qint64 value) { d->set(name, QVariant(qlonglong(value))); }
 
-void Query::setBoolean(const QString& name, bool value) {
-    d->set(name, QVariant(value));
-}
+void Query::setBoolean(const QString& name, bool value) { d->set(name, QVariant(value)); }
 
 void Query::setDateTime(const QString& name, const QDateTime& value) {
     d->set(name, value.isValid() ? QVariant(value) : QVariant());
 }
 
-void Query::setBytes(const QString& name, const QByteArray& value) {
-    d->set(name, QVariant(value));
-}
+void Query::setBytes(const QString& name, const QByteArray& value) { d->set(name, QVariant(value)); }
 
-void Query::setNull(const QString& name) {
-    d->set(name, QVariant());
-}
+void Query::setNull(const QString& name) { d->set(name, QVariant()); }
 
 void Query::loadFromFile(const QString& name, const QString& path) {
     const int col = d->column(name);
     const QByteArray bytes = common::readBytes(path);
-    if (d->fields[col].type == FieldType::Image) d->set(name, QVariant(bytes));
-    else d->set(name, QVariant(fileText(bytes)));
+    if (d->fields[col].type == FieldType::Image)
+        d->set(name, QVariant(bytes));
+    else
+        d->set(name, QVariant(fileText(bytes)));
 }
 
 void Query::append() {
@@ -537,8 +498,7 @@ void Query::edit() {
     d->refuseInUnidirectional();
     if (d->state == State::Edit) return;
     d->settle();
-    if (d->rows.isEmpty())
-        d->fail(layerError(QStringLiteral("Düzeltilecek kayıt yok: sorgu boş.")));
+    if (d->rows.isEmpty()) d->fail(layerError(QStringLiteral("Düzeltilecek kayıt yok: sorgu boş.")));
     d->startEditing(State::Edit, d->rows[d->position]);
 }
 
@@ -547,9 +507,7 @@ void Query::post() {
     d->post();
 }
 
-void Query::cancel() {
-    d->state = State::Browse;
-}
+void Query::cancel() { d->state = State::Browse; }
 
 void Query::deleteRow() {
     d->requireOpen();
@@ -557,8 +515,7 @@ void Query::deleteRow() {
     const bool inserting = d->state == State::Insert;
     d->state = State::Browse;
     if (inserting) return;  // the row was never written: dropping the buffer deletes it
-    if (d->rows.isEmpty())
-        d->fail(layerError(QStringLiteral("Silinecek kayıt yok: sorgu boş.")));
+    if (d->rows.isEmpty()) d->fail(layerError(QStringLiteral("Silinecek kayıt yok: sorgu boş.")));
     QList<QVariant> values;
     const QString where = d->whereOf(d->rows[d->position], values);
     d->connection.execute(QStringLiteral("DELETE FROM ") + bracketed(d->baseTable().name) + where, values);

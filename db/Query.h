@@ -58,7 +58,7 @@ public:
     // Fields of the current row by name (case-insensitive). Unknown names throw DbError.
     QVariant value(const QString& name) const;
     bool isNull(const QString& name) const;
-    QString asString(const QString& name) const;   // numbers with "," decimals, "." thousands never written
+    QString asString(const QString& name) const;  // numbers with "," decimals, "." thousands never written
     qint64 asInteger(const QString& name) const;
     bool asBoolean(const QString& name) const;
     QDateTime asDateTime(const QString& name) const;
@@ -79,9 +79,9 @@ public:
 
     void append();
     void edit();
-    void post();        // written at once; identity values come back into the row after an insert
+    void post();  // written at once; identity values come back into the row after an insert
     void cancel();
-    void deleteRow();   // deletes the current row at once
+    void deleteRow();  // deletes the current row at once
 
 private:
     struct Impl;

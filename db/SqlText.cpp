@@ -8,8 +8,8 @@ namespace db {
 namespace {
 
 bool isNameChar(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') ||
-           c == QLatin1Char('#') || c == QLatin1Char('$');
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#') ||
+           c == QLatin1Char('$');
 }
 
 // When text[i] opens a literal, bracket, quoted name or comment, returns the index just past
@@ -46,8 +46,8 @@ qsizetype skipOpaque(const QString& text, qsizetype i) {
 
 struct Token {
     QString text;
-    bool word = false;      // a bare word (keyword or name)
-    bool quoted = false;    // a [bracketed] or "quoted" name
+    bool word = false;    // a bare word (keyword or name)
+    bool quoted = false;  // a [bracketed] or "quoted" name
 };
 
 // Words, quoted names and single punctuation characters; literals and comments dropped.
@@ -136,8 +136,7 @@ QString baseTableOf(const QString& sql) {
         if (name.isEmpty()) return {};
         // "FROM A, B" reads two tables.
         if (j < t.size() && t[j].text == QLatin1String(",")) return {};
-        if (j + 1 < t.size() && (t[j].word || t[j].quoted) && t[j + 1].text == QLatin1String(","))
-            return {};
+        if (j + 1 < t.size() && (t[j].word || t[j].quoted) && t[j + 1].text == QLatin1String(",")) return {};
         table = name;
     }
     return table;

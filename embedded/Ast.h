@@ -11,7 +11,7 @@
 namespace embedded {
 
 struct ObjectName {
-    QStringList parts;     // [database.][schema.]name, brackets removed
+    QStringList parts;  // [database.][schema.]name, brackets removed
     QString name() const { return parts.isEmpty() ? QString() : parts.last(); }
     QString written() const { return parts.join(u'.'); }
 };
@@ -19,15 +19,31 @@ struct ObjectName {
 struct SelectStmt;
 
 struct Expr {
-    enum Kind { Literal, Parameter, Column, Variable, Unary, Binary, Compare, Logical, Not, IsNull, Like,
-                Function, CountStar, Exists, In, Between };
+    enum Kind {
+        Literal,
+        Parameter,
+        Column,
+        Variable,
+        Unary,
+        Binary,
+        Compare,
+        Logical,
+        Not,
+        IsNull,
+        Like,
+        Function,
+        CountStar,
+        Exists,
+        In,
+        Between
+    };
     Kind kind = Literal;
-    QVariant value;              // Literal: qlonglong, double, QString, or null
-    bool national = false;       // Literal: N'...'
-    int parameterIndex = 0;      // Parameter
-    QStringList name;            // Column: [qualifier.]column; Variable: @@NAME; Function: name
-    QString op;                  // Unary/Binary/Compare/Logical operator; IsNull: "NOT" when negated
-    bool negated = false;        // IsNull / Like / Exists negation
+    QVariant value;          // Literal: qlonglong, double, QString, or null
+    bool national = false;   // Literal: N'...'
+    int parameterIndex = 0;  // Parameter
+    QStringList name;        // Column: [qualifier.]column; Variable: @@NAME; Function: name
+    QString op;              // Unary/Binary/Compare/Logical operator; IsNull: "NOT" when negated
+    bool negated = false;    // IsNull / Like / Exists negation
     std::vector<std::unique_ptr<Expr>> args;
     std::shared_ptr<SelectStmt> subquery;  // Exists
 };
@@ -35,7 +51,7 @@ using ExprPtr = std::unique_ptr<Expr>;
 
 struct TypeSpec {
     SqlType type = SqlType::Int;
-    int size = 0;   // -1 = max
+    int size = 0;  // -1 = max
     QString written;
 };
 
@@ -46,14 +62,14 @@ struct ColumnDef {
     bool identity = false;
     qlonglong seed = 1, increment = 1;
     ExprPtr defaultValue;
-    QString defaultName;       // CONSTRAINT name DEFAULT ...
-    bool primaryKey = false;   // column-level PRIMARY KEY
+    QString defaultName;      // CONSTRAINT name DEFAULT ...
+    bool primaryKey = false;  // column-level PRIMARY KEY
     QString keyName;
     bool keyClustered = true;
 };
 
 struct KeyDef {
-    QString name;   // empty: generated
+    QString name;  // empty: generated
     bool clustered = true;
     QStringList columns;
 };
@@ -67,8 +83,24 @@ struct PlanSlot {
 };
 
 struct Statement {
-    enum Kind { Select, Insert, Update, Delete, Truncate, CreateTable, DropTable, AlterTable, CreateDatabase,
-                Use, If, Block, BeginTran, CommitTran, RollbackTran, DropDatabase };
+    enum Kind {
+        Select,
+        Insert,
+        Update,
+        Delete,
+        Truncate,
+        CreateTable,
+        DropTable,
+        AlterTable,
+        CreateDatabase,
+        Use,
+        If,
+        Block,
+        BeginTran,
+        CommitTran,
+        RollbackTran,
+        DropDatabase
+    };
     explicit Statement(Kind k) : kind(k) {}
     virtual ~Statement() = default;
     const Kind kind;
@@ -77,7 +109,7 @@ struct Statement {
 using StatementPtr = std::unique_ptr<Statement>;
 
 struct SelectItem {
-    ExprPtr expr;   // null for *
+    ExprPtr expr;  // null for *
     QString alias;
 };
 
@@ -145,10 +177,10 @@ struct AlterTableStmt : Statement {
     AlterTableStmt() : Statement(AlterTable) {}
     enum Action { AddColumns, AlterColumn, AddKey, DropConstraint, DropColumn } action = AddColumns;
     ObjectName table;
-    std::vector<ColumnDef> columns;   // AddColumns, AlterColumn (one)
+    std::vector<ColumnDef> columns;  // AddColumns, AlterColumn (one)
     bool withValues = false;
-    KeyDef key;                       // AddKey
-    QString name;                     // DropConstraint / DropColumn
+    KeyDef key;    // AddKey
+    QString name;  // DropConstraint / DropColumn
 };
 
 struct FileSpec {
@@ -187,7 +219,7 @@ struct TranStmt : Statement {
 struct Batch {
     std::vector<StatementPtr> statements;
     int parameterCount = 0;
-    quint64 checkedVersion = 0;   // catalog version the compile checks last passed against
+    quint64 checkedVersion = 0;  // catalog version the compile checks last passed against
 };
 
 }  // namespace embedded

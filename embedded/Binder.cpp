@@ -33,7 +33,8 @@ int rank(const ExprType& t) {
 bool schemaAllowed(const ObjectName& name, bool system) {
     if (name.parts.size() < 2) return true;
     const QString schema = name.parts.at(name.parts.size() - 2);
-    return schema.isEmpty() || collation::asciiEquals(schema, "dbo") || (system && collation::asciiEquals(schema, "sys"));
+    return schema.isEmpty() || collation::asciiEquals(schema, "dbo") ||
+           (system && collation::asciiEquals(schema, "sys"));
 }
 
 bool isAggregate(const Expr& e) {
@@ -129,16 +130,29 @@ const CatalogTable* Binder::resolveTable(const ObjectName& name) const {
 
 ExprType Binder::typeOfParameter(const QVariant& v) {
     ExprType t;
-    if (!v.isValid() || v.isNull()) { t.null = true; return t; }
+    if (!v.isValid() || v.isNull()) {
+        t.null = true;
+        return t;
+    }
     switch (v.typeId()) {
     case QMetaType::Bool: t.type = SqlType::Bit; break;
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort:
-        t.type = SqlType::Int; break;
-    case QMetaType::Double: t.type = SqlType::Int; t.isFloat = true; break;
-    case QMetaType::QDateTime: case QMetaType::QDate: t.type = SqlType::DateTime; break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: t.type = SqlType::Int; break;
+    case QMetaType::Double:
+        t.type = SqlType::Int;
+        t.isFloat = true;
+        break;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate: t.type = SqlType::DateTime; break;
     case QMetaType::QByteArray: t.type = SqlType::Image; break;
-    default: t.type = SqlType::VarChar; t.size = int(v.toString().size()); break;
+    default:
+        t.type = SqlType::VarChar;
+        t.size = int(v.toString().size());
+        break;
     }
     return t;
 }
@@ -188,8 +202,7 @@ bool qualifierMatches(const Expr& e, const TableScope& scope) {
 Fragment Binder::column(const Expr& e, const TableScope& scope) {
     const QString columnName = e.name.last();
     if (!scope.table) throw msg::invalidColumn(columnName, Abort::Batch);
-    if (!qualifierMatches(e, scope))
-        throw msg::error(4104, {e.name.join(u'.')});
+    if (!qualifierMatches(e, scope)) throw msg::error(4104, {e.name.join(u'.')});
     const int index = scope.table->findColumn(columnName);
     if (index < 0) throw msg::invalidColumn(columnName, Abort::Batch);
     const CatalogColumn& c = scope.table->columns.at(index);
@@ -221,15 +234,15 @@ Fragment Binder::combine(Fragment a, Fragment b, const QString& op) {
         if (rank(lower.type) == 0 && (numericTarget || higher.type.type == SqlType::DateTime))
             convertSide(lower, higher.type.isFloat ? SqlType::Int : higher.type.type);
     }
-    f.sql = QStringLiteral("(%1 %2 %3%4)").arg(a.sql, op, b.sql, textual ? QStringLiteral(" COLLATE kv_tr") : QString());
+    f.sql =
+        QStringLiteral("(%1 %2 %3%4)").arg(a.sql, op, b.sql, textual ? QStringLiteral(" COLLATE kv_tr") : QString());
     return f;
 }
 
 Fragment Binder::function(const Expr& e, const TableScope& scope) {
     const QString& name = e.name.first();
     auto argument = [&](int k) {
-        if (int(e.args.size()) <= k)
-            throw msg::error(174, {name.toLower(), QString::number(k + 1)});
+        if (int(e.args.size()) <= k) throw msg::error(174, {name.toLower(), QString::number(k + 1)});
         return bind(*e.args[k], scope);
     };
     Fragment f;
@@ -261,7 +274,8 @@ Fragment Binder::function(const Expr& e, const TableScope& scope) {
             if (const CatalogObject* o = catalog_.findObject(n->name())) {
                 bool typeOk = true;
                 if (e.args.size() > 1 && e.args[1]->kind == Expr::Literal)
-                    typeOk = collation::asciiEquals(o->xtype, e.args[1]->value.toString().trimmed().toLatin1().constData());
+                    typeOk =
+                        collation::asciiEquals(o->xtype, e.args[1]->value.toString().trimmed().toLatin1().constData());
                 if (typeOk) b.value = qlonglong(o->id);
             }
         }
@@ -271,8 +285,7 @@ Fragment Binder::function(const Expr& e, const TableScope& scope) {
         return f;
     }
     if (collation::asciiEquals(name, "SCOPE_IDENTITY") || collation::asciiEquals(name, "IDENT_CURRENT")) {
-        if (collation::asciiEquals(name, "IDENT_CURRENT"))
-            throw msg::notImplemented(QStringLiteral("IDENT_CURRENT"));
+        if (collation::asciiEquals(name, "IDENT_CURRENT")) throw msg::notImplemented(QStringLiteral("IDENT_CURRENT"));
         Binding b;
         b.source = Binding::ScopeIdentity;
         f.binding = addBinding(b);
@@ -302,8 +315,9 @@ Fragment Binder::function(const Expr& e, const TableScope& scope) {
         if (!collation::asciiEquals(name, aggregate)) continue;
         Fragment a = argument(0);
         const bool text = isStringType(a.type.type) && !a.type.null;
-        f.sql = QStringLiteral("%1(%2%3)").arg(QString::fromLatin1(aggregate).toLower(), a.sql,
-                                               text ? QStringLiteral(" COLLATE kv_tr") : QString());
+        f.sql = QStringLiteral("%1(%2%3)")
+                    .arg(QString::fromLatin1(aggregate).toLower(), a.sql,
+                         text ? QStringLiteral(" COLLATE kv_tr") : QString());
         f.type = a.type;
         if (collation::asciiEquals(name, "COUNT") || collation::asciiEquals(name, "SUM")) {
             f.type = ExprType{};
@@ -354,16 +368,19 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         f.binding = addBinding(b);
         f.sql = QStringLiteral("?");
         f.type = typeOfParameter(e.parameterIndex < parameterTypes_.size() ? parameterTypes_.at(e.parameterIndex)
-                                                                            : QVariant());
+                                                                           : QVariant());
         return f;
     }
     case Expr::Column: return column(e, scope);
     case Expr::Variable: {
         Binding b;
         const QString& v = e.name.first();
-        if (collation::asciiEquals(v, "@@IDENTITY")) b.source = Binding::ScopeIdentity;
-        else if (collation::asciiEquals(v, "@@ROWCOUNT")) b.source = Binding::RowCount;
-        else if (collation::asciiEquals(v, "@@TRANCOUNT")) b.source = Binding::TranCount;
+        if (collation::asciiEquals(v, "@@IDENTITY"))
+            b.source = Binding::ScopeIdentity;
+        else if (collation::asciiEquals(v, "@@ROWCOUNT"))
+            b.source = Binding::RowCount;
+        else if (collation::asciiEquals(v, "@@TRANCOUNT"))
+            b.source = Binding::TranCount;
         else
             throw msg::error(137, {v});
         f.binding = addBinding(b);
@@ -453,7 +470,8 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
             Fragment a = bind(*e.args[0], scope);
             terms.append(combine(std::move(a), bind(*e.args[k], scope), QStringLiteral("=")).sql);
         }
-        f.sql = QStringLiteral("%1(%2)").arg(e.negated ? QStringLiteral("NOT ") : QString(), terms.join(QStringLiteral(" OR ")));
+        f.sql = QStringLiteral("%1(%2)").arg(e.negated ? QStringLiteral("NOT ") : QString(),
+                                             terms.join(QStringLiteral(" OR ")));
         f.type.type = SqlType::Bit;
         f.constant = false;
         return f;
@@ -496,8 +514,7 @@ SelectShape Binder::select(const SelectStmt& s) {
     QStringList items;
     for (const SelectItem& item : s.items) {
         if (!item.expr) {
-            if (!scope.table)
-                throw msg::error(263);
+            if (!scope.table) throw msg::error(263);
             for (const CatalogColumn& c : scope.table->columns) {
                 items.append(c.sqlName);
                 shape.columns.append(columnInfo(c.name, c.type, c.size, c.nullable, c.identity));
@@ -522,8 +539,7 @@ SelectShape Binder::select(const SelectStmt& s) {
             QString term;
             if (o.expr->kind == Expr::Literal && o.expr->value.typeId() == QMetaType::LongLong) {
                 const qlonglong n = o.expr->value.toLongLong();
-                if (n < 1 || n > items.size())
-                    throw msg::error(108, {QString::number(n)});
+                if (n < 1 || n > items.size()) throw msg::error(108, {QString::number(n)});
                 term = QString::number(n);
             } else {
                 const Fragment f = bind(*o.expr, scope);

@@ -14,30 +14,30 @@ namespace embedded {
 struct ExprType {
     SqlType type = SqlType::VarChar;
     int size = 0;
-    bool null = false;      // the NULL literal: no type of its own
+    bool null = false;  // the NULL literal: no type of its own
     bool isFloat = false;
 };
 
 struct Binding {
     enum Source { Constant, Parameter, ScopeIdentity, RowCount, TranCount, Now } source = Constant;
-    QVariant value;          // Constant
-    int parameter = -1;      // Parameter
-    bool national = false;   // N'...' literal
+    QVariant value;         // Constant
+    int parameter = -1;     // Parameter
+    bool national = false;  // N'...' literal
     enum Conversion { Natural, Cast, Assign } conversion = Natural;
     SqlType target = SqlType::VarChar;
-    int size = 0;                      // Assign: width to enforce
-    bool nullable = true;              // Assign
-    QString column, table;             // Assign: names for 515
-    bool update = false;               // Assign: "UPDATE fails." rather than "INSERT fails."
+    int size = 0;           // Assign: width to enforce
+    bool nullable = true;   // Assign
+    QString column, table;  // Assign: names for 515
+    bool update = false;    // Assign: "UPDATE fails." rather than "INSERT fails."
 };
 
 struct Fragment {
     QString sql;
     ExprType type;
-    int binding = -1;                  // index of the single Binding this fragment is, or -1
+    int binding = -1;  // index of the single Binding this fragment is, or -1
     const CatalogColumn* column = nullptr;
-    bool constant = true;              // no column references
-    int arithmeticTerms = 0;           // operands of the open kv_arith(...) call sql is, or 0
+    bool constant = true;     // no column references
+    int arithmeticTerms = 0;  // operands of the open kv_arith(...) call sql is, or 0
 };
 
 struct TableScope {

@@ -151,21 +151,29 @@ Catalog Catalog::load(storage::Database& db, const QString& masterSchema) {
     c.read(db, 0);
 
     c.systemViews_.append(systemView("sysobjects", QStringLiteral("main"),
-                                     {{"name", SqlType::NVarChar, 128}, {"id", SqlType::Int, 0},
-                                      {"xtype", SqlType::Char, 2}, {"type", SqlType::Char, 2},
-                                      {"uid", SqlType::SmallInt, 0}, {"parent_obj", SqlType::Int, 0},
+                                     {{"name", SqlType::NVarChar, 128},
+                                      {"id", SqlType::Int, 0},
+                                      {"xtype", SqlType::Char, 2},
+                                      {"type", SqlType::Char, 2},
+                                      {"uid", SqlType::SmallInt, 0},
+                                      {"parent_obj", SqlType::Int, 0},
                                       {"crdate", SqlType::DateTime, 0}}));
     c.systemViews_.append(systemView("syscolumns", QStringLiteral("main"),
-                                     {{"name", SqlType::NVarChar, 128}, {"id", SqlType::Int, 0},
-                                      {"xtype", SqlType::SmallInt, 0}, {"length", SqlType::SmallInt, 0},
-                                      {"colid", SqlType::SmallInt, 0}, {"status", SqlType::SmallInt, 0},
+                                     {{"name", SqlType::NVarChar, 128},
+                                      {"id", SqlType::Int, 0},
+                                      {"xtype", SqlType::SmallInt, 0},
+                                      {"length", SqlType::SmallInt, 0},
+                                      {"colid", SqlType::SmallInt, 0},
+                                      {"status", SqlType::SmallInt, 0},
                                       {"isnullable", SqlType::Int, 0}}));
-    c.systemViews_.append(systemView("sysindexes", QStringLiteral("main"),
-                                     {{"name", SqlType::NVarChar, 128}, {"id", SqlType::Int, 0},
-                                      {"indid", SqlType::SmallInt, 0}}));
+    c.systemViews_.append(
+        systemView("sysindexes", QStringLiteral("main"),
+                   {{"name", SqlType::NVarChar, 128}, {"id", SqlType::Int, 0}, {"indid", SqlType::SmallInt, 0}}));
     c.systemViews_.append(systemView("sysdatabases", masterSchema,
-                                     {{"name", SqlType::NVarChar, 128}, {"dbid", SqlType::SmallInt, 0},
-                                      {"filename", SqlType::NVarChar, 260}, {"crdate", SqlType::DateTime, 0}}));
+                                     {{"name", SqlType::NVarChar, 128},
+                                      {"dbid", SqlType::SmallInt, 0},
+                                      {"filename", SqlType::NVarChar, 260},
+                                      {"crdate", SqlType::DateTime, 0}}));
     return c;
 }
 
@@ -211,8 +219,9 @@ void initialize(storage::Database& db, bool master) {
         "CREATE VIEW IF NOT EXISTS sysindexes AS SELECT name, parent_obj AS id, "
         "(CASE WHEN clustered THEN 1 ELSE 2 END) AS indid FROM kv_objects WHERE xtype = 'PK';"));
     if (master)
-        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sysdatabases(name TEXT NOT NULL COLLATE kv_tr, "
-                               "dbid INTEGER NOT NULL, filename TEXT, crdate TEXT)"));
+        db.exec(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS sysdatabases(name TEXT NOT NULL COLLATE kv_tr, "
+                           "dbid INTEGER NOT NULL, filename TEXT, crdate TEXT)"));
 }
 
 int lengthOf(SqlType type, int size) {

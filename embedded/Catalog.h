@@ -8,7 +8,9 @@
 #include <QHash>
 
 namespace embedded {
-namespace storage { class Database; }
+namespace storage {
+class Database;
+}
 
 struct CatalogColumn {
     QString name;
@@ -18,12 +20,12 @@ struct CatalogColumn {
     bool nullable = true;
     bool identity = false;
     qlonglong seed = 1, increment = 1;
-    QVariant defaultValue;      // storage form; valid only with hasDefault
+    QVariant defaultValue;  // storage form; valid only with hasDefault
     bool hasDefault = false;
     int defaultId = 0;
-    int keyOrdinal = 0;         // 1-based position in the primary key, 0 when not a key column
-    QString sqlName;            // column name inside SQLite
-    mutable QString folded;     // the name's collation key, made at the first lookup
+    int keyOrdinal = 0;      // 1-based position in the primary key, 0 when not a key column
+    QString sqlName;         // column name inside SQLite
+    mutable QString folded;  // the name's collation key, made at the first lookup
 };
 
 struct CatalogTable {
@@ -33,9 +35,9 @@ struct CatalogTable {
     int keyId = 0;
     QString keyName;
     bool keyClustered = true;
-    QList<int> keyColumns;      // indexes into columns, in key order
-    bool system = false;        // a catalog view: read-only
-    QString sqlName;            // table (or view) name inside SQLite, quoted and qualified
+    QList<int> keyColumns;  // indexes into columns, in key order
+    bool system = false;    // a catalog view: read-only
+    QString sqlName;        // table (or view) name inside SQLite, quoted and qualified
 
     int findColumn(const QString& name) const;
     int identityColumn() const;
@@ -44,7 +46,7 @@ struct CatalogTable {
 struct CatalogObject {
     int id = 0;
     QString name;
-    QString xtype;   // "U", "PK", "D"
+    QString xtype;  // "U", "PK", "D"
     int parent = 0;
 };
 

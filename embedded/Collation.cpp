@@ -37,9 +37,15 @@ constexpr quint32 kSpace = U' ' * 4;
 // Decodes one UTF-8 sequence; malformed bytes stand for themselves.
 char32_t nextUtf8(std::string_view s, size_t& i) {
     const unsigned char b = s[i];
-    if (b < 0x80) { ++i; return b; }
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
     int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (extra == 0 || i + extra >= s.size()) { ++i; return b; }
+    if (extra == 0 || i + extra >= s.size()) {
+        ++i;
+        return b;
+    }
     char32_t c = b & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     i += extra + 1;
@@ -48,8 +54,7 @@ char32_t nextUtf8(std::string_view s, size_t& i) {
 
 char32_t nextUtf16(const QString& s, qsizetype& i) {
     const QChar c = s.at(i++);
-    if (c.isHighSurrogate() && i < s.size() && s.at(i).isLowSurrogate())
-        return QChar::surrogateToUcs4(c, s.at(i++));
+    if (c.isHighSurrogate() && i < s.size() && s.at(i).isLowSurrogate()) return QChar::surrogateToUcs4(c, s.at(i++));
     return c.unicode();
 }
 
@@ -63,8 +68,10 @@ QString foldKey(const QString& text) {
     qsizetype i = 0;
     while (i < text.size()) {
         const char32_t c = foldChar(nextUtf16(text, i));
-        if (c > 0xFFFF) out += QString::fromUcs4(&c, 1);
-        else out += QChar(char16_t(c));
+        if (c > 0xFFFF)
+            out += QString::fromUcs4(&c, 1);
+        else
+            out += QChar(char16_t(c));
     }
     return rtrimSpaces(out);
 }
@@ -92,7 +99,11 @@ int compareUtf8(std::string_view a, std::string_view b) {
         const unsigned char ca = a[i], cb = b[j];
         if (ca < 0x80 && cb < 0x80) {
             // Fast path: identical ASCII bytes weigh the same.
-            if (ca == cb) { ++i; ++j; continue; }
+            if (ca == cb) {
+                ++i;
+                ++j;
+                continue;
+            }
         }
         const quint32 wa = weight(nextUtf8(a, i)), wb = weight(nextUtf8(b, j));
         if (wa != wb) return wa < wb ? -1 : 1;
@@ -112,10 +123,14 @@ QString upper(const QString& text) {
     QString out = text;
     for (qsizetype k = 0; k < out.size(); ++k) {
         const char16_t c = out.at(k).unicode();
-        if (c == u'i') out[k] = QChar(0x130);
-        else if (c == 0x131) out[k] = QChar(u'I');
-        else if (c < 0x80) { if (c >= u'a' && c <= u'z') out[k] = QChar(char16_t(c - 32)); }
-        else out[k] = out.at(k).toUpper();
+        if (c == u'i')
+            out[k] = QChar(0x130);
+        else if (c == 0x131)
+            out[k] = QChar(u'I');
+        else if (c < 0x80) {
+            if (c >= u'a' && c <= u'z') out[k] = QChar(char16_t(c - 32));
+        } else
+            out[k] = out.at(k).toUpper();
     }
     return out;
 }
@@ -124,10 +139,14 @@ QString lower(const QString& text) {
     QString out = text;
     for (qsizetype k = 0; k < out.size(); ++k) {
         const char16_t c = out.at(k).unicode();
-        if (c == u'I') out[k] = QChar(0x131);
-        else if (c == 0x130) out[k] = QChar(u'i');
-        else if (c < 0x80) { if (c >= u'A' && c <= u'Z') out[k] = QChar(char16_t(c + 32)); }
-        else out[k] = out.at(k).toLower();
+        if (c == u'I')
+            out[k] = QChar(0x131);
+        else if (c == 0x130)
+            out[k] = QChar(u'i');
+        else if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z') out[k] = QChar(char16_t(c + 32));
+        } else
+            out[k] = out.at(k).toLower();
     }
     return out;
 }

@@ -56,7 +56,8 @@ std::unique_ptr<storage::Database> open(const QString& file, const QString& mast
         auto db = std::make_unique<storage::Database>(file, false);
         // Every database this engine makes holds its object table; a SQLite file of some other
         // program, or no SQLite file at all, fails here rather than at the first query.
-        if (storage::scalar(*db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('kv_objects', 'kv_columns')"))
+        if (storage::scalar(
+                *db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('kv_objects', 'kv_columns')"))
                 .toLongLong() != 2)
             throw damagedFile(file);
         exec(*db, QStringLiteral("ATTACH DATABASE ? AS kv_master"), {masterPath});
@@ -89,24 +90,24 @@ void recordFiles(storage::Database& master, const QString& masterSchema, qlonglo
                                "filename TEXT NOT NULL)")
                     .arg(masterSchema));
     for (int i = 0; i < files.size(); ++i)
-        exec(master, QStringLiteral("INSERT INTO %1.kv_files(dbid, fileid, filename) VALUES (?, ?, ?)").arg(masterSchema),
+        exec(master,
+             QStringLiteral("INSERT INTO %1.kv_files(dbid, fileid, filename) VALUES (?, ?, ?)").arg(masterSchema),
              {dbid, qlonglong(i + 1), files[i]});
 }
 
 }  // namespace databases
 
 void Executor::dropDatabase(DropDatabaseStmt& st) {
-    if (s_.tranCount > 0)
-        throw msg::error(226, {}, 1);
+    if (s_.tranCount > 0) throw msg::error(226, {}, 1);
     const QString schema = s_.masterSchema;
     for (const QString& name : st.names) {
         static const QStringList kSystem = {QStringLiteral("master"), QStringLiteral("model"), QStringLiteral("msdb"),
                                             QStringLiteral("tempdb")};
         for (const QString& system : kSystem)
-            if (collation::foldKey(name) == collation::foldKey(system))
-                throw msg::error(3708, {name}, 1);
+            if (collation::foldKey(name) == collation::foldKey(system)) throw msg::error(3708, {name}, 1);
         storage::Statement& find = s_.db->prepare(
-            QStringLiteral("SELECT name, dbid, filename FROM %1.sysdatabases WHERE name = ? COLLATE kv_tr").arg(schema));
+            QStringLiteral("SELECT name, dbid, filename FROM %1.sysdatabases WHERE name = ? COLLATE kv_tr")
+                .arg(schema));
         QString actual, file;
         qlonglong dbid = 0;
         find.bind(0, name);
@@ -117,13 +118,13 @@ void Executor::dropDatabase(DropDatabaseStmt& st) {
             file = find.column(2).toString();
         }
         find.reset();
-        if (!found)
-            throw msg::error(3701, {name}, 1);
+        if (!found) throw msg::error(3701, {name}, 1);
         if (collation::foldKey(s_.database) == collation::foldKey(actual) || databases::inUse(file))
             throw msg::error(3702, {actual});
 
         QStringList files{file};
-        if (storage::scalar(*s_.db, QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE name = 'kv_files'").arg(schema))
+        if (storage::scalar(*s_.db,
+                            QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE name = 'kv_files'").arg(schema))
                 .toLongLong() > 0) {
             storage::Statement& list = s_.db->prepare(
                 QStringLiteral("SELECT filename FROM %1.kv_files WHERE dbid = ? ORDER BY fileid").arg(schema));

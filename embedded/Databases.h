@@ -24,8 +24,7 @@ void release(const QString& file);
 bool inUse(const QString& file);
 
 // Records the files of a new database in master (kv_files), so DROP DATABASE can remove them.
-void recordFiles(storage::Database& master, const QString& masterSchema, qlonglong dbid,
-                 const QStringList& files);
+void recordFiles(storage::Database& master, const QString& masterSchema, qlonglong dbid, const QStringList& files);
 
 // A new database's files are made under a pending name and take their own name once master
 // lists the database, so a creation cut short never leaves files that block a retry.

@@ -19,8 +19,7 @@ namespace {
 
 QString hex(int digits) {
     QString out;
-    for (int k = 0; k < digits; ++k)
-        out += QString::number(QRandomGenerator::global()->bounded(16), 16).toUpper();
+    for (int k = 0; k < digits; ++k) out += QString::number(QRandomGenerator::global()->bounded(16), 16).toUpper();
     return out;
 }
 
@@ -48,13 +47,14 @@ QString columnListSql(const CatalogTable& t, const QList<int>& indexes) {
 int Executor::newObjectId() {
     while (true) {
         const int id = int(QRandomGenerator::global()->bounded(100000000, 2100000000));
-        if (!s_.catalog.idInUse(id) && storage::scalar(*s_.db, QStringLiteral("SELECT count(*) FROM kv_objects WHERE id = ?"),
-                                              {qlonglong(id)}).toLongLong() == 0)
+        if (!s_.catalog.idInUse(id) &&
+            storage::scalar(*s_.db, QStringLiteral("SELECT count(*) FROM kv_objects WHERE id = ?"), {qlonglong(id)})
+                    .toLongLong() == 0)
             return id;
     }
 }
 
-CatalogColumn Executor::columnFromDef(const ColumnDef& def, int colid, const QString& table) {
+CatalogColumn Executor::columnFromDef(const ColumnDef& def, int colid) {
     CatalogColumn c;
     c.name = def.name;
     c.colid = colid;
@@ -65,17 +65,15 @@ CatalogColumn Executor::columnFromDef(const ColumnDef& def, int colid, const QSt
     c.increment = def.increment;
     c.nullable = def.nullability != ColumnDef::NotNull && !def.identity;
     c.sqlName = storage::quote(QStringLiteral("c%1").arg(colid));
-    if (def.identity && c.type != SqlType::Int && c.type != SqlType::SmallInt)
-        throw msg::error(2749, {def.name});
+    if (def.identity && c.type != SqlType::Int && c.type != SqlType::SmallInt) throw msg::error(2749, {def.name});
     if (def.defaultValue) {
         const Expr* e = def.defaultValue.get();
         while (e->kind == Expr::Unary) e = e->args.front().get();
         if (e->kind != Expr::Literal)
             throw msg::notImplemented(QStringLiteral("sabit olmayan DEFAULT değeri (%1 sütunu)").arg(def.name));
         c.hasDefault = true;
-        c.defaultValue = values::toStorage(constantValue(*def.defaultValue, c), c.type, c.size);
+        c.defaultValue = values::toStorage(constantValue(*def.defaultValue), c.type, c.size);
     }
-    (void)table;
     return c;
 }
 
@@ -90,18 +88,15 @@ void Executor::createTable(CreateTableStmt& st) {
     int identities = 0;
     for (int k = 0; k < int(st.columns.size()); ++k) {
         const ColumnDef& def = st.columns[k];
-        if (names.contains(collation::foldKey(def.name)))
-            throw msg::error(2705, {def.name, name});
+        if (names.contains(collation::foldKey(def.name))) throw msg::error(2705, {def.name, name});
         names.insert(collation::foldKey(def.name));
-        if (def.identity && ++identities > 1)
-            throw msg::error(2744, {name});
+        if (def.identity && ++identities > 1) throw msg::error(2744, {name});
     }
 
     std::vector<KeyDef> keys = st.keys;
     for (const ColumnDef& def : st.columns)
         if (def.primaryKey) keys.push_back(KeyDef{def.keyName, def.keyClustered, {def.name}});
-    if (keys.size() > 1)
-        throw msg::error(8110, {name});
+    if (keys.size() > 1) throw msg::error(8110, {name});
 
     inDdlScope([&] {
         t.id = newObjectId();
@@ -111,11 +106,12 @@ void Executor::createTable(CreateTableStmt& st) {
         QSet<QString> taken;
         for (int k = 0; k < int(st.columns.size()); ++k) {
             const ColumnDef& def = st.columns[k];
-            CatalogColumn c = columnFromDef(def, k + 1, name);
+            CatalogColumn c = columnFromDef(def, k + 1);
             if (c.hasDefault) {
-                const QString dfName = def.defaultName.isEmpty()
-                                           ? QStringLiteral("DF__%1__%2__%3").arg(name.left(9), def.name.left(5), hex(8))
-                                           : def.defaultName;
+                const QString dfName =
+                    def.defaultName.isEmpty()
+                        ? QStringLiteral("DF__%1__%2__%3").arg(name.left(9), def.name.left(5), hex(8))
+                        : def.defaultName;
                 if (s_.catalog.findObject(dfName) || taken.contains(collation::foldKey(dfName)))
                     throw msg::objectExists(dfName, true);
                 taken.insert(collation::foldKey(dfName));
@@ -127,7 +123,8 @@ void Executor::createTable(CreateTableStmt& st) {
         }
         if (!keys.empty()) {
             const KeyDef& key = keys.front();
-            const QString keyName = key.name.isEmpty() ? QStringLiteral("PK__%1__%2").arg(name.left(8), hex(16)) : key.name;
+            const QString keyName =
+                key.name.isEmpty() ? QStringLiteral("PK__%1__%2").arg(name.left(8), hex(16)) : key.name;
             if (s_.catalog.findObject(keyName) || taken.contains(collation::foldKey(keyName)) ||
                 collation::foldKey(keyName) == collation::foldKey(name))
                 throw msg::objectExists(keyName, true);
@@ -178,7 +175,7 @@ void Executor::alterTable(AlterTableStmt& st) {
     const CatalogTable* found = binder.findTable(st.table);
     if (!found) throw msg::cannotFindObject(st.table.written(), false);
     if (found->system) throw msg::error(259);
-    const CatalogTable table = *found;   // the catalog is reloaded underneath during the change
+    const CatalogTable table = *found;  // the catalog is reloaded underneath during the change
     switch (st.action) {
     case AlterTableStmt::AddColumns: addColumns(st, table); return;
     case AlterTableStmt::AlterColumn: alterColumn(st, table); return;
@@ -195,25 +192,26 @@ void Executor::alterTable(AlterTableStmt& st) {
 
 void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
     const bool hasRows =
-        storage::scalar(*s_.db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(table.sqlName)).toLongLong() != 0;
+        storage::scalar(*s_.db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(table.sqlName)).toLongLong() !=
+        0;
     int nextColid = 1;
     for (const CatalogColumn& c : table.columns) nextColid = std::max(nextColid, c.colid + 1);
     inDdlScope([&] {
         QSet<QString> names;
         for (const CatalogColumn& c : table.columns) names.insert(collation::foldKey(c.name));
         for (const ColumnDef& def : st.columns) {
-            if (names.contains(collation::foldKey(def.name)))
-                throw msg::error(2705, {def.name, table.name});
+            if (names.contains(collation::foldKey(def.name))) throw msg::error(2705, {def.name, table.name});
             names.insert(collation::foldKey(def.name));
             if (def.primaryKey) throw msg::notImplemented(QStringLiteral("ADD ile sütun düzeyinde PRIMARY KEY"));
-            if (def.identity && hasRows) throw msg::notImplemented(QStringLiteral("dolu tabloya identity sütunu eklemek"));
-            CatalogColumn c = columnFromDef(def, nextColid++, table.name);
-            if (!c.nullable && !c.hasDefault && !c.identity && hasRows)
-                throw msg::error(4901, {def.name, table.name});
+            if (def.identity && hasRows)
+                throw msg::notImplemented(QStringLiteral("dolu tabloya identity sütunu eklemek"));
+            CatalogColumn c = columnFromDef(def, nextColid++);
+            if (!c.nullable && !c.hasDefault && !c.identity && hasRows) throw msg::error(4901, {def.name, table.name});
             if (c.hasDefault) {
-                const QString dfName = def.defaultName.isEmpty()
-                                           ? QStringLiteral("DF__%1__%2__%3").arg(table.name.left(9), def.name.left(5), hex(8))
-                                           : def.defaultName;
+                const QString dfName =
+                    def.defaultName.isEmpty()
+                        ? QStringLiteral("DF__%1__%2__%3").arg(table.name.left(9), def.name.left(5), hex(8))
+                        : def.defaultName;
                 if (s_.catalog.findObject(dfName)) throw msg::objectExists(dfName, true);
                 c.defaultId = newObjectId();
                 catalog::insertObject(*s_.db, CatalogObject{c.defaultId, dfName, QStringLiteral("D"), table.id}, false);
@@ -222,7 +220,8 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
             s_.db->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 COLLATE kv_tr").arg(table.sqlName, c.sqlName));
             // Existing rows take the default only WITH VALUES or when the column refuses NULL.
             if (c.hasDefault && (st.withValues || !c.nullable))
-                storage::run(*s_.db, QStringLiteral("UPDATE %1 SET %2 = ?").arg(table.sqlName, c.sqlName), {c.defaultValue});
+                storage::run(*s_.db, QStringLiteral("UPDATE %1 SET %2 = ?").arg(table.sqlName, c.sqlName),
+                             {c.defaultValue});
         }
         return table.id;
     });
@@ -231,8 +230,7 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
 void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
     const ColumnDef& def = st.columns.front();
     const int k = table.findColumn(def.name);
-    if (k < 0)
-        throw msg::error(4924, {QStringLiteral("ALTER COLUMN"), def.name, table.name});
+    if (k < 0) throw msg::error(4924, {QStringLiteral("ALTER COLUMN"), def.name, table.name});
     CatalogColumn c = table.columns.at(k);
     if (c.keyOrdinal > 0) throw dependentColumn(table.keyName, c.name, QStringLiteral("ALTER COLUMN"));
     if (c.hasDefault && c.type != def.type.type) {
@@ -245,16 +243,18 @@ void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
     c.type = def.type.type;
     c.size = def.type.size;
     c.nullable = nullable;
-    if (c.hasDefault) c.defaultValue = values::toStorage(values::fromStorage(c.defaultValue, table.columns.at(k).type), c.type, c.size);
+    if (c.hasDefault)
+        c.defaultValue =
+            values::toStorage(values::fromStorage(c.defaultValue, table.columns.at(k).type), c.type, c.size);
     inDdlScope([&] {
         if (changed)
             storage::run(*s_.db,
-                QStringLiteral("UPDATE %1 SET %2 = kv_conv(%2, %3, %4, %5, ?, ?, 1)")
-                    .arg(table.sqlName, c.sqlName)
-                    .arg(int(c.type))
-                    .arg(c.size)
-                    .arg(nullable ? 1 : 0),
-                {c.name, qualifiedName(table.name)});
+                         QStringLiteral("UPDATE %1 SET %2 = kv_conv(%2, %3, %4, %5, ?, ?, 1)")
+                             .arg(table.sqlName, c.sqlName)
+                             .arg(int(c.type))
+                             .arg(c.size)
+                             .arg(nullable ? 1 : 0),
+                         {c.name, qualifiedName(table.name)});
         catalog::writeColumn(*s_.db, table.id, c);
         return table.id;
     });
@@ -262,7 +262,8 @@ void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
 
 void Executor::addKey(const KeyDef& key, const CatalogTable& table) {
     if (table.keyId) throw msg::error(1779, {table.name});
-    const QString keyName = key.name.isEmpty() ? QStringLiteral("PK__%1__%2").arg(table.name.left(8), hex(16)) : key.name;
+    const QString keyName =
+        key.name.isEmpty() ? QStringLiteral("PK__%1__%2").arg(table.name.left(8), hex(16)) : key.name;
     if (s_.catalog.findObject(keyName)) throw msg::objectExists(keyName, true);
     QList<int> columns;
     for (const QString& name : key.columns) {
@@ -280,8 +281,9 @@ void Executor::addKey(const KeyDef& key, const CatalogTable& table) {
         catalog::writeColumn(*s_.db, table.id, c);
     }
     try {
-        s_.db->exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
-                        .arg(storage::quote(QStringLiteral("k%1").arg(keyId)), table.sqlName, columnListSql(table, columns)));
+        s_.db->exec(
+            QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                .arg(storage::quote(QStringLiteral("k%1").arg(keyId)), table.sqlName, columnListSql(table, columns)));
     } catch (const SqlError& e) {
         if (e.fault != StorageFault::UniqueViolation) throw;
         const QString cols = columnListSql(table, columns);
@@ -301,7 +303,8 @@ void Executor::dropConstraint(AlterTableStmt& st, const CatalogTable& table) {
     const CatalogObject object = *o;
     inDdlScope([&] {
         if (object.xtype == u"PK") {
-            s_.db->exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(storage::quote(QStringLiteral("k%1").arg(object.id))));
+            s_.db->exec(
+                QStringLiteral("DROP INDEX IF EXISTS %1").arg(storage::quote(QStringLiteral("k%1").arg(object.id))));
             for (int k : table.keyColumns) {
                 CatalogColumn c = table.columns.at(k);
                 c.keyOrdinal = 0;
@@ -323,8 +326,7 @@ void Executor::dropConstraint(AlterTableStmt& st, const CatalogTable& table) {
 
 void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
     const int k = table.findColumn(st.name);
-    if (k < 0)
-        throw msg::error(4924, {QStringLiteral("DROP COLUMN"), st.name, table.name});
+    if (k < 0) throw msg::error(4924, {QStringLiteral("DROP COLUMN"), st.name, table.name});
     const CatalogColumn c = table.columns.at(k);
     if (c.keyOrdinal > 0) throw dependentColumn(table.keyName, c.name, QStringLiteral("DROP COLUMN"));
     if (c.hasDefault) {
@@ -334,7 +336,7 @@ void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
     inDdlScope([&] {
         s_.db->exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.sqlName, c.sqlName));
         storage::run(*s_.db, QStringLiteral("DELETE FROM kv_columns WHERE id = ? AND colid = ?"),
-            {qlonglong(table.id), qlonglong(c.colid)});
+                     {qlonglong(table.id), qlonglong(c.colid)});
         return table.id;
     });
 }
@@ -353,10 +355,10 @@ QString defaultFileName(const QString& database, const QString& suffix) {
 }  // namespace
 
 void Executor::createDatabase(CreateDatabaseStmt& st) {
-    if (s_.tranCount > 0)
-        throw msg::error(226);
+    if (s_.tranCount > 0) throw msg::error(226);
     const QString sysdb = s_.masterSchema + QStringLiteral(".sysdatabases");
-    if (storage::scalar(*s_.db, QStringLiteral("SELECT count(*) FROM %1 WHERE name = ? COLLATE kv_tr").arg(sysdb), {st.name})
+    if (storage::scalar(*s_.db, QStringLiteral("SELECT count(*) FROM %1 WHERE name = ? COLLATE kv_tr").arg(sysdb),
+                        {st.name})
             .toLongLong() > 0)
         throw msg::error(1801, {st.name});
     const QDir folder(s_.serverFolder);
@@ -374,7 +376,8 @@ void Executor::createDatabase(CreateDatabaseStmt& st) {
     const QString pendingPrimary = databases::pendingName(primary);
     const QString pendingLog = databases::pendingName(log);
     for (const QString& pending : {pendingPrimary, pendingLog})
-        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        for (const QString& suffix :
+             {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
             QFile::remove(pending + suffix);
     for (const QString& path : {primary, log}) {
         const QFileInfo info(path);
@@ -382,7 +385,8 @@ void Executor::createDatabase(CreateDatabaseStmt& st) {
         if (info.exists()) throw msg::error(5170, {path});
     }
     const auto removePending = [&] {
-        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        for (const QString& suffix :
+             {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
             QFile::remove(pendingPrimary + suffix);
         QFile::remove(pendingLog);
     };
@@ -406,8 +410,9 @@ void Executor::createDatabase(CreateDatabaseStmt& st) {
         try {
             const qlonglong dbid = std::max<qlonglong>(
                 5, storage::scalar(*s_.db, QStringLiteral("SELECT max(dbid) FROM %1").arg(sysdb)).toLongLong() + 1);
-            storage::run(*s_.db, QStringLiteral("INSERT INTO %1(name, dbid, filename, crdate) VALUES (?, ?, ?, ?)").arg(sysdb),
-                {st.name, dbid, primary, values::dateTimeText(QDateTime::currentDateTime())});
+            storage::run(*s_.db,
+                         QStringLiteral("INSERT INTO %1(name, dbid, filename, crdate) VALUES (?, ?, ?, ?)").arg(sysdb),
+                         {st.name, dbid, primary, values::dateTimeText(QDateTime::currentDateTime())});
             databases::recordFiles(*s_.db, s_.masterSchema, dbid, {log});
             storage::run(*s_.db, QStringLiteral("RELEASE kv_create_database"));
         } catch (...) {

@@ -35,16 +35,16 @@ struct InsertPlan {
     CatalogTable table;
     std::shared_ptr<storage::Statement> insert;
     std::shared_ptr<storage::Statement> identity;   // null without an identity column
-    std::vector<int> sourceOf;                    // per column: index into the row, or -1
-    std::vector<std::vector<Binding>> rows;       // per row: one binding per value
-    std::vector<std::vector<const Expr*>> complex; // per row: expressions evaluated through SQLite
+    std::vector<int> sourceOf;                      // per column: index into the row, or -1
+    std::vector<std::vector<Binding>> rows;         // per row: one binding per value
+    std::vector<std::vector<const Expr*>> complex;  // per row: expressions evaluated through SQLite
 };
 
 struct UpdatePlan {
     CatalogTable table;
     std::shared_ptr<storage::Statement> stmt;
     std::vector<Binding> bindings;
-    QList<int> keyBindings;   // per key column: the binding assigning it, or -1
+    QList<int> keyBindings;  // per key column: the binding assigning it, or -1
 };
 
 struct SimplePlan {
@@ -133,13 +133,9 @@ bool Executor::evaluateCondition(IfStmt& st) {
     return plan->stmt->step() && plan->stmt->column(0).toLongLong() == 1;
 }
 
-QString Executor::qualifiedName(const QString& table) const {
-    return s_.database + QStringLiteral(".dbo.") + table;
-}
+QString Executor::qualifiedName(const QString& table) const { return s_.database + QStringLiteral(".dbo.") + table; }
 
-static SqlError systemCatalogWrite() {
-    return msg::error(259);
-}
+static SqlError systemCatalogWrite() { return msg::error(259); }
 
 void Executor::executeInsert(InsertStmt& st) {
     std::shared_ptr<InsertPlan> plan = cachedPlan<InsertPlan>(st);
@@ -165,10 +161,8 @@ void Executor::executeInsert(InsertStmt& st) {
         }
         for (const auto& row : st.rows) {
             if (int(row.size()) != targets.size()) {
-                if (st.columns.isEmpty())
-                    throw msg::error(213);
-                if (int(row.size()) < targets.size())
-                    throw msg::error(109);
+                if (st.columns.isEmpty()) throw msg::error(213);
+                if (int(row.size()) < targets.size()) throw msg::error(109);
                 throw msg::error(110);
             }
         }
@@ -197,8 +191,8 @@ void Executor::executeInsert(InsertStmt& st) {
             names.append(c.sqlName);
             marks.append(QStringLiteral("?"));
         }
-        plan->insert = s_.db->share(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                           .arg(t.sqlName, names.join(u','), marks.join(u',')));
+        plan->insert = s_.db->share(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.sqlName, names.join(u','), marks.join(u',')));
         if (t.identityColumn() >= 0)
             plan->identity = s_.db->share(QStringLiteral(
                 "UPDATE kv_objects SET ident_current = CASE WHEN ident_current IS NULL THEN ? ELSE ident_current + ? "
@@ -229,7 +223,7 @@ void Executor::executeInsert(InsertStmt& st) {
                     Binding b = plan->rows[r][source];
                     if (const Expr* e = plan->complex[r][source]) {
                         b.source = Binding::Constant;
-                        b.value = constantValue(*e, c);
+                        b.value = constantValue(*e);
                     }
                     values[k] = evaluateBinding(b, ctx);
                 } else if (c.hasDefault) {
@@ -253,12 +247,13 @@ void Executor::executeInsert(InsertStmt& st) {
         if (identity.isValid()) s_.lastIdentity = identity;
         s_.rowCount = qlonglong(plan->rows.size());
     };
-    if (plan->rows.size() > 1 || plan->identity) inStatementScope(body);
-    else body();
+    if (plan->rows.size() > 1 || plan->identity)
+        inStatementScope(body);
+    else
+        body();
 }
 
-QVariant Executor::constantValue(const Expr& e, const CatalogColumn& target) {
-    (void)target;
+QVariant Executor::constantValue(const Expr& e) {
     Binder binder(s_.catalog, s_.database, *parameters_);
     const Fragment f = binder.bind(e, TableScope{});
     storage::Statement& stmt = s_.db->prepare(QStringLiteral("SELECT ") + f.sql);
@@ -327,8 +322,10 @@ void Executor::executeUpdate(UpdateStmt& st) {
         QStringList key;
         bool known = true;
         for (int b : plan->keyBindings) {
-            if (b < 0) known = false;
-            else key.append(values::displayValue(bound[b]));
+            if (b < 0)
+                known = false;
+            else
+                key.append(values::displayValue(bound[b]));
         }
         const CatalogTable& t = plan->table;
         throw msg::duplicateKey(t.keyName, QStringLiteral("dbo.") + t.name,
@@ -365,7 +362,8 @@ void Executor::executeTruncate(TruncateStmt& st) {
     const qlonglong id = table->id;
     inStatementScope([&] {
         runSql(QStringLiteral("DELETE FROM ") + sqlName);
-        storage::Statement& reset = s_.db->prepare(QStringLiteral("UPDATE kv_objects SET ident_current = NULL WHERE id = ?"));
+        storage::Statement& reset =
+            s_.db->prepare(QStringLiteral("UPDATE kv_objects SET ident_current = NULL WHERE id = ?"));
         ResetGuard guard{reset};
         reset.bind(0, id);
         reset.step();

@@ -42,8 +42,8 @@ private:
 struct ColumnInfo {
     QString name;
     SqlType type = SqlType::VarChar;
-    int size = 0;        // declared size: n of varchar(n) / char(n) / nvarchar(n); 0 otherwise
-    int length = 0;      // syscolumns.length in bytes (varchar(n) n, nvarchar(n) 2n, int 4, image 16 ...)
+    int size = 0;    // declared size: n of varchar(n) / char(n) / nvarchar(n); 0 otherwise
+    int length = 0;  // syscolumns.length in bytes (varchar(n) n, nvarchar(n) 2n, int 4, image 16 ...)
     bool nullable = true;
     bool identity = false;
 };
@@ -51,7 +51,7 @@ struct ColumnInfo {
 struct TableInfo {
     QString name;
     QList<ColumnInfo> columns;
-    QStringList primaryKey;   // column names of the primary key, empty when none
+    QStringList primaryKey;  // column names of the primary key, empty when none
     QString primaryKeyName;
     bool primaryKeyClustered = true;
 };

@@ -7,8 +7,7 @@
 namespace embedded {
 
 EngineError::EngineError(QList<ServerMessage> messages)
-    : std::runtime_error(messages.isEmpty() ? std::string("engine error")
-                                            : messages.first().text.toStdString()),
+    : std::runtime_error(messages.isEmpty() ? std::string("engine error") : messages.first().text.toStdString()),
       messages_(std::move(messages)) {}
 
 SqlError::SqlError(QList<ServerMessage> m, Abort s, StorageFault f) : messages(std::move(m)), scope(s), fault(f) {}
@@ -27,11 +26,12 @@ struct Message {
     int severity;
     int state;
     Abort scope;
-    int companion;   // a second message raised after this one, or 0
+    int companion;  // a second message raised after this one, or 0
     const char* format;
 };
 
-constexpr const char* kCannotFind = "Cannot find the object \"%1\" because it does not exist or you do not have permissions.";
+constexpr const char* kCannotFind =
+    "Cannot find the object \"%1\" because it does not exist or you do not have permissions.";
 constexpr const char* kCreateDbFailed =
     "CREATE DATABASE failed. Some file names listed could not be created. Check related errors.";
 constexpr Abort S = Abort::Statement, B = Abort::Batch, T = Abort::BatchAndTransaction, C = Abort::Compile;
@@ -138,8 +138,12 @@ QString sqlStateFor(int number, int severity) {
     case 245: return QStringLiteral("22018");
     case 8152: return QStringLiteral("22001");
     case 911: return QStringLiteral("08004");
-    case 2627: case 2601: case 515: case 547: case 544: case 1505:
-        return QStringLiteral("23000");
+    case 2627:
+    case 2601:
+    case 515:
+    case 547:
+    case 544:
+    case 1505: return QStringLiteral("23000");
     case 18456: return QStringLiteral("28000");
     default: return severity <= 10 ? QStringLiteral("01000") : QStringLiteral("42000");
     }
@@ -177,8 +181,7 @@ SqlError error(int number, const QStringList& args, int variant) {
     const Message& m = find(number, variant);
     SqlError e({fromTable(m, args)}, m.scope);
     // 1802 follows 5170 in state 4, 5133 and 5105 in state 1.
-    if (m.companion)
-        e.messages.append(fromTable(find(m.companion, m.number == 5133 || m.number == 5105 ? 1 : 0), {}));
+    if (m.companion) e.messages.append(fromTable(find(m.companion, m.number == 5133 || m.number == 5105 ? 1 : 0), {}));
     return e;
 }
 

@@ -22,7 +22,7 @@ public:
     SqlError(QList<ServerMessage> messages, Abort scope, StorageFault fault = StorageFault::None);
     const char* what() const noexcept override;
 
-    QList<ServerMessage> messages;   // the real error first, companions (3621, 1750, ...) after it
+    QList<ServerMessage> messages;  // the real error first, companions (3621, 1750, ...) after it
     Abort scope = Abort::Batch;
     StorageFault fault = StorageFault::None;
 
@@ -37,12 +37,12 @@ namespace msg {
 // `variant` picks among rows of one number whose state or text differ.
 SqlError error(int number, const QStringList& args = {}, int variant = 0);
 ServerMessage make(int number, int severity, int state, const QString& text);
-ServerMessage terminated();   // 3621, follows a statement-terminating error
+ServerMessage terminated();  // 3621, follows a statement-terminating error
 
 SqlError syntaxNear(const QString& token, bool keyword);
 SqlError invalidColumn(const QString& name, Abort scope);
 SqlError objectExists(const QString& name, bool constraint);
-SqlError cannotFindObject(const QString& name, bool compile);   // 4902 / 4701
+SqlError cannotFindObject(const QString& name, bool compile);  // 4902 / 4701
 SqlError duplicateKey(const QString& constraint, const QString& object, const QString& value);
 SqlError nullNotAllowed(const QString& column, const QString& table, bool update);
 SqlError conversion(const QString& fromType, const QString& value, const QString& toType);

@@ -39,8 +39,7 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
         if (s_.batches.size() > 4000) s_.batches.clear();
         s_.batches.insert(text, batch);
     }
-    if (parameters.size() < batch->parameterCount)
-        throw msg::error(8178, {QString::number(parameters.size() + 1)});
+    if (parameters.size() < batch->parameterCount) throw msg::error(8178, {QString::number(parameters.size() + 1)});
     parameters_ = &parameters;
     signature_ = signatureOf(parameters);
     refreshCatalog();
@@ -60,7 +59,9 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
             errors += e.messages;
             if (e.scope == Abort::Statement) continue;
             if (e.scope == Abort::BatchAndTransaction && s_.tranCount > 0) {
-                try { rollbackTransaction(); } catch (...) {}
+                try {
+                    rollbackTransaction();
+                } catch (...) {}
             }
         }
         break;
@@ -68,7 +69,6 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
     if (!errors.isEmpty()) throw SqlError(errors, Abort::Batch);
     return results;
 }
-
 
 void Executor::compileCheck(const Statement& st, QSet<QString>& created) {
     if (compileStopped_) return;
@@ -137,8 +137,7 @@ void Executor::compileCheck(const Statement& st, QSet<QString>& created) {
     case Statement::Block:
         for (const StatementPtr& inner : static_cast<const BlockStmt&>(st).statements) compileCheck(*inner, created);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -157,8 +156,10 @@ void Executor::execute(Statement& st, QList<ResultSet>& results) {
     case Statement::Use: useDatabase(static_cast<UseStmt&>(st).name); return;
     case Statement::If: {
         auto& s = static_cast<IfStmt&>(st);
-        if (evaluateCondition(s)) execute(*s.thenBranch, results);
-        else if (s.elseBranch) execute(*s.elseBranch, results);
+        if (evaluateCondition(s))
+            execute(*s.thenBranch, results);
+        else if (s.elseBranch)
+            execute(*s.elseBranch, results);
         return;
     }
     case Statement::Block: {

@@ -19,11 +19,11 @@ struct SessionState {
     QString serverFolder;
     QString masterPath;
     std::unique_ptr<storage::Database> db;
-    QString database;          // current database name
-    QString masterSchema;      // "main" in master, else the attached alias
+    QString database;      // current database name
+    QString masterSchema;  // "main" in master, else the attached alias
     Catalog catalog;
-    quint64 version = 1;       // bumped whenever the catalog or the database changes
-    qlonglong catalogStamp = 0;   // the file's schema generation the catalog was read at
+    quint64 version = 1;         // bumped whenever the catalog or the database changes
+    qlonglong catalogStamp = 0;  // the file's schema generation the catalog was read at
     int tranCount = 0;
     QVariant lastIdentity;
     qlonglong rowCount = 0;
@@ -68,7 +68,7 @@ private:
     void dropConstraint(AlterTableStmt& st, const CatalogTable& table);
     void dropColumn(AlterTableStmt& st, const CatalogTable& table);
     void createDatabase(CreateDatabaseStmt& st);
-    void dropDatabase(DropDatabaseStmt& st);   // Databases.cpp
+    void dropDatabase(DropDatabaseStmt& st);  // Databases.cpp
 
     // Runs body as one atomic statement.
     void inStatementScope(const std::function<void()>& body);
@@ -79,9 +79,9 @@ private:
     qlonglong schemaGeneration();
     void runSql(const QString& sql);
     int newObjectId();
-    QString qualifiedName(const QString& table) const;   // db.dbo.T, as 515 names it
-    CatalogColumn columnFromDef(const ColumnDef& def, int colid, const QString& table);
-    QVariant constantValue(const Expr& e, const CatalogColumn& target);
+    QString qualifiedName(const QString& table) const;  // db.dbo.T, as 515 names it
+    CatalogColumn columnFromDef(const ColumnDef& def, int colid);
+    QVariant constantValue(const Expr& e);
 
     template <typename Plan>
     std::shared_ptr<Plan> cachedPlan(Statement& st) const;
@@ -91,7 +91,7 @@ private:
     SessionState& s_;
     const QList<QVariant>* parameters_ = nullptr;
     QByteArray signature_;
-    bool compileStopped_ = false;   // a USE ahead: later statements bind against another database
+    bool compileStopped_ = false;  // a USE ahead: later statements bind against another database
     RunContext context() const;
 };
 

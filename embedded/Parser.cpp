@@ -32,7 +32,10 @@ public:
         n.parts.append(identifier());
         while (peekSymbol(".")) {
             ++p_;
-            if (peekSymbol(".")) { n.parts.append(QString()); continue; }
+            if (peekSymbol(".")) {
+                n.parts.append(QString());
+                continue;
+            }
             n.parts.append(identifier());
         }
         if (n.parts.size() > 3) fail();
@@ -56,16 +59,18 @@ private:
         ++p_;
         return true;
     }
-    void expectWord(const char* kw) { if (!word(kw)) fail(); }
-    bool peekSymbol(const char* s) const {
-        return peek().kind == TokenKind::Symbol && peek().text == QLatin1String(s);
+    void expectWord(const char* kw) {
+        if (!word(kw)) fail();
     }
+    bool peekSymbol(const char* s) const { return peek().kind == TokenKind::Symbol && peek().text == QLatin1String(s); }
     bool symbol(const char* s) {
         if (!peekSymbol(s)) return false;
         ++p_;
         return true;
     }
-    void expectSymbol(const char* s) { if (!symbol(s)) fail(); }
+    void expectSymbol(const char* s) {
+        if (!symbol(s)) fail();
+    }
 
     // Nesting costs stack in the parser, the binder and the tree's destructors alike, so it is
     // bounded here, before anything deep is built: a parenthesis, NOT, a sign, EXISTS or a
@@ -145,16 +150,26 @@ private:
         if (word("DROP")) {
             if (word("DATABASE")) {
                 auto s = std::make_unique<DropDatabaseStmt>();
-                do { s->names.push_back(identifier()); } while (symbol(","));
+                do {
+                    s->names.push_back(identifier());
+                } while (symbol(","));
                 return s;
             }
             expectWord("TABLE");
             auto s = std::make_unique<DropTableStmt>();
-            if (peekWord("IF") && peekWord("EXISTS", 1)) { p_ += 2; s->ifExists = true; }
-            do { s->tables.push_back(objectName()); } while (symbol(","));
+            if (peekWord("IF") && peekWord("EXISTS", 1)) {
+                p_ += 2;
+                s->ifExists = true;
+            }
+            do {
+                s->tables.push_back(objectName());
+            } while (symbol(","));
             return s;
         }
-        if (word("ALTER")) { expectWord("TABLE"); return alterTable(); }
+        if (word("ALTER")) {
+            expectWord("TABLE");
+            return alterTable();
+        }
         if (peekWord("SET") && isSessionOption(peek(1))) {
             // Session options that scripted schemas carry; the engine always behaves as with them ON.
             p_ += 2;
@@ -181,14 +196,20 @@ private:
             ++p_;
             return s;
         }
-        if (word("COMMIT")) { tranTail(); return std::make_unique<TranStmt>(Statement::CommitTran); }
-        if (word("ROLLBACK")) { tranTail(); return std::make_unique<TranStmt>(Statement::RollbackTran); }
+        if (word("COMMIT")) {
+            tranTail();
+            return std::make_unique<TranStmt>(Statement::CommitTran);
+        }
+        if (word("ROLLBACK")) {
+            tranTail();
+            return std::make_unique<TranStmt>(Statement::RollbackTran);
+        }
         fail();
     }
 
     bool isSessionOption(const Token& tok) const {
-        static const char* const options[] = {"ANSI_NULLS", "QUOTED_IDENTIFIER", "ANSI_PADDING", "ANSI_WARNINGS",
-                                              "NOCOUNT", "CONCAT_NULL_YIELDS_NULL", "ARITHABORT"};
+        static const char* const options[] = {"ANSI_NULLS", "QUOTED_IDENTIFIER",       "ANSI_PADDING", "ANSI_WARNINGS",
+                                              "NOCOUNT",    "CONCAT_NULL_YIELDS_NULL", "ARITHABORT"};
         for (const char* o : options)
             if (isWord(tok, o)) return true;
         return false;
@@ -203,25 +224,37 @@ private:
     std::unique_ptr<SelectStmt> select() {
         expectWord("SELECT");
         auto s = std::make_unique<SelectStmt>();
-        if (word("DISTINCT")) s->distinct = true;
-        else word("ALL");
+        if (word("DISTINCT"))
+            s->distinct = true;
+        else
+            word("ALL");
         if (word("TOP")) {
-            if (symbol("(")) { s->top = expression(); expectSymbol(")"); }
-            else s->top = primary();
+            if (symbol("(")) {
+                s->top = expression();
+                expectSymbol(")");
+            } else
+                s->top = primary();
         }
         do {
             SelectItem item;
-            if (symbol("*")) { s->items.push_back(std::move(item)); continue; }
+            if (symbol("*")) {
+                s->items.push_back(std::move(item));
+                continue;
+            }
             item.expr = expression();
-            if (word("AS")) item.alias = aliasName(true);
-            else if (peekPlainIdentifier() || peek().kind == TokenKind::String) item.alias = aliasName(false);
+            if (word("AS"))
+                item.alias = aliasName(true);
+            else if (peekPlainIdentifier() || peek().kind == TokenKind::String)
+                item.alias = aliasName(false);
             s->items.push_back(std::move(item));
         } while (symbol(","));
         if (word("FROM")) {
             if (peekSymbol("(")) unsupported("FROM içinde alt sorgu");
             s->from = objectName();
-            if (word("AS")) s->alias = identifier();
-            else if (peekPlainIdentifier()) s->alias = identifier();
+            if (word("AS"))
+                s->alias = identifier();
+            else if (peekPlainIdentifier())
+                s->alias = identifier();
             static const char* const joins[] = {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "OUTER"};
             for (const char* j : joins)
                 if (peekWord(j) || peekSymbol(",")) unsupported("JOIN");
@@ -236,8 +269,10 @@ private:
             do {
                 OrderItem o;
                 o.expr = expression();
-                if (word("DESC")) o.descending = true;
-                else word("ASC");
+                if (word("DESC"))
+                    o.descending = true;
+                else
+                    word("ASC");
                 s->orderBy.push_back(std::move(o));
             } while (symbol(","));
         }
@@ -255,7 +290,9 @@ private:
         auto s = std::make_unique<InsertStmt>();
         s->table = objectName();
         if (symbol("(")) {
-            do { s->columns.append(identifier()); } while (symbol(","));
+            do {
+                s->columns.append(identifier());
+            } while (symbol(","));
             expectSymbol(")");
         }
         if (word("DEFAULT")) {
@@ -267,7 +304,9 @@ private:
         do {
             expectSymbol("(");
             std::vector<ExprPtr> row;
-            do { row.push_back(expression()); } while (symbol(","));
+            do {
+                row.push_back(expression());
+            } while (symbol(","));
             expectSymbol(")");
             s->rows.push_back(std::move(row));
         } while (symbol(","));
@@ -311,7 +350,11 @@ private:
         TypeSpec spec;
         const QString name = identifier();
         spec.written = name.toLower();
-        struct Known { const char* name; SqlType type; bool sized; };
+        struct Known {
+            const char* name;
+            SqlType type;
+            bool sized;
+        };
         // clang-format off
         static const Known known[] = {
             {"varchar", SqlType::VarChar, true}, {"char", SqlType::Char, true},
@@ -327,8 +370,10 @@ private:
             if (k.sized) {
                 spec.size = 1;
                 if (symbol("(")) {
-                    if (word("MAX")) spec.size = -1;
-                    else spec.size = int(integer());
+                    if (word("MAX"))
+                        spec.size = -1;
+                    else
+                        spec.size = int(integer());
                     expectSymbol(")");
                 }
             }
@@ -342,9 +387,19 @@ private:
         c.name = identifier();
         c.type = typeSpec();
         while (true) {
-            if (peekWord("NOT") && peekWord("NULL", 1)) { p_ += 2; c.nullability = ColumnDef::NotNull; continue; }
-            if (word("NULL")) { c.nullability = ColumnDef::Null; continue; }
-            if (peekWord("COLLATE")) { p_ += 2; continue; }
+            if (peekWord("NOT") && peekWord("NULL", 1)) {
+                p_ += 2;
+                c.nullability = ColumnDef::NotNull;
+                continue;
+            }
+            if (word("NULL")) {
+                c.nullability = ColumnDef::Null;
+                continue;
+            }
+            if (peekWord("COLLATE")) {
+                p_ += 2;
+                continue;
+            }
             if (!allowConstraints) break;
             if (word("IDENTITY")) {
                 c.identity = true;
@@ -368,15 +423,20 @@ private:
             if (word("DEFAULT")) {
                 c.defaultValue = expression();
                 c.defaultName = constraintName;
-                if (peekWord("WITH") && peekWord("VALUES", 1)) { p_ += 2; withValues_ = true; }
+                if (peekWord("WITH") && peekWord("VALUES", 1)) {
+                    p_ += 2;
+                    withValues_ = true;
+                }
                 continue;
             }
             if (word("PRIMARY")) {
                 expectWord("KEY");
                 c.primaryKey = true;
                 c.keyName = constraintName;
-                if (word("NONCLUSTERED")) c.keyClustered = false;
-                else word("CLUSTERED");
+                if (word("NONCLUSTERED"))
+                    c.keyClustered = false;
+                else
+                    word("CLUSTERED");
                 continue;
             }
             if (!constraintName.isEmpty()) fail();
@@ -392,8 +452,10 @@ private:
             throw msg::notImplemented(QStringLiteral("PRIMARY KEY dışındaki kısıtlar"));
         expectWord("PRIMARY");
         expectWord("KEY");
-        if (word("NONCLUSTERED")) k.clustered = false;
-        else word("CLUSTERED");
+        if (word("NONCLUSTERED"))
+            k.clustered = false;
+        else
+            word("CLUSTERED");
         expectSymbol("(");
         do {
             k.columns.append(identifier());
@@ -408,7 +470,7 @@ private:
         s->table = objectName();
         expectSymbol("(");
         do {
-            if (peek().kind == TokenKind::Symbol && peek().text == u")") break;   // trailing comma
+            if (peek().kind == TokenKind::Symbol && peek().text == u")") break;  // trailing comma
             if (word("CONSTRAINT")) {
                 const QString name = identifier();
                 s->keys.push_back(keyDef(name));
@@ -483,8 +545,10 @@ private:
         do {
             if (word("NAME")) {
                 expectSymbol("=");
-                if (peek().kind == TokenKind::String) f.logicalName = t_.at(p_++).text;
-                else f.logicalName = identifier();
+                if (peek().kind == TokenKind::String)
+                    f.logicalName = t_.at(p_++).text;
+                else
+                    f.logicalName = identifier();
             } else if (word("FILENAME")) {
                 expectSymbol("=");
                 if (peek().kind != TokenKind::String && peek().kind != TokenKind::NString) fail();
@@ -510,11 +574,15 @@ private:
         s->name = identifier();
         if (word("ON")) {
             word("PRIMARY");
-            do { s->dataFiles.push_back(fileSpec()); } while (symbol(","));
+            do {
+                s->dataFiles.push_back(fileSpec());
+            } while (symbol(","));
         }
         if (word("LOG")) {
             expectWord("ON");
-            do { s->logFiles.push_back(fileSpec()); } while (symbol(","));
+            do {
+                s->logFiles.push_back(fileSpec());
+            } while (symbol(","));
         }
         if (word("COLLATE")) identifier();
         return s;
@@ -587,9 +655,12 @@ private:
             ++p_;
             ExprPtr e = node(Expr::Compare);
             e->op = QString::fromLatin1(op);
-            if (e->op == u"!=") e->op = QStringLiteral("<>");
-            else if (e->op == u"!<") e->op = QStringLiteral(">=");
-            else if (e->op == u"!>") e->op = QStringLiteral("<=");
+            if (e->op == u"!=")
+                e->op = QStringLiteral("<>");
+            else if (e->op == u"!<")
+                e->op = QStringLiteral(">=");
+            else if (e->op == u"!>")
+                e->op = QStringLiteral("<=");
             e->args.push_back(std::move(left));
             e->args.push_back(additive());
             return e;
@@ -608,7 +679,9 @@ private:
             e->negated = negated;
             e->args.push_back(std::move(left));
             expectSymbol("(");
-            do { e->args.push_back(expression()); } while (symbol(","));
+            do {
+                e->args.push_back(expression());
+            } while (symbol(","));
             expectSymbol(")");
             return e;
         }
@@ -690,8 +763,10 @@ private:
             ++p_;
             ExprPtr e = node(Expr::Literal);
             bool ok = false;
-            if (tok.text.contains(u'.')) e->value = tok.text.toDouble(&ok);
-            else e->value = tok.text.toLongLong(&ok);
+            if (tok.text.contains(u'.'))
+                e->value = tok.text.toDouble(&ok);
+            else
+                e->value = tok.text.toLongLong(&ok);
             if (!ok) fail();
             return e;
         }
@@ -737,8 +812,7 @@ private:
             while (symbol(".")) e->name.append(identifier());
             return e;
         }
-        default:
-            fail();
+        default: fail();
         }
     }
 
@@ -752,7 +826,9 @@ private:
         ExprPtr e = node(Expr::Function);
         e->name = QStringList{name};
         if (!symbol(")")) {
-            do { e->args.push_back(expression()); } while (symbol(","));
+            do {
+                e->args.push_back(expression());
+            } while (symbol(","));
             expectSymbol(")");
         }
         return e;
@@ -760,7 +836,7 @@ private:
 
     QList<Token> t_;
     int p_ = 0;
-    int depth_ = 0;   // the weighed nesting of what is being parsed (see Depth)
+    int depth_ = 0;  // the weighed nesting of what is being parsed (see Depth)
     int params_ = 0;
     int columnOrdinal_ = 1;
     bool withValues_ = false;

@@ -36,8 +36,7 @@ void Executor::inStatementScope(const std::function<void()>& body) {
             } else {
                 runSql(QStringLiteral("ROLLBACK"));
             }
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
 }
@@ -81,22 +80,19 @@ void Executor::beginTransaction() {
 }
 
 void Executor::commitTransaction() {
-    if (s_.tranCount == 0)
-        throw msg::error(3902);
+    if (s_.tranCount == 0) throw msg::error(3902);
     if (--s_.tranCount == 0) runSql(QStringLiteral("COMMIT"));
 }
 
 void Executor::rollbackTransaction() {
-    if (s_.tranCount == 0)
-        throw msg::error(3903);
+    if (s_.tranCount == 0) throw msg::error(3903);
     s_.tranCount = 0;
     runSql(QStringLiteral("ROLLBACK"));
     reloadCatalog();
 }
 
 void Executor::openServer() {
-    if (!QDir().mkpath(s_.serverFolder))
-        throw msg::error(5123, {s_.serverFolder});
+    if (!QDir().mkpath(s_.serverFolder)) throw msg::error(5123, {s_.serverFolder});
     s_.masterPath = QDir(s_.serverFolder).filePath(QStringLiteral("master.db"));
     try {
         s_.db = std::make_unique<storage::Database>(s_.masterPath, true);
@@ -117,15 +113,16 @@ void Executor::openServer() {
         runSql(QStringLiteral("BEGIN IMMEDIATE"));
         try {
             catalog::initialize(*s_.db, true);
-            storage::Statement& has = s_.db->prepare(QStringLiteral("SELECT count(*) FROM sysdatabases WHERE dbid = 1"));
+            storage::Statement& has =
+                s_.db->prepare(QStringLiteral("SELECT count(*) FROM sysdatabases WHERE dbid = 1"));
             bool present = false;
             {
                 ResetGuard guard{has};
                 present = has.step() && has.column(0).toLongLong() > 0;
             }
             if (!present) {
-                storage::Statement& add = s_.db->prepare(
-                    QStringLiteral("INSERT INTO sysdatabases(name, dbid, filename, crdate) VALUES ('master', 1, ?, ?)"));
+                storage::Statement& add = s_.db->prepare(QStringLiteral(
+                    "INSERT INTO sysdatabases(name, dbid, filename, crdate) VALUES ('master', 1, ?, ?)"));
                 ResetGuard guard{add};
                 add.bind(0, QDir::toNativeSeparators(s_.masterPath));
                 add.bind(1, values::dateTimeText(QDateTime::currentDateTime()));
@@ -133,7 +130,9 @@ void Executor::openServer() {
             }
             runSql(QStringLiteral("COMMIT"));
         } catch (...) {
-            try { runSql(QStringLiteral("ROLLBACK")); } catch (...) {}
+            try {
+                runSql(QStringLiteral("ROLLBACK"));
+            } catch (...) {}
             throw;
         }
         reloadCatalog();
@@ -144,8 +143,9 @@ void Executor::openServer() {
 }
 
 void Executor::useDatabase(const QString& name) {
-    storage::Statement& find = s_.db->prepare(
-        QStringLiteral("SELECT name, filename, dbid FROM %1.sysdatabases WHERE name = ? COLLATE kv_tr").arg(s_.masterSchema));
+    storage::Statement& find =
+        s_.db->prepare(QStringLiteral("SELECT name, filename, dbid FROM %1.sysdatabases WHERE name = ? COLLATE kv_tr")
+                           .arg(s_.masterSchema));
     QString actual, file;
     qlonglong dbid = 0;
     {

@@ -20,14 +20,16 @@ QVariant valueOf(sqlite3_value* v) {
     case SQLITE_FLOAT: return sqlite3_value_double(v);
     case SQLITE_TEXT:
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
     default: return QVariant();
     }
 }
 
 void setResult(sqlite3_context* ctx, const QVariant& v) {
-    if (!v.isValid() || v.isNull()) { sqlite3_result_null(ctx); return; }
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     switch (v.typeId()) {
     case QMetaType::LongLong: sqlite3_result_int64(ctx, v.toLongLong()); return;
     case QMetaType::Double: sqlite3_result_double(ctx, v.toDouble()); return;
@@ -58,13 +60,19 @@ int collate(void*, int na, const void* a, int nb, const void* b) {
 QString textArg(sqlite3_value* v) { return valueOf(v).toString(); }
 
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     sqlite3_result_int64(ctx, collation::rtrimSpaces(textArg(argv[0])).size());
 }
 
 template <QString (*F)(const QString&)>
 void fnText(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     setResult(ctx, F(textArg(argv[0])));
 }
 
@@ -126,7 +134,10 @@ void fnArith(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             case '+': overflow = __builtin_add_overflow(x, y, &r); break;
             case '-': overflow = __builtin_sub_overflow(x, y, &r); break;
             case '*': overflow = __builtin_mul_overflow(x, y, &r); break;
-            case '/': overflow = x == INT64_MIN && y == -1; r = overflow ? 0 : x / y; break;
+            case '/':
+                overflow = x == INT64_MIN && y == -1;
+                r = overflow ? 0 : x / y;
+                break;
             default: r = y == -1 ? 0 : x % y; break;
             }
             if (overflow || (isInt(x) && isInt(y) && !isInt(r)))
@@ -170,7 +181,6 @@ void check(sqlite3* db, int rc) {
 
 }  // namespace
 
-
 Statement::Statement(Database& owner, sqlite3_stmt* handle) : owner_(owner), handle_(handle) {}
 
 Statement::~Statement() { sqlite3_finalize(handle_); }
@@ -201,7 +211,8 @@ bool Statement::step() {
     const int rc = sqlite3_step(handle_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    SqlError error = failure(sqlite3_extended_errcode(owner_.handle()), QString::fromUtf8(sqlite3_errmsg(owner_.handle())));
+    SqlError error =
+        failure(sqlite3_extended_errcode(owner_.handle()), QString::fromUtf8(sqlite3_errmsg(owner_.handle())));
     sqlite3_reset(handle_);
     if (owner_.pendingError) {
         SqlError pending = std::move(*owner_.pendingError);
@@ -271,7 +282,7 @@ Database::Database(const QString& path, bool create) : path_(path) {
 }
 
 Database::~Database() {
-    cache_.clear();   // statements are finalized before the connection closes
+    cache_.clear();  // statements are finalized before the connection closes
 }
 
 Statement& Database::prepare(const QString& sql) { return *share(sql); }
@@ -281,8 +292,8 @@ std::shared_ptr<Statement> Database::share(const QString& sql) {
     if (it != cache_.constEnd()) return *it;
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    check(db_.get(), sqlite3_prepare_v3(db_.get(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                                        &stmt, nullptr));
+    check(db_.get(),
+          sqlite3_prepare_v3(db_.get(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr));
     auto owned = std::make_shared<Statement>(*this, stmt);
     cache_.insert(sql, owned);
     return owned;

@@ -66,7 +66,9 @@ public:
     sqlite3* handle() const { return db_.get(); }
 
 private:
-    struct Closer { void operator()(sqlite3* db) const; };
+    struct Closer {
+        void operator()(sqlite3* db) const;
+    };
     QString path_;
     std::unique_ptr<sqlite3, Closer> db_;
     QHash<QString, std::shared_ptr<Statement>> cache_;

@@ -32,7 +32,10 @@ private:
     void skipSpaceAndComments() {
         while (i_ < s_.size()) {
             const QChar c = s_.at(i_);
-            if (c.isSpace() || c.unicode() < 32) { ++i_; continue; }
+            if (c.isSpace() || c.unicode() < 32) {
+                ++i_;
+                continue;
+            }
             if (c == u'-' && at(i_ + 1) == u'-') {
                 while (i_ < s_.size() && s_.at(i_) != u'\n' && s_.at(i_) != u'\r') ++i_;
                 continue;
@@ -40,9 +43,14 @@ private:
             if (c == u'/' && at(i_ + 1) == u'*') {
                 int depth = 0;
                 while (i_ < s_.size()) {
-                    if (s_.at(i_) == u'/' && at(i_ + 1) == u'*') { ++depth; i_ += 2; }
-                    else if (s_.at(i_) == u'*' && at(i_ + 1) == u'/') { i_ += 2; if (--depth == 0) break; }
-                    else ++i_;
+                    if (s_.at(i_) == u'/' && at(i_ + 1) == u'*') {
+                        ++depth;
+                        i_ += 2;
+                    } else if (s_.at(i_) == u'*' && at(i_ + 1) == u'/') {
+                        i_ += 2;
+                        if (--depth == 0) break;
+                    } else
+                        ++i_;
                 }
                 // Comments nest; one left open swallows the rest of the batch, which the
                 // server refuses rather than running what came before it.
@@ -76,7 +84,10 @@ private:
             while (i_ < s_.size() && (s_.at(i_).isDigit() || s_.at(i_) == u'.')) ++i_;
             return Token{TokenKind::Number, s_.mid(start, i_ - start), start};
         }
-        if (c == u'?') { ++i_; return Token{TokenKind::Parameter, QStringLiteral("?"), start}; }
+        if (c == u'?') {
+            ++i_;
+            return Token{TokenKind::Parameter, QStringLiteral("?"), start};
+        }
         static const char* const twoChar[] = {"<>", "!=", "<=", ">=", "!<", "!>"};
         for (const char* op : twoChar) {
             if (c == QLatin1Char(op[0]) && at(i_ + 1) == QLatin1Char(op[1])) {
@@ -100,7 +111,11 @@ private:
             }
             const QChar c = s_.at(i_++);
             if (c == close) {
-                if (at(i_) == close) { text += c; ++i_; continue; }
+                if (at(i_) == close) {
+                    text += c;
+                    ++i_;
+                    continue;
+                }
                 return text;
             }
             text += c;

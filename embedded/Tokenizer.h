@@ -13,7 +13,7 @@ enum class TokenKind { Identifier, QuotedIdentifier, String, NString, Number, Pa
 
 struct Token {
     TokenKind kind = TokenKind::End;
-    QString text;   // identifier/string contents without quotes; the symbol itself
+    QString text;  // identifier/string contents without quotes; the symbol itself
     int position = 0;
 };
 

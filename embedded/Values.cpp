@@ -16,19 +16,21 @@ namespace {
 bool isString(const QVariant& v) { return v.typeId() == QMetaType::QString; }
 bool isInteger(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-        return true;
-    default:
-        return false;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong: return true;
+    default: return false;
     }
 }
 
 QString stringTypeName(bool national) { return national ? QStringLiteral("nvarchar") : QStringLiteral("varchar"); }
 
-[[noreturn]] void notAllowed(const QString& from, SqlType to) {
-    throw msg::error(257, {from, typeName(to)});
-}
+[[noreturn]] void notAllowed(const QString& from, SqlType to) { throw msg::error(257, {from, typeName(to)}); }
 
 QString sourceName(const QVariant& v, bool national) {
     if (isString(v)) return stringTypeName(national);
@@ -87,8 +89,7 @@ QVariant toDateTime(const QVariant& v, bool national) {
     if (v.typeId() == QMetaType::QDate) return dateTimeText(v.toDate().startOfDay());
     if (isString(v)) {
         const QDateTime dt = common::sqlDateTime(v.toString());
-        if (!dt.isValid())
-            throw msg::error(241);
+        if (!dt.isValid()) throw msg::error(241);
         return dateTimeText(dt);
     }
     notAllowed(sourceName(v, national), SqlType::DateTime);
@@ -103,9 +104,8 @@ QString asText(const QVariant& v) {
     return v.toString();
 }
 
-QVariant toCharacter(const QVariant& v, SqlType type, int size, bool national) {
+QVariant toCharacter(const QVariant& v, SqlType type, int size) {
     if (v.typeId() == QMetaType::QByteArray) notAllowed(QStringLiteral("varbinary"), type);
-    (void)national;
     QString s = asText(v);
     // varchar, char and text hold code page 1254 bytes: other characters arrive as '?'.
     if (type == SqlType::VarChar || type == SqlType::Char || type == SqlType::Text) s = common::roundTripCp1254(s);
@@ -137,9 +137,7 @@ QString typeName(SqlType type) {
     return QString();
 }
 
-QString dateTimeText(const QDateTime& value) {
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-}
+QString dateTimeText(const QDateTime& value) { return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
 
 QVariant toStorage(const QVariant& value, SqlType type, int size, bool national) {
     if (!value.isValid() || value.isNull()) return QVariant();
@@ -155,7 +153,7 @@ QVariant toStorage(const QVariant& value, SqlType type, int size, bool national)
     case SqlType::Char:
     case SqlType::NVarChar:
     case SqlType::NText:
-    case SqlType::Text: return toCharacter(value, type, size, national);
+    case SqlType::Text: return toCharacter(value, type, size);
     }
     return QVariant();
 }

@@ -243,8 +243,7 @@ QWidget* TForm1::tabloSayfasiKur() {
     // The selection stays visible when the log loses focus.
     QPalette pal = Memo1->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
     Memo1->setPalette(pal);
     dikey->addSpacing(2);
     dikey->addWidget(Memo1, 1);
@@ -257,9 +256,8 @@ QWidget* TForm1::tabloSayfasiKur() {
     Button4 = dugme(Memo1, "Button4", QStringLiteral("GTIP Tablosu Aktarımı"), QString());
     Memo2 = new QPlainTextEdit(Memo1);
     Memo2->setObjectName(QStringLiteral("Memo2"));
-    for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
-                       static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button6),
-                       static_cast<QWidget*>(Button4), static_cast<QWidget*>(Memo2)})
+    for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button3),
+                       static_cast<QWidget*>(Button6), static_cast<QWidget*>(Button4), static_cast<QWidget*>(Memo2)})
         w->hide();
 
     auto* alt = new QHBoxLayout;
@@ -294,8 +292,7 @@ QWidget* TForm1::eylemPaneliKur() {
     auto* vtDugmeleri = new QVBoxLayout;
     BitBtn1 = dugme(panel, "BitBtn1", QStringLiteral("KavanDB Kontrol"),
                     QStringLiteral("Kavan veritabanının daha önceden oluşturulup oluşturulmadığını kontrol et"));
-    BitBtn2 = dugme(panel, "BitBtn2", QStringLiteral("KavanDB Oluştur"),
-                    QStringLiteral("Kavan veritabanını oluştur"));
+    BitBtn2 = dugme(panel, "BitBtn2", QStringLiteral("KavanDB Oluştur"), QStringLiteral("Kavan veritabanını oluştur"));
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     for (QPushButton* b : {BitBtn1, BitBtn2}) {

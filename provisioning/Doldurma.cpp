@@ -23,7 +23,8 @@ QDateTime dosZamani(const QDateTime& zaman) {
 
 void VeritabaniniDoldur(Modul& modul) {
     Pencere& p = modul.pencere;
-    p.appendLog(QStringLiteral("UYARI: Tablo veri aktarım işlemleri uzun sürebilir.Lütfen İŞLEM TAMAM a kadar bekleyiniz..."));
+    p.appendLog(
+        QStringLiteral("UYARI: Tablo veri aktarım işlemleri uzun sürebilir.Lütfen İŞLEM TAMAM a kadar bekleyiniz..."));
     const Kancalar& k = modul.kancalar;
     // clang-format off
     const struct { QString ad; const Kancalar::Komut* kanca; } adimlar[] = {

@@ -27,8 +27,8 @@ void kolonuEkle(Modul& modul, const QString& tablo, const QString& kolon, const 
         modul.ImQuery.close();
         return;
     }
-    modul.ImCommand.setText(QStringLiteral("if not exists (select 1 from syscolumns where name = '") +
-                            kolon + QStringLiteral("' AND id = ") + *kimlik + u')');
+    modul.ImCommand.setText(QStringLiteral("if not exists (select 1 from syscolumns where name = '") + kolon +
+                            QStringLiteral("' AND id = ") + *kimlik + u')');
     modul.ImCommand.setText(modul.ImCommand.text() + QStringLiteral(" ALTER TABLE [dbo].[") + tablo +
                             QStringLiteral("] ADD ") + kolon + u' ' + ek);
     modul.ImCommand.execute();
@@ -52,20 +52,18 @@ bool TabloVar(Modul& modul, const QString& TabloAdi) {
     return var;
 }
 
-void KolonEkle(Modul& modul, const QString& tablo, const QString& kolon, const QString& tip,
-               const QString& bosluk) {
+void KolonEkle(Modul& modul, const QString& tablo, const QString& kolon, const QString& tip, const QString& bosluk) {
     kolonuEkle(modul, tablo, kolon, tip + u' ' + bosluk);
 }
 
-void KolonEkleVarsayilanli(Modul& modul, const QString& tablo, const QString& kolon,
-                           const QString& tip, const QString& bosluk, const QString& varsayilan) {
+void KolonEkleVarsayilanli(Modul& modul, const QString& tablo, const QString& kolon, const QString& tip,
+                           const QString& bosluk, const QString& varsayilan) {
     kolonuEkle(modul, tablo, kolon,
                tip + u' ' + bosluk + QStringLiteral(" DEFAULT ") + varsayilan + QStringLiteral(" WITH VALUES"));
 }
 
-void KolonDegistir(Modul& modul, const QString& tablo, const QString& kolon, quint16 eskiBoy,
-                   quint16 yeniBoy, const QString& bosluk, bool anahtariYenile,
-                   const QString& anahtarAdi) {
+void KolonDegistir(Modul& modul, const QString& tablo, const QString& kolon, quint16 eskiBoy, quint16 yeniBoy,
+                   const QString& bosluk, bool anahtariYenile, const QString& anahtarAdi) {
     const QString eski = QString::number(eskiBoy);
     const std::optional<QString> kimlik = tabloKimligi(modul, tablo);
     modul.ImQuery.close();
@@ -90,8 +88,8 @@ void KolonDegistir(Modul& modul, const QString& tablo, const QString& kolon, qui
     }
     if (const std::optional<QString> yeniKimlik = tabloKimligi(modul, tablo)) {
         modul.ImCommand.setText(QStringLiteral("if exists (select 1 from  syscolumns where  name = '") + kolon +
-                                QStringLiteral("' AND id = ") + *yeniKimlik +
-                                QStringLiteral(" and length = ") + eski + u')');
+                                QStringLiteral("' AND id = ") + *yeniKimlik + QStringLiteral(" and length = ") + eski +
+                                u')');
         modul.ImCommand.setText(modul.ImCommand.text() + QStringLiteral(" ALTER TABLE [dbo].[") + tablo +
                                 QStringLiteral("] ALTER COLUMN ") + kolon + QStringLiteral(" varchar(") +
                                 QString::number(yeniBoy) + QStringLiteral(") ") + bosluk);

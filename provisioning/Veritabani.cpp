@@ -17,7 +17,6 @@
 namespace provisioning {
 namespace {
 
-
 QString literal(QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; }
 
 // The server creates the files at exactly these paths, so they are spelt the way the
@@ -26,8 +25,7 @@ QString databaseFile(const Modul& modul, const QString& name, const QString& suf
     return QDir::toNativeSeparators(modul.klasor() + QStringLiteral("data/") + name + suffix);
 }
 
-QString fileSpec(const Modul& modul, const QString& name, const QString& suffix,
-                 const QString& extension, int size) {
+QString fileSpec(const Modul& modul, const QString& name, const QString& suffix, const QString& extension, int size) {
     return QStringLiteral("(NAME = %1, FILENAME = %2, SIZE = %3, MAXSIZE = UNLIMITED, FILEGROWTH = 5)")
         .arg(db::bracketed(name + suffix), literal(databaseFile(modul, name, suffix + extension)),
              QString::number(size));
@@ -36,8 +34,7 @@ QString fileSpec(const Modul& modul, const QString& name, const QString& suffix,
 // Sizes without a unit: the server reads megabytes.
 QString createDatabaseStatement(const Modul& modul, const QString& name) {
     return QStringLiteral("CREATE DATABASE ") + db::bracketed(name) + QStringLiteral(" ON PRIMARY ") +
-           fileSpec(modul, name, QStringLiteral("_Dat"), QStringLiteral(".mdf"), 25) +
-           QStringLiteral(" LOG ON ") +
+           fileSpec(modul, name, QStringLiteral("_Dat"), QStringLiteral(".mdf"), 25) + QStringLiteral(" LOG ON ") +
            fileSpec(modul, name, QStringLiteral("_Log"), QStringLiteral(".ldf"), 15);
 }
 
@@ -117,8 +114,9 @@ bool CreateTables(Modul& modul) {
 
     if (hataVar) {
         modul.pencere.appendLog(QStringLiteral("HATA VAR: Veritabanı oluşturulurken hatalar hatalar oluştu!"));
-        modul.sonuc.hata(QStringLiteral("Şema betiğinin (KavanDB.sql) bazı komut yığınları çalıştırılamadı; "
-                                        "ayrıntılar günlükte."));
+        modul.sonuc.hata(
+            QStringLiteral("Şema betiğinin (KavanDB.sql) bazı komut yığınları çalıştırılamadı; "
+                           "ayrıntılar günlükte."));
     } else
         modul.pencere.appendLog(modul.ActiveDatabaseName +
                                 QStringLiteral(" veritabanı tabloları başarılı bir şekilde oluşturuldu..."));

@@ -28,8 +28,7 @@ namespace reftables {
 
 namespace {
 
-db::ErrorRecord kayit(const QString& aciklama, const QString& sqlState = QStringLiteral("HY000"),
-                      int numara = 0) {
+db::ErrorRecord kayit(const QString& aciklama, const QString& sqlState = QStringLiteral("HY000"), int numara = 0) {
     db::ErrorRecord r;
     r.source = QStringLiteral("KavanDB aktarım");
     r.sqlState = sqlState;
@@ -92,11 +91,11 @@ struct Aktarim {
 
     // Set up by hizliYolHazirla(): the columns the fast path writes, in statement order.
     struct Yazilan {
-        int dilim;        // slot index, or -1 for the TRK column, -2 for IPTAL
+        int dilim;  // slot index, or -1 for the TRK column, -2 for IPTAL
         db::FieldInfo kolon;
     };
     QList<Yazilan> yazilanlar{};
-    int trkSira = -1;     // position in yazilanlar of the column the TRK key is made from
+    int trkSira = -1;  // position in yazilanlar of the column the TRK key is made from
     db::FieldInfo anahtarKolonu{};
     QString guncelleMetni{}, ekleMetni{};
 
@@ -142,8 +141,7 @@ struct Aktarim {
         if (!trkAlani.isEmpty()) {
             for (int i = 0; i < adlar.size(); ++i)
                 if (adlar[i].compare(trkAlani, Qt::CaseInsensitive) == 0) trkSira = i;
-            if (trkSira < 0 || !ekle(-1, trkAlani + QStringLiteral("TRK")))
-                return false;
+            if (trkSira < 0 || !ekle(-1, trkAlani + QStringLiteral("TRK"))) return false;
         }
         if (!ekKodlar && !ekle(-2, QStringLiteral("IPTAL"))) return false;
 
@@ -154,12 +152,12 @@ struct Aktarim {
             isaretler.append(QStringLiteral("?"));
         }
         if (adlar.isEmpty()) return false;
-        guncelleMetni = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                            .arg(db::bracketed(t->name), atamalar.join(QStringLiteral(", ")),
-                                 db::bracketed(anahtarKolonu.name));
-        ekleMetni = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(db::bracketed(t->name), isimler.join(QStringLiteral(", ")),
-                             isaretler.join(QStringLiteral(", ")));
+        guncelleMetni =
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                .arg(db::bracketed(t->name), atamalar.join(QStringLiteral(", ")), db::bracketed(anahtarKolonu.name));
+        ekleMetni =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(db::bracketed(t->name), isimler.join(QStringLiteral(", ")), isaretler.join(QStringLiteral(", ")));
         return true;
     }
 
@@ -175,8 +173,7 @@ struct Aktarim {
             } else if (y.dilim > 0) {
                 degerler.append(metinDegeri(alanlar[y.dilim], satir, y.kolon));
             } else if (y.dilim == -1) {
-                degerler.append(db::toColumnValue(
-                    y.kolon, TurkceSiraAnahtari(db::textOf(degerler[trkSira]))));
+                degerler.append(db::toColumnValue(y.kolon, TurkceSiraAnahtari(db::textOf(degerler[trkSira]))));
             } else {
                 degerler.append(false);
             }
@@ -244,8 +241,8 @@ struct Aktarim {
         const bool hizli = hizliYolHazirla(tablo);
         db::Query& q = modul.IBQuery2;
         q.close();
-        q.setSql(QStringLiteral("SELECT * FROM ") + tablo + QStringLiteral(" WHERE ") +
-                 alanlar[0].FieldName + QStringLiteral(" = :KEY"));
+        q.setSql(QStringLiteral("SELECT * FROM ") + tablo + QStringLiteral(" WHERE ") + alanlar[0].FieldName +
+                 QStringLiteral(" = :KEY"));
 
         constexpr int kBlok = 256;
         common::SatirAkisi akis(yol);
@@ -288,8 +285,8 @@ struct Aktarim {
 
 }  // namespace
 
-void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
-                const AlanDilimleri& alanlar, const QString& TrklanacakAlanAdi, bool Buyut) {
+void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName, const AlanDilimleri& alanlar,
+                const QString& TrklanacakAlanAdi, bool Buyut) {
     // A file that is there is read and checked line by line before any database work, so a
     // file scrambled with another key (or not at all) leaves the table as it was. A missing
     // file still fails after the schema step, as it always did.
@@ -332,13 +329,11 @@ void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
                                  .arg(QLocale().toString(double(sure.elapsed()) / 1000.0, 'f', 2)));
 }
 
-void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
-                bool Alan1, const QString& FieldName1, int Bas1, int Boy1,
-                bool Alan2, const QString& FieldName2, int Bas2, int Boy2,
-                bool Alan3, const QString& FieldName3, int Bas3, int Boy3,
-                bool Alan4, const QString& FieldName4, int Bas4, int Boy4,
-                bool Alan5, const QString& FieldName5, int Bas5, int Boy5,
-                const QString& TrklanacakAlanAdi, bool Buyut) {
+void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName, bool Alan1, const QString& FieldName1,
+                int Bas1, int Boy1, bool Alan2, const QString& FieldName2, int Bas2, int Boy2, bool Alan3,
+                const QString& FieldName3, int Bas3, int Boy3, bool Alan4, const QString& FieldName4, int Bas4,
+                int Boy4, bool Alan5, const QString& FieldName5, int Bas5, int Boy5, const QString& TrklanacakAlanAdi,
+                bool Buyut) {
     const AlanDilimleri alanlar{{{Alan1, FieldName1, Bas1, Boy1},
                                  {Alan2, FieldName2, Bas2, Boy2},
                                  {Alan3, FieldName3, Bas3, Boy3},

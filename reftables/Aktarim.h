@@ -27,16 +27,14 @@ using AlanDilimleri = std::array<AlanDilimi, 5>;
 // any failure rolls it back, leaving the table as it was, and the error (db::DbError,
 // common::FileError) reaches the caller. TrklanacakAlanAdi names a column whose Turkish
 // ordering key goes into that name + "TRK"; Buyut stores slots 2 to 5 in Turkish upper case.
-void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
-                const AlanDilimleri& alanlar, const QString& TrklanacakAlanAdi, bool Buyut);
+void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName, const AlanDilimleri& alanlar,
+                const QString& TrklanacakAlanAdi, bool Buyut);
 
 // The same with the slots written out one by one.
-void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
-                bool Alan1, const QString& FieldName1, int Bas1, int Boy1,
-                bool Alan2, const QString& FieldName2, int Bas2, int Boy2,
-                bool Alan3, const QString& FieldName3, int Bas3, int Boy3,
-                bool Alan4, const QString& FieldName4, int Bas4, int Boy4,
-                bool Alan5, const QString& FieldName5, int Bas5, int Boy5,
-                const QString& TrklanacakAlanAdi, bool Buyut);
+void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName, bool Alan1, const QString& FieldName1,
+                int Bas1, int Boy1, bool Alan2, const QString& FieldName2, int Bas2, int Boy2, bool Alan3,
+                const QString& FieldName3, int Bas3, int Boy3, bool Alan4, const QString& FieldName4, int Bas4,
+                int Boy4, bool Alan5, const QString& FieldName5, int Bas5, int Boy5, const QString& TrklanacakAlanAdi,
+                bool Buyut);
 
 }  // namespace reftables

@@ -19,9 +19,7 @@ namespace {
 
 constexpr int kKodBoyu = 12;
 
-QString alan(const QString& ad) {
-    return TurkceBuyukHarf(ad.left(kBankaAlanBoyu).leftJustified(kBankaAlanBoyu, u' '));
-}
+QString alan(const QString& ad) { return TurkceBuyukHarf(ad.left(kBankaAlanBoyu).leftJustified(kBankaAlanBoyu, u' ')); }
 
 }  // namespace
 

@@ -149,8 +149,7 @@ QList<KatalogGirisi> TabloKatalogu::dizi(KatalogKomutu komut) {
         if (const int p = yer(s, komut)) yerler.append({p, girisOlarak(s, komut)});
         if (komut == Yigin && s.yigin2) yerler.append({s.yigin2, girisOlarak(s, komut)});
     }
-    std::stable_sort(yerler.begin(), yerler.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(yerler.begin(), yerler.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<KatalogGirisi> out;
     for (auto& [p, g] : yerler) out.append(std::move(g));
     return out;

@@ -14,9 +14,9 @@
 namespace reftables {
 
 enum class GirisTuru {
-    Aktarim,   // an import with the entry's arguments
-    Kosullu,   // imported only when its table and its data file are both there
-    Tarife,    // the tariff update instead of an import
+    Aktarim,  // an import with the entry's arguments
+    Kosullu,  // imported only when its table and its data file are both there
+    Tarife,   // the tariff update instead of an import
 };
 
 // The commands that walk the catalogue.
@@ -33,7 +33,7 @@ struct DilimTanimi {
 // One row of the catalogue. A place of 0 means the command does not import the table;
 // yigin2 is a second place in the bulk sequence (only GENELSEKRETERLIKLER has one).
 struct KatalogSatiri {
-    int sira;                 // list position, -1 for the entry without a caption
+    int sira;  // list position, -1 for the entry without a caption
     const char16_t* baslik;
     GirisTuru tur;
     const char16_t* tablo;
@@ -50,13 +50,13 @@ struct KatalogSatiri {
 struct KatalogSapmasi {
     const char16_t* tablo;
     KatalogKomutu komut;
-    const char16_t* dosya;        // nullptr: the row's file
-    DilimTanimi dilimler[5];      // slot 1 without a column: the row's slots
+    const char16_t* dosya;    // nullptr: the row's file
+    DilimTanimi dilimler[5];  // slot 1 without a column: the row's slots
 };
 
 // A column change run immediately before every import of a table (KolonDegistir arguments).
 struct OnAdim {
-    const char16_t* onceTablo;    // the table whose import it precedes
+    const char16_t* onceTablo;  // the table whose import it precedes
     const char16_t* tablo;
     const char16_t* kolon;
     quint16 eskiBoy;

@@ -16,7 +16,8 @@ namespace {
 template <class Dizi>
 QStringList girisAdlari(const Dizi& dizi) {
     QStringList adlar;
-    for (const KatalogGirisi& giris : dizi) adlar.append(giris.TableName + QStringLiteral(" (") + giris.DosyaAdi + u')');
+    for (const KatalogGirisi& giris : dizi)
+        adlar.append(giris.TableName + QStringLiteral(" (") + giris.DosyaAdi + u')');
     return adlar;
 }
 
@@ -24,15 +25,14 @@ QStringList girisAdlari(const Dizi& dizi) {
 
 void GirisiCalistir(Modul& modul, const KatalogGirisi& giris) {
     for (const OnAdim& a : TabloKatalogu::onAdimlar(giris.TableName))
-        provisioning::KolonDegistir(modul, QString::fromUtf16(a.tablo), QString::fromUtf16(a.kolon),
-                                    a.eskiBoy, a.yeniBoy, QString::fromUtf16(a.bosluk),
-                                    a.anahtariYenile, QString::fromUtf16(a.anahtarAdi));
+        provisioning::KolonDegistir(modul, QString::fromUtf16(a.tablo), QString::fromUtf16(a.kolon), a.eskiBoy,
+                                    a.yeniBoy, QString::fromUtf16(a.bosluk), a.anahtariYenile,
+                                    QString::fromUtf16(a.anahtarAdi));
     DosyaAktar(modul, giris.DosyaAdi, giris.TableName, giris.alanlar, QString(), giris.Buyut);
 }
 
 bool VarlikTesti(Modul& modul, const KatalogGirisi& giris) {
-    return provisioning::TabloVar(modul, giris.TableName) &&
-           QFileInfo::exists(modul.tablolarDosyasi(giris.DosyaAdi));
+    return provisioning::TabloVar(modul, giris.TableName) && QFileInfo::exists(modul.tablolarDosyasi(giris.DosyaAdi));
 }
 
 void TekTabloGuncelle(Modul& modul, const QString& caption, int position) {
@@ -40,8 +40,8 @@ void TekTabloGuncelle(Modul& modul, const QString& caption, int position) {
     Pencere& p = modul.pencere;
     p.clearLog();
     if (!provisioning::DbExists(modul, modul.ActiveDatabaseName)) {
-        const QString neden = modul.ActiveDatabaseName +
-                              QStringLiteral(" veritabanı oluşturulmamış! Tablo güncelleme yapılamaz...");
+        const QString neden =
+            modul.ActiveDatabaseName + QStringLiteral(" veritabanı oluşturulmamış! Tablo güncelleme yapılamaz...");
         p.appendLog(neden);
         modul.sonuc.hata(neden);
         return;
@@ -53,15 +53,14 @@ void TekTabloGuncelle(Modul& modul, const QString& caption, int position) {
 
     if (const auto giris = TabloKatalogu::giris(position)) {
         switch (giris->tur) {
-        case GirisTuru::Aktarim:
-            GirisiCalistir(modul, *giris);
-            break;
+        case GirisTuru::Aktarim: GirisiCalistir(modul, *giris); break;
         case GirisTuru::Kosullu:
             if (VarlikTesti(modul, *giris))
                 GirisiCalistir(modul, *giris);
             else {
-                const QString neden = QStringLiteral("(") + giris->TableName +
-                                      QStringLiteral(") Bu tabloyu yükleyemezsiniz! Sadece Dorvel kullanıcıları içindir.");
+                const QString neden =
+                    QStringLiteral("(") + giris->TableName +
+                    QStringLiteral(") Bu tabloyu yükleyemezsiniz! Sadece Dorvel kullanıcıları içindir.");
                 p.appendLog(QStringLiteral("HATA: ") + neden);
                 modul.sonuc.hata(neden);
             }
@@ -88,8 +87,7 @@ public:
         baglanti_.setConnectionString(modul.KavanDB.connectionString());
         try {
             baglanti_.open();
-        } catch (const db::DbError&) {
-        }
+        } catch (const db::DbError&) {}
     }
 
 private:

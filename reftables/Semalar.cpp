@@ -89,25 +89,18 @@ void calistir(Modul& modul, const QString& metin) {
 
 void uygula(Modul& modul, const SemaEylemi& e) {
     switch (e.tur) {
-    case Olustur:
-        calistir(modul, olusturmaKorumasi(q(e.tablo)) + q(e.metin));
-        break;
-    case Komut:
-        calistir(modul, q(e.metin));
-        break;
+    case Olustur: calistir(modul, olusturmaKorumasi(q(e.tablo)) + q(e.metin)); break;
+    case Komut: calistir(modul, q(e.metin)); break;
     case AnahtarBirak:
         if (anahtarVar(modul, q(e.ek))) calistir(modul, q(e.metin));
         break;
     case Degistir:
-        provisioning::KolonDegistir(modul, q(e.tablo), q(e.metin), e.eskiBoy, e.yeniBoy,
-                                    q(e.bosluk), e.anahtariYenile, q(e.ek));
+        provisioning::KolonDegistir(modul, q(e.tablo), q(e.metin), e.eskiBoy, e.yeniBoy, q(e.bosluk), e.anahtariYenile,
+                                    q(e.ek));
         break;
-    case Ekle:
-        provisioning::KolonEkle(modul, q(e.tablo), q(e.metin), q(e.tip), q(e.bosluk));
-        break;
+    case Ekle: provisioning::KolonEkle(modul, q(e.tablo), q(e.metin), q(e.tip), q(e.bosluk)); break;
     case EkleVarsayilanli:
-        provisioning::KolonEkleVarsayilanli(modul, q(e.tablo), q(e.metin), q(e.tip),
-                                            q(e.bosluk), q(e.ek));
+        provisioning::KolonEkleVarsayilanli(modul, q(e.tablo), q(e.metin), q(e.tip), q(e.bosluk), q(e.ek));
         break;
     }
 }

@@ -24,8 +24,8 @@ enum class SemaEylemTuru {
 // Degistir: tablo, metin (column), eskiBoy, yeniBoy, bosluk, anahtariYenile, ek (key name).
 // Ekle / EkleVarsayilanli: tablo, metin (column), tip, bosluk, ek (default value).
 struct SemaEylemi {
-    int giris;                  // number of the entry the action belongs to (1..36)
-    const char16_t* dosya;      // data file name as compared: ASCII letters upper-cased
+    int giris;              // number of the entry the action belongs to (1..36)
+    const char16_t* dosya;  // data file name as compared: ASCII letters upper-cased
     SemaEylemTuru tur;
     const char16_t* tablo;
     const char16_t* metin;

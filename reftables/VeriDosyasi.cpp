@@ -39,8 +39,7 @@ QString VeriSatiriniCoz(const QString& satir, const QString& key, const QString&
 QStringList VeriSatirlariniCoz(const QStringList& satirlar, const QString& key, const QString& dosyaAdi) {
     QStringList duz;
     duz.reserve(satirlar.size());
-    for (qsizetype i = 0; i < satirlar.size(); ++i)
-        duz.append(VeriSatiriniCoz(satirlar[i], key, dosyaAdi, int(i + 1)));
+    for (qsizetype i = 0; i < satirlar.size(); ++i) duz.append(VeriSatiriniCoz(satirlar[i], key, dosyaAdi, int(i + 1)));
     return duz;
 }
 

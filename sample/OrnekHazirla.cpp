@@ -53,9 +53,8 @@ int main(int argc, char** argv) {
             common::writeLines(hedef + u'/' + ad, sifreli);
             kopyala(acik.filePath(ad), acikHedef + u'/' + ad);
         }
-        for (const QString& ad : kaynak.entryList({QStringLiteral("*.sql"), QStringLiteral("*.txt"),
-                                                   QStringLiteral("*.rtf")},
-                                                  QDir::Files))
+        for (const QString& ad :
+             kaynak.entryList({QStringLiteral("*.sql"), QStringLiteral("*.txt"), QStringLiteral("*.rtf")}, QDir::Files))
             kopyala(kaynak.filePath(ad), hedef + u'/' + ad);
         const QString exe = kaynak.filePath(QStringLiteral("../Kavan.Exe"));
         if (QFile::exists(exe)) kopyala(exe, arac.filePath(QStringLiteral("Kavan.Exe")));

@@ -88,16 +88,19 @@ void tarifeDosyasi(const QString& yol, const QString& anahtar) {
                                         .arg(alt * 10 + 10, 2, 10, QLatin1Char('0'))
                                         .arg(alt % 2 ? 90 : 10, 2, 10, QLatin1Char('0'));
                 const QString bilgi = QStringLiteral("%1 - %2. pozisyon, %3. alt açılım; ölçü birimi %4")
-                                          .arg(fasilAdi).arg(pozisyon).arg(alt + 1).arg(QString::fromUtf16(f.birim));
+                                          .arg(fasilAdi)
+                                          .arg(pozisyon)
+                                          .arg(alt + 1)
+                                          .arg(QString::fromUtf16(f.birim));
                 QHash<QString, QVariant> alanlar{
                     {QStringLiteral("GTIP"), kod},
                     {QStringLiteral("BILGI"), cipher::MetinSifrele(bilgi, anahtar, true)},
                     {QStringLiteral("OLCUBIRIMI"), QString::fromUtf16(f.birim)},
                 };
-                for (const char* alan : {"GV_EFTA", "GV_AB", "GV_ROM", "GV_BUL", "GV_ISR", "GV_MAK", "GV_TUN",
-                                         "GV_FAS", "GV_GUR", "GV_SIN", "GV_GKORE", "GV_MLZ", "GV_IRAN", "GV_D8",
-                                         "GV_KOS", "TF_AB", "TF_EFTA", "TF_SIN", "TF_MLZ", "TKF_AB", "TKF_EFTA",
-                                         "TKF_GKORE"})
+                for (const char* alan :
+                     {"GV_EFTA", "GV_AB",  "GV_ROM",   "GV_BUL", "GV_ISR",   "GV_MAK",   "GV_TUN", "GV_FAS",
+                      "GV_GUR",  "GV_SIN", "GV_GKORE", "GV_MLZ", "GV_IRAN",  "GV_D8",    "GV_KOS", "TF_AB",
+                      "TF_EFTA", "TF_SIN", "TF_MLZ",   "TKF_AB", "TKF_EFTA", "TKF_GKORE"})
                     if (z.sayi(5)) alanlar.insert(QLatin1String(alan), oran(z));
                 if (z.sayi(4) == 0) {
                     alanlar.insert(QStringLiteral("LISTE5"), QStringLiteral("X"));
@@ -113,7 +116,8 @@ void tarifeDosyasi(const QString& yol, const QString& anahtar) {
                 }
                 d.kod(alanlar);
                 for (quint32 i = 0, n = z.sayi(3) == 0 ? z.sayi(3) + 1 : 0; i < n; ++i)
-                    d.izin(kod, qlonglong(z.sayi(85) + 1), z.sayi(5) == 0 ? QVariant() : QVariant(qlonglong(z.sayi(30))));
+                    d.izin(kod, qlonglong(z.sayi(85) + 1),
+                           z.sayi(5) == 0 ? QVariant() : QVariant(qlonglong(z.sayi(30))));
             }
         }
     }
@@ -146,12 +150,17 @@ QByteArray pdf(const QString& baslik) {
 }
 
 QStringList html(const QString& baslik, int ilkFasil) {
-    QStringList s{QStringLiteral("<html>"), QStringLiteral("<head><meta charset=\"windows-1254\"><title>%1</title></head>").arg(baslik),
-                  QStringLiteral("<body>"), QStringLiteral("<h1>%1</h1>").arg(baslik), QStringLiteral("<table border=\"1\">"),
+    QStringList s{QStringLiteral("<html>"),
+                  QStringLiteral("<head><meta charset=\"windows-1254\"><title>%1</title></head>").arg(baslik),
+                  QStringLiteral("<body>"),
+                  QStringLiteral("<h1>%1</h1>").arg(baslik),
+                  QStringLiteral("<table border=\"1\">"),
                   QStringLiteral("<tr><th>G.T.İ.P.</th><th>Eşyanın Tanımı</th></tr>")};
     for (int i = 0; i < 5; ++i) {
         const Fasil& f = kFasillar[(ilkFasil + i) % std::size(kFasillar)];
-        s.append(QStringLiteral("<tr><td>%1.01</td><td>%2</td></tr>").arg(f.no, 2, 10, QLatin1Char('0')).arg(QString::fromUtf16(f.ad)));
+        s.append(QStringLiteral("<tr><td>%1.01</td><td>%2</td></tr>")
+                     .arg(f.no, 2, 10, QLatin1Char('0'))
+                     .arg(QString::fromUtf16(f.ad)));
     }
     s << QStringLiteral("</table>") << QStringLiteral("</body>") << QStringLiteral("</html>");
     return s;
@@ -177,11 +186,13 @@ int main(int argc, char** argv) {
 
         QStringList fasillar;
         for (const Fasil& f : kFasillar)
-            fasillar.append(cipher::MetinSifrele(QStringLiteral("Fasıl %1 - %2").arg(f.no, 2, 10, QLatin1Char('0')).arg(QString::fromUtf16(f.ad)),
-                                                 anahtarlar.mevzuat, true));
+            fasillar.append(cipher::MetinSifrele(
+                QStringLiteral("Fasıl %1 - %2").arg(f.no, 2, 10, QLatin1Char('0')).arg(QString::fromUtf16(f.ad)),
+                anahtarlar.mevzuat, true));
         common::writeLines(hedef.filePath(QStringLiteral("2026_Fasillar_Final.txt")), fasillar);
 
-        for (const char* ad : {"2026_ITH_Tebligler", "2026_UGD_Tebligler", "2026_IGU_Tebligler", "2026_Diger_Tebligler_Kararlar"})
+        for (const char* ad :
+             {"2026_ITH_Tebligler", "2026_UGD_Tebligler", "2026_IGU_Tebligler", "2026_Diger_Tebligler_Kararlar"})
             yaz(hedef.filePath(QLatin1String(ad) + QStringLiteral(".pdf")), pdf(QLatin1String(ad)));
 
         // clang-format off

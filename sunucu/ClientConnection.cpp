@@ -55,7 +55,8 @@ void ClientConnection::run() {
             case kAttention: sendAttentionAck(); break;
             case kTransactionManager: serveTransactionRequest(m.payload); break;
             default:
-                throw ProtocolError(QStringLiteral("desteklenmeyen paket türü 0x%1").arg(m.type, 2, 16, QChar(u'0')).toStdString());
+                throw ProtocolError(
+                    QStringLiteral("desteklenmeyen paket türü 0x%1").arg(m.type, 2, 16, QChar(u'0')).toStdString());
             }
         }
         log(QStringLiteral("bağlantı kapandı"));
@@ -109,7 +110,8 @@ bool ClientConnection::readMessage(Message& message) {
         const uint8_t status = uint8_t(header[1]);
         const int length = uint8_t(header[2]) << 8 | uint8_t(header[3]);
         if (length < kHeaderSize) throw ProtocolError("paket uzunluğu başlıktan kısa");
-        if (first) message.type = type;
+        if (first)
+            message.type = type;
         else if (type != message.type && type != kAttention)
             throw ProtocolError("iletinin paketleri farklı türde");
         // Before login only PRELOGIN and LOGIN7 (at most 128 KiB) can come.
@@ -128,7 +130,7 @@ bool ClientConnection::readMessage(Message& message) {
         readExactly(message.payload.data() + start, length - kHeaderSize, false);
         first = false;
         if (status & kStatusEndOfMessage) {
-            if (status & 0x02) {   // "ignore this message"
+            if (status & 0x02) {  // "ignore this message"
                 message = Message();
                 first = true;
                 continue;
@@ -210,7 +212,8 @@ bool ClientConnection::handshake() {
         log(QStringLiteral("giriş reddedildi: '%1' (%2)").arg(login.userName, reason));
         return false;
     };
-    const auto loginFailed = serverMessage(18456, 14, 1, QStringLiteral("Login failed for user '%1'.").arg(login.userName));
+    const auto loginFailed =
+        serverMessage(18456, 14, 1, QStringLiteral("Login failed for user '%1'.").arg(login.userName));
     if (login.tdsVersion < kTds72)
         return refuse({serverMessage(4002, 16, 1, QStringLiteral("Bu sunucu TDS 7.2 ve üstüyle konuşur."))},
                       QStringLiteral("eski TDS sürümü"));
@@ -291,8 +294,7 @@ bool ClientConnection::execute(const QString& text, const QList<QVariant>& value
                          uint64_t(std::max<qlonglong>(0, probe.first().rows.first().value(0).toLongLong())));
                 counted = true;
             }
-        } catch (const embedded::EngineError&) {
-        }
+        } catch (const embedded::EngineError&) {}
     }
     stateChanges();
     if (!counted) out.done(doneToken, kDoneMore | transactionFlag(), 0, 0);
@@ -371,8 +373,9 @@ void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last
     };
     auto handleParameterMissing = [&](int needed) {
         if (params.size() >= needed) return false;
-        fail(serverMessage(201, 16, 4,
-                           QStringLiteral("Procedure or function '%1' expects parameter which was not supplied.").arg(proc)));
+        fail(serverMessage(
+            201, 16, 4,
+            QStringLiteral("Procedure or function '%1' expects parameter which was not supplied.").arg(proc)));
         return true;
     };
 
@@ -393,7 +396,8 @@ void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last
         if (!handleParameterMissing(1)) {
             const int wanted = params.at(0).value.toInt();
             if (!prepared_.contains(wanted)) {
-                fail(serverMessage(8179, 16, 4, QStringLiteral("Could not find prepared statement with handle %1.").arg(wanted)));
+                fail(serverMessage(8179, 16, 4,
+                                   QStringLiteral("Could not find prepared statement with handle %1.").arg(wanted)));
             } else {
                 const Prepared p = prepared_.value(wanted);
                 run(p.statement, p.names, 1);
@@ -407,7 +411,8 @@ void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last
 
     out.returnStatus(ok ? 0 : -6);
     if (handleOrdinal >= 0) out.returnValueInt(uint16_t(handleOrdinal), params.at(handleOrdinal).name, handle);
-    out.done(kTokenDoneProc, uint16_t((last ? 0 : kDoneMore) | (ok ? 0 : kDoneError) | transactionFlag()), kCmdExecute, 0);
+    out.done(kTokenDoneProc, uint16_t((last ? 0 : kDoneMore) | (ok ? 0 : kDoneError) | transactionFlag()), kCmdExecute,
+             0);
 }
 
 void ClientConnection::serveTransactionRequest(const QByteArray& payload) {
@@ -416,29 +421,33 @@ void ClientConnection::serveTransactionRequest(const QByteArray& payload) {
     const uint16_t request = in.u16();
     Writer out;
     auto begin = [&] {
-        if (!in.atEnd()) in.u8();   // isolation level: the engine has one
+        if (!in.atEnd()) in.u8();  // isolation level: the engine has one
         if (!in.atEnd()) in.bVarchar();
         session_->beginTransaction();
         out.envChangeTransaction(8, ++transactionDescriptor_);
     };
     try {
         switch (request) {
-        case 5:   // begin
+        case 5:  // begin
             begin();
             break;
-        case 7:   // commit
-        case 8: { // rollback
+        case 7:    // commit
+        case 8: {  // rollback
             if (!in.atEnd()) in.bVarchar();
             const uint8_t flags = in.atEnd() ? 0 : in.u8();
-            if (request == 7) session_->commit();
-            else session_->rollback();
+            if (request == 7)
+                session_->commit();
+            else
+                session_->rollback();
             out.envChangeTransaction(request == 7 ? 9 : 10, transactionDescriptor_);
             // ODBC with autocommit off asks for the next transaction in the same request.
             if (flags & 0x01) begin();
             break;
         }
         default:
-            out.message(serverMessage(50000, 16, 1, QStringLiteral("Desteklenmeyen işlem yöneticisi isteği (%1).").arg(request)), 1);
+            out.message(serverMessage(50000, 16, 1,
+                                      QStringLiteral("Desteklenmeyen işlem yöneticisi isteği (%1).").arg(request)),
+                        1);
             out.done(kTokenDone, kDoneError, 0, 0);
             send(out);
             return;

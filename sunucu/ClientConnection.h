@@ -14,10 +14,10 @@
 namespace sunucu {
 
 struct ServerSettings {
-    QString serverFolder;          // the engine's server folder (master.db)
+    QString serverFolder;  // the engine's server folder (master.db)
     const Logins* logins = nullptr;
     int maxMessageBytes = 64 * 1024 * 1024;
-    int partialMessageTimeoutMs = 10000;   // a client silent this long inside a message is dropped
+    int partialMessageTimeoutMs = 10000;  // a client silent this long inside a message is dropped
     std::function<void(const QString&)> log;
 };
 

@@ -54,8 +54,9 @@ Options parse(const QStringList& arguments) {
         }
     }
     if (!folderGiven || o.folder.isEmpty())
-        throw UsageError(QStringLiteral("--klasor verilmedi (kullanım: kavandb-sunucu --klasor KLASÖR "
-                                        "[--adres 127.0.0.1] [--port 1433] | giris-ekle GİRİŞ | giris-sil GİRİŞ)"));
+        throw UsageError(
+            QStringLiteral("--klasor verilmedi (kullanım: kavandb-sunucu --klasor KLASÖR "
+                           "[--adres 127.0.0.1] [--port 1433] | giris-ekle GİRİŞ | giris-sil GİRİŞ)"));
     if (!QFileInfo(o.folder).isDir()) throw UsageError(QStringLiteral("klasör yok: %1").arg(o.folder));
     if (!o.command.isEmpty() && o.command != u"giris-ekle" && o.command != u"giris-sil")
         throw UsageError(QStringLiteral("bilinmeyen komut: %1").arg(o.command));
@@ -88,8 +89,10 @@ int serve(const Options& o, QTextStream& out, QTextStream& err) {
     const QString folder = QDir(o.folder).absolutePath();
     const Logins logins(QDir(folder).filePath(QStringLiteral("sunucu.ini")));
     if (logins.names().isEmpty())
-        throw UsageError(QStringLiteral("sunucu.ini içinde giriş yok; önce 'kavandb-sunucu --klasor %1 giris-ekle GİRİŞ' "
-                                        "ile bir giriş ekleyin").arg(o.folder));
+        throw UsageError(
+            QStringLiteral("sunucu.ini içinde giriş yok; önce 'kavandb-sunucu --klasor %1 giris-ekle GİRİŞ' "
+                           "ile bir giriş ekleyin")
+                .arg(o.folder));
     static QMutex logMutex;
     ServerSettings settings;
     settings.serverFolder = QDir(folder).filePath(QStringLiteral("data"));
@@ -102,7 +105,8 @@ int serve(const Options& o, QTextStream& out, QTextStream& err) {
     server.listen(o.address, o.port);
     server.stopOnSignals();
     out << QStringLiteral("kavandb-sunucu dinliyor: %1:%2 (klasör %3)").arg(o.address).arg(server.port()).arg(folder)
-        << "\n" << Qt::flush;
+        << "\n"
+        << Qt::flush;
     server.run();
     out << "kavandb-sunucu durdu\n" << Qt::flush;
     return 0;

@@ -39,7 +39,10 @@ Logins::Logins(const QString& path) : path_(path), cacheKey_(32, '\0') {
 QString Logins::fileStamp() const {
     const QFileInfo info(path_);
     if (!info.exists()) return QString();
-    return QStringLiteral("%1/%2/%3").arg(info.lastModified().toMSecsSinceEpoch()).arg(info.size()).arg(info.birthTime().toMSecsSinceEpoch());
+    return QStringLiteral("%1/%2/%3")
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(info.size())
+        .arg(info.birthTime().toMSecsSinceEpoch());
 }
 
 void Logins::load() {
@@ -92,8 +95,10 @@ void Logins::add(const QString& login, const QString& password) {
                                .arg(kIterations)
                                .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex()));
     const int at = find(login);
-    if (at >= 0) entries_[at] = {login, record};
-    else entries_.append({login, record});
+    if (at >= 0)
+        entries_[at] = {login, record};
+    else
+        entries_.append({login, record});
     write();
 }
 

@@ -41,7 +41,7 @@ public:
 private:
     struct Entry {
         QString login;
-        QString record;   // "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>"
+        QString record;  // "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>"
     };
     int find(const QString& login) const;
     void load();
@@ -50,9 +50,9 @@ private:
 
     QString path_;
     QList<Entry> entries_;
-    QString loadedStamp_;   // modification time, size and creation time of the file read
+    QString loadedStamp_;  // modification time, size and creation time of the file read
     QByteArray cacheKey_;
-    mutable QMutex cacheMutex_;   // guards entries_ too: verify() reloads a changed file
+    mutable QMutex cacheMutex_;  // guards entries_ too: verify() reloads a changed file
     mutable QSet<QByteArray> verified_;
 };
 

@@ -17,7 +17,10 @@ void scanWords(const QString& s, F&& word) {
             ++i;
             while (i < n) {
                 if (s.at(i) == close) {
-                    if (i + 1 < n && s.at(i + 1) == close) { i += 2; continue; }
+                    if (i + 1 < n && s.at(i + 1) == close) {
+                        i += 2;
+                        continue;
+                    }
                     ++i;
                     break;
                 }
@@ -33,7 +36,11 @@ void scanWords(const QString& s, F&& word) {
             // Block comments nest in T-SQL.
             int depth = 0;
             while (i < n) {
-                if (s.at(i) == u'/' && i + 1 < n && s.at(i + 1) == u'*') { ++depth; i += 2; continue; }
+                if (s.at(i) == u'/' && i + 1 < n && s.at(i + 1) == u'*') {
+                    ++depth;
+                    i += 2;
+                    continue;
+                }
                 if (s.at(i) == u'*' && i + 1 < n && s.at(i + 1) == u'/') {
                     i += 2;
                     if (--depth == 0) break;
@@ -62,9 +69,12 @@ QStringList declaredNames(const QString& declarations) {
     bool expectName = true;
     for (int i = 0; i < declarations.size(); ++i) {
         const QChar c = declarations.at(i);
-        if (c == u'(') ++depth;
-        else if (c == u')') --depth;
-        else if (c == u',' && depth == 0) expectName = true;
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if (c == u',' && depth == 0)
+            expectName = true;
         else if (c == u'@' && expectName) {
             int end = i + 1;
             while (end < declarations.size() && isNameChar(declarations.at(end))) ++end;

@@ -16,8 +16,8 @@ namespace sunucu {
 QStringList declaredNames(const QString& declarations);
 
 struct BoundStatement {
-    QString text;               // the statement with "?" in place of each parameter reference
-    QList<QVariant> values;     // one value per "?"
+    QString text;            // the statement with "?" in place of each parameter reference
+    QList<QVariant> values;  // one value per "?"
 };
 
 // names[i] is the name of values[i] (compared ASCII case-insensitively, "@" included).

@@ -27,7 +27,8 @@ void onSignal(int) {
 }
 
 std::runtime_error failure(const QString& text) {
-    return std::runtime_error(QStringLiteral("%1: %2").arg(text, QString::fromLocal8Bit(std::strerror(errno))).toStdString());
+    return std::runtime_error(
+        QStringLiteral("%1: %2").arg(text, QString::fromLocal8Bit(std::strerror(errno))).toStdString());
 }
 
 }  // namespace
@@ -48,7 +49,8 @@ void Server::listen(const QString& address, int port) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(uint16_t(port));
     if (::inet_pton(AF_INET, address.toLatin1().constData(), &addr.sin_addr) != 1)
-        throw std::runtime_error(QStringLiteral("geçersiz adres: %1 (IPv4 adresi bekleniyor)").arg(address).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("geçersiz adres: %1 (IPv4 adresi bekleniyor)").arg(address).toStdString());
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) throw failure(QStringLiteral("soket açılamadı"));
     const int one = 1;
@@ -68,7 +70,7 @@ void Server::stop() {
 
 void Server::stopOnSignals() {
     gSignalFd = wakeFds_[1];
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
@@ -81,8 +83,10 @@ void Server::reapFinished() {
     {
         std::lock_guard lock(mutex_);
         for (auto it = clients_.begin(); it != clients_.end();) {
-            if (it->finished) done.splice(done.end(), clients_, it++);
-            else ++it;
+            if (it->finished)
+                done.splice(done.end(), clients_, it++);
+            else
+                ++it;
         }
     }
     for (Client& c : done) c.thread.join();
@@ -107,7 +111,8 @@ void Server::run() {
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         std::lock_guard lock(mutex_);
         if (int(clients_.size()) >= kMaxClients) {
-            if (settings_.log) settings_.log(peer + QStringLiteral(": bağlantı sınırı (%1) dolu; reddedildi").arg(kMaxClients));
+            if (settings_.log)
+                settings_.log(peer + QStringLiteral(": bağlantı sınırı (%1) dolu; reddedildi").arg(kMaxClients));
             ::close(fd);
             continue;
         }

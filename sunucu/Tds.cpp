@@ -23,12 +23,39 @@ constexpr uint16_t kVersionBuild = 2100;
 
 // Data type bytes of TYPE_INFO.
 enum : uint8_t {
-    tNull = 0x1F, tInt1 = 0x30, tBit = 0x32, tInt2 = 0x34, tInt4 = 0x38, tDateTim4 = 0x3A,
-    tFlt4 = 0x3B, tMoney = 0x3C, tDateTime = 0x3D, tFlt8 = 0x3E, tMoney4 = 0x7A, tInt8 = 0x7F,
-    tGuid = 0x24, tIntN = 0x26, tBitN = 0x68, tDecimalN = 0x6A, tNumericN = 0x6C, tFltN = 0x6D,
-    tMoneyN = 0x6E, tDateTimeN = 0x6F, tDateN = 0x28, tTimeN = 0x29, tDateTime2N = 0x2A,
-    tDateTimeOffsetN = 0x2B, tBigVarBin = 0xA5, tBigVarChar = 0xA7, tBigBinary = 0xAD,
-    tBigChar = 0xAF, tNVarChar = 0xE7, tNChar = 0xEF, tImage = 0x22, tText = 0x23, tNText = 0x63,
+    tNull = 0x1F,
+    tInt1 = 0x30,
+    tBit = 0x32,
+    tInt2 = 0x34,
+    tInt4 = 0x38,
+    tDateTim4 = 0x3A,
+    tFlt4 = 0x3B,
+    tMoney = 0x3C,
+    tDateTime = 0x3D,
+    tFlt8 = 0x3E,
+    tMoney4 = 0x7A,
+    tInt8 = 0x7F,
+    tGuid = 0x24,
+    tIntN = 0x26,
+    tBitN = 0x68,
+    tDecimalN = 0x6A,
+    tNumericN = 0x6C,
+    tFltN = 0x6D,
+    tMoneyN = 0x6E,
+    tDateTimeN = 0x6F,
+    tDateN = 0x28,
+    tTimeN = 0x29,
+    tDateTime2N = 0x2A,
+    tDateTimeOffsetN = 0x2B,
+    tBigVarBin = 0xA5,
+    tBigVarChar = 0xA7,
+    tBigBinary = 0xAD,
+    tBigChar = 0xAF,
+    tNVarChar = 0xE7,
+    tNChar = 0xEF,
+    tImage = 0x22,
+    tText = 0x23,
+    tNText = 0x63,
 };
 
 const QDate kDay1900(1900, 1, 1);
@@ -38,9 +65,7 @@ QString decodeUcs2(const QByteArray& bytes) {
     return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
 }
 
-QByteArray encodeUcs2(const QString& s) {
-    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
-}
+QByteArray encodeUcs2(const QString& s) { return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2); }
 
 QVariant fromDateTime(qint32 days, quint32 ticks) {
     const QDate date = kDay1900.addDays(days);
@@ -126,10 +151,17 @@ QVariant readFixed(Reader& in, uint8_t type) {
 int fixedSize(uint8_t type) {
     switch (type) {
     case tNull: return 0;
-    case tInt1: case tBit: return 1;
+    case tInt1:
+    case tBit: return 1;
     case tInt2: return 2;
-    case tInt4: case tFlt4: case tMoney4: case tDateTim4: return 4;
-    case tInt8: case tFlt8: case tMoney: case tDateTime: return 8;
+    case tInt4:
+    case tFlt4:
+    case tMoney4:
+    case tDateTim4: return 4;
+    case tInt8:
+    case tFlt8:
+    case tMoney:
+    case tDateTime: return 8;
     }
     return -1;
 }
@@ -142,7 +174,12 @@ QVariant readCharacters(const QByteArray& bytes, bool unicode) {
 QVariant readTypedValue(Reader& in, uint8_t type) {
     if (fixedSize(type) >= 0) return readFixed(in, type);
     switch (type) {
-    case tIntN: case tBitN: case tFltN: case tMoneyN: case tDateTimeN: case tGuid: {
+    case tIntN:
+    case tBitN:
+    case tFltN:
+    case tMoneyN:
+    case tDateTimeN:
+    case tGuid: {
         const int max = in.u8();
         const int len = in.u8();
         if (len == 0) return {};
@@ -160,9 +197,10 @@ QVariant readTypedValue(Reader& in, uint8_t type) {
         if (fixed == 0) throw ProtocolError("parametre uzunluğu türüne uymuyor");
         return readFixed(in, fixed);
     }
-    case tDecimalN: case tNumericN: {
-        in.u8();   // declared size
-        in.u8();   // precision
+    case tDecimalN:
+    case tNumericN: {
+        in.u8();  // declared size
+        in.u8();  // precision
         const int scale = in.u8();
         const int len = in.u8();
         if (len == 0) return {};
@@ -179,7 +217,9 @@ QVariant readTypedValue(Reader& in, uint8_t type) {
         if (len != 3) throw ProtocolError("tarih parametresi bozuk");
         return QDateTime(kDay0001.addDays(qint64(readLittle(in, 3))), QTime(0, 0));
     }
-    case tTimeN: case tDateTime2N: case tDateTimeOffsetN: {
+    case tTimeN:
+    case tDateTime2N:
+    case tDateTimeOffsetN: {
         const int scale = in.u8();
         if (scale > 7) throw ProtocolError("zaman ölçeği bozuk");
         const int timeBytes = scale <= 2 ? 3 : scale <= 4 ? 4 : 5;
@@ -191,14 +231,19 @@ QVariant readTypedValue(Reader& in, uint8_t type) {
         if (type == tTimeN) return QDateTime(kDay1900, time);
         const QDate date = kDay0001.addDays(qint64(readLittle(in, 3)));
         if (type == tDateTime2N) return QDateTime(date, time);
-        in.u16();   // the client's offset; the wire holds UTC and the engine's values are local
+        in.u16();  // the client's offset; the wire holds UTC and the engine's values are local
         return QDateTime(date, time, Qt::UTC).toLocalTime();
     }
-    case tBigVarBin: case tBigBinary: case tBigVarChar: case tBigChar: case tNVarChar: case tNChar: {
+    case tBigVarBin:
+    case tBigBinary:
+    case tBigVarChar:
+    case tBigChar:
+    case tNVarChar:
+    case tNChar: {
         const int max = in.u16();
         const bool character = type == tBigVarChar || type == tBigChar || type == tNVarChar || type == tNChar;
         const bool unicode = type == tNVarChar || type == tNChar;
-        if (character) in.skip(5);   // collation; the server announced 1254 and clients send in it
+        if (character) in.skip(5);  // collation; the server announced 1254 and clients send in it
         if (max == 0xFFFF) {
             // PLP: total length (or unknown), then chunks ending with an empty one.
             const uint64_t total = in.u64();
@@ -217,8 +262,10 @@ QVariant readTypedValue(Reader& in, uint8_t type) {
         const QByteArray data = in.bytes(len);
         return character ? readCharacters(data, unicode) : QVariant(data);
     }
-    case tImage: case tText: case tNText: {
-        in.u32();   // declared maximum
+    case tImage:
+    case tText:
+    case tNText: {
+        in.u32();  // declared maximum
         if (type != tImage) in.skip(5);
         const uint32_t len = in.u32();
         if (len == 0xFFFFFFFF) return {};
@@ -226,14 +273,26 @@ QVariant readTypedValue(Reader& in, uint8_t type) {
         return type == tImage ? QVariant(data) : readCharacters(data, type == tNText);
     }
     }
-    throw ProtocolError(QStringLiteral("desteklenmeyen parametre türü 0x%1").arg(type, 2, 16, QChar(u'0')).toStdString());
+    throw ProtocolError(
+        QStringLiteral("desteklenmeyen parametre türü 0x%1").arg(type, 2, 16, QChar(u'0')).toStdString());
 }
 
 QString procedureById(int id) {
-    static const char* const names[] = {nullptr,        "sp_cursor",       "sp_cursoropen", "sp_cursorprepare",
-                                        "sp_cursorexecute", "sp_cursorprepexec", "sp_cursorunprepare",
-                                        "sp_cursorfetch", "sp_cursoroption", "sp_cursorclose", "sp_executesql",
-                                        "sp_prepare",     "sp_execute",      "sp_prepexec",   "sp_prepexecrpc",
+    static const char* const names[] = {nullptr,
+                                        "sp_cursor",
+                                        "sp_cursoropen",
+                                        "sp_cursorprepare",
+                                        "sp_cursorexecute",
+                                        "sp_cursorprepexec",
+                                        "sp_cursorunprepare",
+                                        "sp_cursorfetch",
+                                        "sp_cursoroption",
+                                        "sp_cursorclose",
+                                        "sp_executesql",
+                                        "sp_prepare",
+                                        "sp_execute",
+                                        "sp_prepexec",
+                                        "sp_prepexecrpc",
                                         "sp_unprepare"};
     if (id <= 0 || id >= int(std::size(names))) return QStringLiteral("#%1").arg(id);
     return QString::fromLatin1(names[id]);
@@ -315,7 +374,7 @@ QByteArray preloginResponse() {
     out.append(char(kVersionMajor)).append(char(kVersionMinor));
     out.append(char(kVersionBuild >> 8)).append(char(kVersionBuild & 0xFF));
     out.append(char(0)).append(char(0));
-    out.append(char(2));   // ENCRYPT_NOT_SUP
+    out.append(char(2));  // ENCRYPT_NOT_SUP
     out.append(char(0));
     out.append(char(0));
     return out;
@@ -328,10 +387,10 @@ Login7 readLogin7(const QByteArray& payload) {
     Login7 login;
     login.tdsVersion = in.u32();
     login.packetSize = in.u32();
-    in.skip(12);   // client program version, process id, connection id
+    in.skip(12);  // client program version, process id, connection id
     in.u8();
     login.integratedSecurity = (in.u8() & 0x80) != 0;
-    in.skip(10);   // type flags, option flags 3, time zone, LCID
+    in.skip(10);  // type flags, option flags 3, time zone, LCID
     auto field = [&](int at) {
         Reader f(payload, at);
         const int offset = f.u16();
@@ -378,7 +437,7 @@ QList<RpcCall> readRpc(const QByteArray& payload) {
             const int dot = int(name.lastIndexOf(u'.'));
             call.procedure = dot >= 0 ? name.mid(dot + 1) : name;
         }
-        in.u16();   // option flags
+        in.u16();  // option flags
         while (!in.atEnd()) {
             const uint8_t next = uint8_t(payload[in.position()]);
             if (next == 0xFF || next == 0x80 || next == 0xFE) {
@@ -474,7 +533,7 @@ void Writer::loginAck(uint32_t tdsVersion) {
     const QString name = QStringLiteral("Microsoft SQL Server");
     u8(0xAD);
     u16(uint16_t(1 + 4 + 1 + 2 * name.size() + 4));
-    u8(1);   // SQL_TSQL
+    u8(1);  // SQL_TSQL
     // The version goes out most significant byte first here, unlike in LOGIN7.
     u8(uint8_t(tdsVersion >> 24));
     u8(uint8_t(tdsVersion >> 16));
@@ -519,8 +578,8 @@ void Writer::returnValueInt(uint16_t ordinal, const QString& name, int32_t value
     u8(0xAC);
     u16(ordinal);
     bVarchar(name);
-    u8(0x01);   // output parameter
-    u32(0);     // user type
+    u8(0x01);  // output parameter
+    u32(0);    // user type
     u16(0x0001);
     u8(tIntN);
     u8(4);
@@ -561,10 +620,22 @@ WireColumn wireColumn(const embedded::ResultSet& rs, int c) {
     w.nullable = info.nullable || anyNull;
     using embedded::SqlType;
     switch (info.type) {
-    case SqlType::Int: w.type = w.nullable ? tIntN : tInt4; w.length = 4; break;
-    case SqlType::SmallInt: w.type = w.nullable ? tIntN : tInt2; w.length = 2; break;
-    case SqlType::Bit: w.type = w.nullable ? tBitN : tBit; w.length = 1; break;
-    case SqlType::DateTime: w.type = w.nullable ? tDateTimeN : tDateTime; w.length = 8; break;
+    case SqlType::Int:
+        w.type = w.nullable ? tIntN : tInt4;
+        w.length = 4;
+        break;
+    case SqlType::SmallInt:
+        w.type = w.nullable ? tIntN : tInt2;
+        w.length = 2;
+        break;
+    case SqlType::Bit:
+        w.type = w.nullable ? tBitN : tBit;
+        w.length = 1;
+        break;
+    case SqlType::DateTime:
+        w.type = w.nullable ? tDateTimeN : tDateTime;
+        w.length = 8;
+        break;
     case SqlType::VarChar:
     case SqlType::Char:
         w.length = std::max({info.size, widest, 1});
@@ -597,22 +668,28 @@ void Writer::resultSet(const embedded::ResultSet& rs) {
     u16(uint16_t(rs.columns.size()));
     for (int c = 0; c < rs.columns.size(); ++c) {
         const WireColumn& w = wire.at(c);
-        u32(0);   // user type
-        uint16_t flags = 0x0008;   // updatability unknown
+        u32(0);                   // user type
+        uint16_t flags = 0x0008;  // updatability unknown
         if (w.nullable) flags |= 0x0001;
         if (rs.columns.at(c).identity) flags |= 0x0010;
         u16(flags);
         u8(w.type);
         switch (w.type) {
-        case tIntN: case tBitN: case tDateTimeN: u8(uint8_t(w.length)); break;
-        case tBigVarChar: case tBigChar: case tNVarChar:
+        case tIntN:
+        case tBitN:
+        case tDateTimeN: u8(uint8_t(w.length)); break;
+        case tBigVarChar:
+        case tBigChar:
+        case tNVarChar:
             u16(uint16_t(w.length));
             out_.append(kCollation, 5);
             break;
-        case tText: case tNText: case tImage:
+        case tText:
+        case tNText:
+        case tImage:
             u32(uint32_t(w.length));
             if (w.type != tImage) out_.append(kCollation, 5);
-            u8(0);   // no table name parts: the value is not reachable through a text pointer
+            u8(0);  // no table name parts: the value is not reachable through a text pointer
             break;
         default: break;
         }
@@ -630,25 +707,29 @@ void Writer::resultSet(const embedded::ResultSet& rs) {
                     u8(0);
                     continue;
                 }
-                const QByteArray data = w.type == tImage ? v.toByteArray()
+                const QByteArray data = w.type == tImage   ? v.toByteArray()
                                         : w.type == tNText ? encodeUcs2(v.toString())
                                                            : varcharBytes(v);
                 u8(16);
-                out_.append(QByteArray(16, '\0'));   // text pointer
-                out_.append(QByteArray(8, '\0'));    // timestamp
+                out_.append(QByteArray(16, '\0'));  // text pointer
+                out_.append(QByteArray(8, '\0'));   // timestamp
                 u32(uint32_t(data.size()));
                 out_.append(data);
                 continue;
             }
             switch (w.type) {
-            case tIntN: case tBitN: case tDateTimeN:
+            case tIntN:
+            case tBitN:
+            case tDateTimeN:
                 if (null) {
                     u8(0);
                     continue;
                 }
                 u8(uint8_t(w.length));
                 break;
-            case tBigVarChar: case tBigChar: case tNVarChar:
+            case tBigVarChar:
+            case tBigChar:
+            case tNVarChar:
                 if (null) {
                     u16(0xFFFF);
                     continue;
@@ -657,12 +738,18 @@ void Writer::resultSet(const embedded::ResultSet& rs) {
             default: break;
             }
             switch (w.type) {
-            case tIntN: case tInt4: case tInt2:
-                if (w.length == 2) u16(uint16_t(int16_t(v.toLongLong())));
-                else u32(uint32_t(int32_t(v.toLongLong())));
+            case tIntN:
+            case tInt4:
+            case tInt2:
+                if (w.length == 2)
+                    u16(uint16_t(int16_t(v.toLongLong())));
+                else
+                    u32(uint32_t(int32_t(v.toLongLong())));
                 break;
-            case tBitN: case tBit: u8(v.toBool() ? 1 : 0); break;
-            case tDateTimeN: case tDateTime: {
+            case tBitN:
+            case tBit: u8(v.toBool() ? 1 : 0); break;
+            case tDateTimeN:
+            case tDateTime: {
                 const QDateTime dt = v.toDateTime();
                 qint32 days = dateTimeDays(dt);
                 qint64 ticks = (qint64(dt.time().msecsSinceStartOfDay()) * 300 + 500) / 1000;
@@ -674,7 +761,8 @@ void Writer::resultSet(const embedded::ResultSet& rs) {
                 u32(uint32_t(ticks));
                 break;
             }
-            case tBigVarChar: case tBigChar: {
+            case tBigVarChar:
+            case tBigChar: {
                 const QByteArray data = varcharBytes(v);
                 u16(uint16_t(data.size()));
                 out_.append(data);

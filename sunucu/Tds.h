@@ -90,7 +90,7 @@ struct Login7 {
     bool integratedSecurity = false;
     QString hostName;
     QString userName;
-    QString password;   // decoded; never logged
+    QString password;  // decoded; never logged
     QString appName;
     QString database;
 };

@@ -40,9 +40,7 @@ QHash<QString, Kural> kuralTablosu() {
     return t;
 }
 
-bool tamSayiKolonu(db::FieldType t) {
-    return t == db::FieldType::SmallInt || t == db::FieldType::Int;
-}
+bool tamSayiKolonu(db::FieldType t) { return t == db::FieldType::SmallInt || t == db::FieldType::Int; }
 
 // "OIZ12" -> 12, "OIZ12BOY" -> 12 with boy set; 0 for any other name.
 int izinNumarasi(const QString& kolon, bool& boy) {
@@ -56,7 +54,8 @@ int izinNumarasi(const QString& kolon, bool& boy) {
 }  // namespace
 
 QStringList kaynakAlanlari() {
-    QStringList a{QStringLiteral("KAYITID"), QStringLiteral("GTIP"), QStringLiteral("BILGI"), QStringLiteral("OLCUBIRIMI")};
+    QStringList a{QStringLiteral("KAYITID"), QStringLiteral("GTIP"), QStringLiteral("BILGI"),
+                  QStringLiteral("OLCUBIRIMI")};
     // clang-format off
     for (const char* ad : {"GV_EFTA", "GV_AB", "GV_ROM", "GV_LIT", "GV_SLO", "GV_POL", "GV_MAK", "GV_DU",
                            "GV_ISR", "GV_SLV", "GV_LET", "GV_MAC", "GV_BUL", "GV_EAGU", "GV_GYU", "GV_BOSHER",
@@ -110,8 +109,10 @@ TarifeYazici::TarifeYazici(Modul& modul) : modul_(modul), oiz_(kIzinSayisi + 1, 
         const QString ad = alan.name.toUpper();
         if (kural == Kural::OzelIzin) {
             bool boy = false;
-            if (ad == QLatin1String("OZELIZINVAR")) ozelIzinVar_ = yer;
-            else if (const int n = izinNumarasi(ad, boy)) (boy ? oizBoy_ : oiz_)[n] = yer;
+            if (ad == QLatin1String("OZELIZINVAR"))
+                ozelIzinVar_ = yer;
+            else if (const int n = izinNumarasi(ad, boy))
+                (boy ? oizBoy_ : oiz_)[n] = yer;
         }
         yuvalar_.append({ad, kural, alan, tamSayiKolonu(alan.type)});
         adlar.append(db::bracketed(alan.name));
@@ -129,9 +130,10 @@ QVariant TarifeYazici::donustur(const Yuva& y, const QString& metin, const QStri
     qint64 n = 0;
     const bool kucuk = y.alan.type == db::FieldType::SmallInt;
     if (!db::parseInteger(sayi, n) || (kucuk && (n < -32768 || n > 32767)))
-        throw TarifeHatasi(QStringLiteral("GTIPDATA.mdb: %1 kodunun %2 değeri (%3) %4 bir tam sayı değil.")
-                               .arg(kod, y.kolon, metin,
-                                    kucuk ? QStringLiteral("-32768 ile 32767 arasında") : QString()).simplified());
+        throw TarifeHatasi(
+            QStringLiteral("GTIPDATA.mdb: %1 kodunun %2 değeri (%3) %4 bir tam sayı değil.")
+                .arg(kod, y.kolon, metin, kucuk ? QStringLiteral("-32768 ile 32767 arasında") : QString())
+                .simplified());
     return db::toColumnValue(y.alan, qlonglong(n));
 }
 
@@ -157,12 +159,13 @@ void TarifeYazici::yaz(const KaynakAlan& kaynak, const QList<OzelIzin>& izinler)
             throw TarifeHatasi(QStringLiteral("GTIPDATA.mdb: %1 kodunun özel izin numarası (%2) için GTIP2002 "
                                               "tablosunda kolon yok; izin numaraları 1 ile 85 arasında olmalı.")
                                    .arg(kod, no.isEmpty() ? QStringLiteral("boş") : no));
-        if (ozelIzinVar_ >= 0) degerler_[ozelIzinVar_] = db::toColumnValue(yuvalar_[ozelIzinVar_].alan, QStringLiteral("1"));
+        if (ozelIzinVar_ >= 0)
+            degerler_[ozelIzinVar_] = db::toColumnValue(yuvalar_[ozelIzinVar_].alan, QStringLiteral("1"));
         degerler_[oiz_[n]] = db::toColumnValue(yuvalar_[oiz_[n]].alan, qlonglong(1));
         const QString boy = db::textOf(izin.OIZBOY);
         const Yuva& boyYuvasi = yuvalar_[oizBoy_[n]];
-        degerler_[oizBoy_[n]] = boy.trimmed().isEmpty() ? db::toColumnValue(boyYuvasi.alan, qlonglong(0))
-                                                        : donustur(boyYuvasi, boy, kod);
+        degerler_[oizBoy_[n]] =
+            boy.trimmed().isEmpty() ? db::toColumnValue(boyYuvasi.alan, qlonglong(0)) : donustur(boyYuvasi, boy, kod);
     }
     modul_.KavanDB.execute(insert_, degerler_);
 }

@@ -87,8 +87,7 @@ QList<OzelIzin> ozelIzinler(Modul& modul, const QVariant& gtip) {
     q.setParameter(QStringLiteral(":GTIP"), gtip);
     q.open();
     QList<OzelIzin> izinler;
-    for (; !q.eof(); q.next())
-        izinler.append({q.value(QStringLiteral("OIZNO")), q.value(QStringLiteral("OIZBOY"))});
+    for (; !q.eof(); q.next()) izinler.append({q.value(QStringLiteral("OIZNO")), q.value(QStringLiteral("OIZBOY"))});
     q.close();
     return izinler;
 }
@@ -97,8 +96,9 @@ QList<OzelIzin> ozelIzinler(Modul& modul, const QVariant& gtip) {
 // transaction back; writing on would put rows outside the refill, beside the old tariff.
 void halaIslemde(Modul& modul) {
     if (!modul.KavanDB.inTransaction())
-        throw TarifeHatasi(QStringLiteral("Veritabanı bağlantısı GTIP aktarımı sırasında kapandı; "
-                                          "GTIP2002 tablosu önceki haliyle korundu."));
+        throw TarifeHatasi(
+            QStringLiteral("Veritabanı bağlantısı GTIP aktarımı sırasında kapandı; "
+                           "GTIP2002 tablosu önceki haliyle korundu."));
 }
 
 // The truncation and every row in one transaction: committed only after the last row.
@@ -217,7 +217,8 @@ QString jetBaglantiMetni(const QString& dosya) {
 
 void GTIP2002Guncelle(Modul& modul) {
     Pencere& p = modul.pencere;
-    if (modul.PARAMETRE != kGtipKapat && !p.confirm(QStringLiteral("GTIP2026 Tablosunu güncellemek istiyor musunuz?"))) {
+    if (modul.PARAMETRE != kGtipKapat &&
+        !p.confirm(QStringLiteral("GTIP2026 Tablosunu güncellemek istiyor musunuz?"))) {
         modul.sonuc.iptal();
         return;
     }

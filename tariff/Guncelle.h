@@ -38,7 +38,6 @@ void TarifeSurumunuKaydet(Modul& modul);
 // error that ends the copy or the documents is thrown after the refill is rolled back.
 void GTIP2002Guncelle(Modul& modul);
 
-
 // Button4Click, the hidden "GTIP Tablosu Aktarımı": only its log line; it changes nothing.
 void GtipTablosuAktarimi(Modul& modul);
 

@@ -25,12 +25,10 @@ QByteArray Base64Yap(QByteArrayView bytes) {
     return sonuc;
 }
 
-QByteArray DosyaBase64(const QString& path) {
-    return Base64Yap(common::readBytes(path));
-}
+QByteArray DosyaBase64(const QString& path) { return Base64Yap(common::readBytes(path)); }
 
-void MevzuatYukle(Modul& modul, const QString& Mesaj, const QString& Baslik, const QString& Dosya,
-                  int ProgressBarPos, bool SifreCoz) {
+void MevzuatYukle(Modul& modul, const QString& Mesaj, const QString& Baslik, const QString& Dosya, int ProgressBarPos,
+                  bool SifreCoz) {
     Pencere& p = modul.pencere;
     p.appendLog(Mesaj);
     db::Query& q = modul.IBQuery1;

@@ -20,7 +20,7 @@ QByteArray DosyaBase64(const QString& path);
 // Logs Mesaj, stores the file Tablolar/Dosya in the row titled Baslik (created when there is
 // none, RESMIGAZETEID kept otherwise), then moves the progress bar to ProgressBarPos.
 // SifreCoz decrypts every line of a text document with the legislation key.
-void MevzuatYukle(Modul& modul, const QString& Mesaj, const QString& Baslik, const QString& Dosya,
-                  int ProgressBarPos, bool SifreCoz);
+void MevzuatYukle(Modul& modul, const QString& Mesaj, const QString& Baslik, const QString& Dosya, int ProgressBarPos,
+                  bool SifreCoz);
 
 }  // namespace tariff

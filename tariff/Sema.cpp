@@ -106,15 +106,16 @@ QList<Kolon> guncelKolonlar() {
 QString GTIP2002Metni() {
     QString metin = korumali(QStringLiteral("GTIP2002")) + QStringLiteral("create table [dbo].[GTIP2002] (");
     for (const Kolon& c : bildirilenKolonlar())
-        metin += c.ad + u' ' + c.tip + (c.ad == QLatin1String("GTIP") ? QStringLiteral(" not null,")
-                                                                      : QStringLiteral(" null,"));
+        metin += c.ad + u' ' + c.tip +
+                 (c.ad == QLatin1String("GTIP") ? QStringLiteral(" not null,") : QStringLiteral(" null,"));
     return metin + QStringLiteral(" constraint PK_GTIP2002 primary key  (GTIP))");
 }
 
 QString RESMIGAZETEMetni() {
     return korumali(QStringLiteral("RESMIGAZETE")) +
-           QStringLiteral("create table [dbo].[RESMIGAZETE] (RESMIGAZETEID int identity,ADI varchar(30) null,"
-                          "GAZETE ntext null, constraint PK_RESMIGAZETE primary key  (RESMIGAZETEID))");
+           QStringLiteral(
+               "create table [dbo].[RESMIGAZETE] (RESMIGAZETEID int identity,ADI varchar(30) null,"
+               "GAZETE ntext null, constraint PK_RESMIGAZETE primary key  (RESMIGAZETEID))");
 }
 
 void GTIP2002Olustur(Modul& modul) {

@@ -47,8 +47,9 @@ void sigarMi(const QString& dosya, int satirNo, const QString& kolon, const QStr
     r.sqlState = QStringLiteral("22001");
     r.number = 8152;
     r.severity = 16;
-    r.description = QStringLiteral("%1 dosyasının %2. satırı: %3 değeri %4 karakter, kolon en çok %5 karakter alır; "
-                                   "tablo yüklemeden önceki haliyle bırakıldı.")
+    r.description = QStringLiteral(
+                        "%1 dosyasının %2. satırı: %3 değeri %4 karakter, kolon en çok %5 karakter alır; "
+                        "tablo yüklemeden önceki haliyle bırakıldı.")
                         .arg(dosya)
                         .arg(satirNo)
                         .arg(kolon)
@@ -158,8 +159,7 @@ void TamamlayiciBilgiYukle(Modul& modul) {
     const QString istenen = modul.tablolarDosyasi(QStringLiteral("TamamlayiciBilgiIstenen.txt"));
     if (QFileInfo::exists(istenen)) {
         p.appendLog(QStringLiteral("Tamamlayıcı bilgi istenen GTIP ler yükleniyor..."));
-        const int n = dosyaYukle(modul, istenen, QStringLiteral("TAMAMLAYICIBILGIISTENEN"),
-                                 istenenleriDoldur);
+        const int n = dosyaYukle(modul, istenen, QStringLiteral("TAMAMLAYICIBILGIISTENEN"), istenenleriDoldur);
         p.appendLog(QString::number(n) + QStringLiteral(" Adet tamamlayıcı bilgi istenen GTIP kodu yüklendi..."));
         modul.IBQuery1.close();
     }
@@ -167,10 +167,9 @@ void TamamlayiciBilgiYukle(Modul& modul) {
     const QString bilgi = modul.tablolarDosyasi(QStringLiteral("TamamlayiciBilgi.txt"));
     if (QFileInfo::exists(bilgi)) {
         p.appendLog(QStringLiteral("Tamamlayıcı bilgi tabloları yükleniyor..."));
-        const int n = dosyaYukle(modul, bilgi, QStringLiteral("TAMAMLAYICIBILGI"),
-                                 [&](db::Query& q, const QStringList& s) {
-                                     return bilgileriDoldur(q, s, QFileInfo(bilgi).fileName());
-                                 });
+        const int n = dosyaYukle(
+            modul, bilgi, QStringLiteral("TAMAMLAYICIBILGI"),
+            [&](db::Query& q, const QStringList& s) { return bilgileriDoldur(q, s, QFileInfo(bilgi).fileName()); });
         p.appendLog(QString::number(n) + QStringLiteral(" Adet tamamlayıcı tablo bilgisi yüklendi..."));
         modul.IBQuery1.close();
     }

@@ -17,8 +17,9 @@ namespace {
 
 const QString kYazilarTablosu =
     QStringLiteral("if not exists (select 1 from  sysobjects where  id = object_id('YAZILAR') and   type = 'U')") +
-    QStringLiteral(" create table [dbo].[YAZILAR] (YAZIID  int identity,ADI varchar(100) null,METIN ntext null,"
-                   "SONGUNCELLEME datetime null, constraint PK_YAZILAR primary key  (YAZIID))");
+    QStringLiteral(
+        " create table [dbo].[YAZILAR] (YAZIID  int identity,ADI varchar(100) null,METIN ntext null,"
+        "SONGUNCELLEME datetime null, constraint PK_YAZILAR primary key  (YAZIID))");
 
 constexpr int kAdBoyu = 100;
 
@@ -84,8 +85,7 @@ void SerbestYaziYukle(Modul& modul) {
     q.open();
     const QDir klasor(modul.yol(QStringLiteral("Tablolar")));
     const QFileInfoList girisler = klasor.entryInfoList(
-        {QStringLiteral("*.rtf")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::Name);
+        {QStringLiteral("*.rtf")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     int n = 0;
     for (const QFileInfo& giris : girisler) {
         const QString ad = adiDenetle(giris.filePath());

@@ -52,7 +52,9 @@ int main() {
     QStringList duz;
     for (int i = 0; i < kSatir; ++i)
         duz.append(i % 10 == 9 ? QString()
-                               : QStringLiteral("%1Gümrük müdürlüğü İzmir Çeşme şube %2 ").arg(i, 12, 10, QChar(u'0')).arg(i)
+                               : QStringLiteral("%1Gümrük müdürlüğü İzmir Çeşme şube %2 ")
+                                     .arg(i, 12, 10, QChar(u'0'))
+                                     .arg(i)
                                      .leftJustified(120, u' '));
     common::writeLines(kaynak, duz);
 

@@ -32,13 +32,9 @@ void makeRows(int rows) {
     }
 }
 
-const QString& key(int i) {
-    return keys[i];
-}
+const QString& key(int i) { return keys[i]; }
 
-const QString& name(int i) {
-    return names[i];
-}
+const QString& name(int i) { return names[i]; }
 
 // Wall-clock and CPU seconds of one phase: on a shared machine the CPU time shows the
 // engine's own cost, the wall time what a user waits (fsync included).
@@ -95,7 +91,8 @@ Time rawSqliteInserts(const QString& path, int rows, bool oneTransaction = true)
     std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
     check(sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), raw);
     check(sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), raw);
-    check(sqlite3_exec(raw, "CREATE TABLE T (KODU TEXT NOT NULL PRIMARY KEY, ADI TEXT)", nullptr, nullptr, nullptr), raw);
+    check(sqlite3_exec(raw, "CREATE TABLE T (KODU TEXT NOT NULL PRIMARY KEY, ADI TEXT)", nullptr, nullptr, nullptr),
+          raw);
     QList<QByteArray> k8, n8;
     for (int i = 0; i < rows; ++i) {
         k8.append(key(i).toUtf8());
@@ -121,7 +118,8 @@ Time rawSqliteInserts(const QString& path, int rows, bool oneTransaction = true)
 void createTable(db::Connection& conn, const QString& table) {
     db::Command c(conn);
     c.setText(QStringLiteral("CREATE TABLE [%1] (KODU varchar(10) NOT NULL, ADI varchar(40) NULL, "
-                             "CONSTRAINT PK_%1 PRIMARY KEY (KODU))").arg(table));
+                             "CONSTRAINT PK_%1 PRIMARY KEY (KODU))")
+                  .arg(table));
     c.execute();
 }
 
@@ -209,7 +207,8 @@ int main(int argc, char** argv) {
         Time look = lookups(conn, QStringLiteral("T"), rows);
         for (int round = 1; round < 3; ++round) look = best(look, lookups(conn, QStringLiteral("T"), rows));
 
-        out << QStringLiteral("Taban: ham SQLite, hazır ifade, tek işlem, WAL, synchronous=NORMAL (motorunkiyle aynı)\n");
+        out << QStringLiteral(
+            "Taban: ham SQLite, hazır ifade, tek işlem, WAL, synchronous=NORMAL (motorunkiyle aynı)\n");
         report(QStringLiteral("taban: ham SQLite"), rows, floor, floor, {});
         report(QStringLiteral("(1) tek işlemde INSERT (Command)"), rows, one, floor, QStringLiteral("<= 2x"));
         report(QStringLiteral("(2) her biri kendi işleminde INSERT"), rows, each, floor, QStringLiteral("<= 10x"));

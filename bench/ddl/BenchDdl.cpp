@@ -97,9 +97,10 @@ Time viaSqlite(const QString& folder, int tables) {
     sqlite3* db = nullptr;
     if (sqlite3_open(QStringLiteral("%1/raw.db").arg(folder).toUtf8().constData(), &db) != SQLITE_OK)
         fail(QStringLiteral("SQLite açılamadı"));
-    exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-             "CREATE TABLE objects(id INTEGER PRIMARY KEY, name TEXT, xtype TEXT, parent INTEGER);"
-             "CREATE TABLE columns(id INTEGER, colid INTEGER, name TEXT, type INTEGER, PRIMARY KEY(id, colid))");
+    exec(db,
+         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+         "CREATE TABLE objects(id INTEGER PRIMARY KEY, name TEXT, xtype TEXT, parent INTEGER);"
+         "CREATE TABLE columns(id INTEGER, colid INTEGER, name TEXT, type INTEGER, PRIMARY KEY(id, colid))");
     const Stopwatch clock;
     for (int i = 0; i < tables; ++i) {
         const QByteArray t = tableName(i).toUtf8();
@@ -111,7 +112,8 @@ Time viaSqlite(const QString& folder, int tables) {
         for (int c = 1; c <= 12; ++c)
             sql += "INSERT INTO columns VALUES (" + id + ", " + QByteArray::number(c) + ", 'C" + QByteArray::number(c) +
                    "', 1);";
-        sql += "CREATE TABLE t" + id + " (c1 NOT NULL, c2, c3, c4, c5, c6 NOT NULL DEFAULT 0, c7, c8, c9, c10, c11, c12);";
+        sql +=
+            "CREATE TABLE t" + id + " (c1 NOT NULL, c2, c3, c4, c5, c6 NOT NULL DEFAULT 0, c7, c8, c9, c10, c11, c12);";
         sql += "CREATE UNIQUE INDEX k" + id + " ON t" + id + " (c1);";
         sql += "COMMIT;";
         exec(db, sql);
@@ -139,7 +141,10 @@ int main(int argc, char** argv) {
     QList<int> sizes;
     for (const QString& a : args) sizes.append(a.toInt());
     if (sizes.isEmpty()) sizes = {500, 1000, 2000, 4000};
-    out << QStringLiteral("DDL betiği, tablo başına 12 sütun, bir anahtar, bir varsayılan; %1 çalıştırma (en az / ortanca / en çok, s)\n").arg(runs);
+    out << QStringLiteral(
+               "DDL betiği, tablo başına 12 sütun, bir anahtar, bir varsayılan; %1 çalıştırma (en az / ortanca / en "
+               "çok, s)\n")
+               .arg(runs);
     for (int n : sizes) {
         std::vector<double> engine, raw, engineCpu, rawCpu;
         for (int r = 0; r < runs; ++r) {
@@ -159,12 +164,18 @@ int main(int argc, char** argv) {
         const Spread e = spread(engine), f = spread(raw), ec = spread(engineCpu), fc = spread(rawCpu);
         out << QStringLiteral("%1 tablo: motor %2 / %3 / %4, ham SQLite %5 / %6 / %7, oran %8x, tablo başına %9 ms")
                    .arg(n, 5)
-                   .arg(e.min, 0, 'f', 3).arg(e.median, 0, 'f', 3).arg(e.max, 0, 'f', 3)
-                   .arg(f.min, 0, 'f', 3).arg(f.median, 0, 'f', 3).arg(f.max, 0, 'f', 3)
+                   .arg(e.min, 0, 'f', 3)
+                   .arg(e.median, 0, 'f', 3)
+                   .arg(e.max, 0, 'f', 3)
+                   .arg(f.min, 0, 'f', 3)
+                   .arg(f.median, 0, 'f', 3)
+                   .arg(f.max, 0, 'f', 3)
                    .arg(e.median / f.median, 0, 'f', 2)
                    .arg(e.median * 1000 / n, 0, 'f', 3);
         out << QStringLiteral("; CPU ortanca motor %1, ham %2, oran %3x\n")
-                   .arg(ec.median, 0, 'f', 3).arg(fc.median, 0, 'f', 3).arg(ec.median / fc.median, 0, 'f', 2);
+                   .arg(ec.median, 0, 'f', 3)
+                   .arg(fc.median, 0, 'f', 3)
+                   .arg(ec.median / fc.median, 0, 'f', 2);
         out.flush();
     }
     return 0;

@@ -29,7 +29,6 @@
 
 namespace {
 
-
 QString kod(int i) { return QStringLiteral("%1").arg(i, 12, 10, QLatin1Char('0')); }
 QString ad(int i) {
     return QStringLiteral("Gümrük müdürlüğü şube %1 İzmir Çeşme ıĞüŞöÇ %2").arg(i).arg(i * 7919 % 100000);
@@ -52,8 +51,7 @@ double tabanCalistir(const QString& klasor, int satir) {
     if (sqlite3_open(QDir(klasor).filePath(QStringLiteral("taban.db")).toUtf8().constData(), &db) != SQLITE_OK)
         return -1;
     for (const char* p : {"PRAGMA page_size=1024", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-                          "PRAGMA wal_autocheckpoint=10000", "PRAGMA cache_size=-32768",
-                          "PRAGMA mmap_size=268435456",
+                          "PRAGMA wal_autocheckpoint=10000", "PRAGMA cache_size=-32768", "PRAGMA mmap_size=268435456",
                           "CREATE TABLE T (KODU TEXT NOT NULL PRIMARY KEY, ADI TEXT, IPTAL INTEGER)"})
         sqlite3_exec(db, p, nullptr, nullptr, nullptr);
     const double bas = cpuNow();
@@ -78,8 +76,8 @@ double tabanCalistir(const QString& klasor, int satir) {
     return n == satir ? sure : -1;
 }
 
-const reftables::AlanDilimleri kAlanlar{{{true, QStringLiteral("KODU"), 1, 12},
-                                         {true, QStringLiteral("ADI"), 13, 99999}}};
+const reftables::AlanDilimleri kAlanlar{
+    {{true, QStringLiteral("KODU"), 1, 12}, {true, QStringLiteral("ADI"), 13, 99999}}};
 
 // The import, twice: into an empty table, then the update of every row.
 bool aktarimCalistir(const QString& klasor, int satir, double& bos, double& guncelleme) {
@@ -95,8 +93,9 @@ bool aktarimCalistir(const QString& klasor, int satir, double& bos, double& gunc
     olustur.setText(QStringLiteral("CREATE DATABASE [OLCUMDB]"));
     olustur.execute();
     db::Command tablo(modul.KavanDB);
-    tablo.setText(QStringLiteral("create table OLCUM (KODU varchar(12) not null, ADI varchar(60) null, IPTAL bit "
-                                 "null, constraint PK_OLCUM primary key (KODU))"));
+    tablo.setText(
+        QStringLiteral("create table OLCUM (KODU varchar(12) not null, ADI varchar(60) null, IPTAL bit "
+                       "null, constraint PK_OLCUM primary key (KODU))"));
     tablo.execute();
     modul.KavanDB.close();
     double bas = cpuNow();
@@ -133,8 +132,7 @@ bool cocukta(F f, std::vector<double>& degerler, long& tepeKb) {
         bool tamam = false;
         try {
             tamam = f(v);
-        } catch (...) {
-        }
+        } catch (...) {}
         if (tamam) (void)!write(boru[1], v.data(), v.size() * sizeof(double));
         _exit(tamam ? 0 : 1);
     }
@@ -178,19 +176,24 @@ int main(int argc, char** argv) {
         for (int tur = 0; tur < kTur; ++tur) {
             QTemporaryDir klasor;
             QDir(klasor.path()).mkpath(QStringLiteral("Tablolar"));
-            QFile::copy(kaynak.filePath(QStringLiteral("Olcum.txt")), klasor.filePath(QStringLiteral("Tablolar/Olcum.txt")));
+            QFile::copy(kaynak.filePath(QStringLiteral("Olcum.txt")),
+                        klasor.filePath(QStringLiteral("Tablolar/Olcum.txt")));
             std::vector<double> v1, v2;
             long kb1 = 0, kb2 = 0;
-            const bool t1 = cocukta([&](std::vector<double>& v) {
-                v.push_back(tabanCalistir(klasor.path(), satir));
-                return v[0] >= 0;
-            }, v1, kb1);
-            const bool t2 = cocukta([&](std::vector<double>& v) {
-                double b = 0, g = 0;
-                const bool ok = aktarimCalistir(klasor.path(), satir, b, g);
-                v = {b, g};
-                return ok;
-            }, v2, kb2);
+            const bool t1 = cocukta(
+                [&](std::vector<double>& v) {
+                    v.push_back(tabanCalistir(klasor.path(), satir));
+                    return v[0] >= 0;
+                },
+                v1, kb1);
+            const bool t2 = cocukta(
+                [&](std::vector<double>& v) {
+                    double b = 0, g = 0;
+                    const bool ok = aktarimCalistir(klasor.path(), satir, b, g);
+                    v = {b, g};
+                    return ok;
+                },
+                v2, kb2);
             if (!t1 || !t2) {
                 std::fprintf(stderr, "bench_reftables: a run failed or its result was wrong (%d lines)\n", satir);
                 return 1;

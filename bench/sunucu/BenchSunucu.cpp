@@ -47,8 +47,10 @@ void work(int client, const std::atomic<bool>& stop, Totals& totals, Lookup look
             if (!lookup(key(-1, k))) totals.failures++;
             totals.queries++;
         }
-        if (insert(key(client, int(n)))) totals.inserted++;
-        else totals.failures++;
+        if (insert(key(client, int(n))))
+            totals.inserted++;
+        else
+            totals.failures++;
         totals.queries++;
         ++n;
     }
@@ -66,10 +68,13 @@ struct OdbcClient {
         SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
         SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        const QString cs = QStringLiteral("Driver=%1;Server=127.0.0.1;Port=%2;UID=sa;PWD=%3;Database=Bench;TDS_Version=7.4")
-                               .arg(QStringLiteral(KAVAN_TDSODBC_DRIVER)).arg(port).arg(kPassword);
-        if (!SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, (SQLWCHAR*)cs.utf16(), SQLSMALLINT(cs.size()), nullptr, 0, nullptr,
-                                             SQL_DRIVER_NOPROMPT)))
+        const QString cs =
+            QStringLiteral("Driver=%1;Server=127.0.0.1;Port=%2;UID=sa;PWD=%3;Database=Bench;TDS_Version=7.4")
+                .arg(QStringLiteral(KAVAN_TDSODBC_DRIVER))
+                .arg(port)
+                .arg(kPassword);
+        if (!SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, (SQLWCHAR*)cs.utf16(), SQLSMALLINT(cs.size()), nullptr, 0,
+                                             nullptr, SQL_DRIVER_NOPROMPT)))
             return;
         SQLAllocHandle(SQL_HANDLE_STMT, dbc, &lookup);
         SQLAllocHandle(SQL_HANDLE_STMT, dbc, &insert);
@@ -78,7 +83,8 @@ struct OdbcClient {
         SQLPrepareW(lookup, (SQLWCHAR*)l.utf16(), SQLINTEGER(l.size()));
         SQLPrepareW(insert, (SQLWCHAR*)i.utf16(), SQLINTEGER(i.size()));
         for (SQLHSTMT st : {lookup, insert})
-            SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_VARCHAR, 20, 0, keyBuffer, sizeof keyBuffer, &keyLength);
+            SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_VARCHAR, 20, 0, keyBuffer, sizeof keyBuffer,
+                             &keyLength);
         ok = true;
     }
     ~OdbcClient() {
@@ -119,7 +125,8 @@ Rates measure(int seconds, Totals& totals, Start start) {
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;
     for (int c = 0; c < kClients; ++c) threads.emplace_back([&, c] { start(c, stop, ready); });
-    for (int i = 0; i < 600 && ready.load() < kClients; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 600 && ready.load() < kClients; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<double> perSecond;
     QElapsedTimer timer;
     timer.start();
@@ -147,7 +154,8 @@ void prepareFolder(const QString& serverFolder) {
     embedded::Session s(serverFolder, QString());
     s.execute(QStringLiteral("create database [Bench]"));
     s.execute(QStringLiteral("use [Bench]"));
-    s.execute(QStringLiteral("create table K (KODU varchar(20) not null, ADI nvarchar(40) null, constraint PK_K primary key (KODU))"));
+    s.execute(QStringLiteral(
+        "create table K (KODU varchar(20) not null, ADI nvarchar(40) null, constraint PK_K primary key (KODU))"));
     s.beginTransaction();
     for (int i = 0; i < kPreloaded; ++i)
         s.execute(QStringLiteral("insert into K values (?, ?)"), {key(-1, i), QStringLiteral("Kayıt %1").arg(i)});
@@ -161,8 +169,14 @@ long countRows(const QString& serverFolder) {
 
 void report(const char* what, const Rates& r, const Totals& t) {
     out << QStringLiteral("%1: sorgu/s min %2  medyan %3  maks %4  ortalama %5  (sorgu %6, ekleme %7, hata %8)\n")
-               .arg(QString::fromUtf8(what)).arg(r.min, 0, 'f', 0).arg(r.median, 0, 'f', 0).arg(r.max, 0, 'f', 0)
-               .arg(r.mean, 0, 'f', 0).arg(t.queries.load()).arg(t.inserted.load()).arg(t.failures.load())
+               .arg(QString::fromUtf8(what))
+               .arg(r.min, 0, 'f', 0)
+               .arg(r.median, 0, 'f', 0)
+               .arg(r.max, 0, 'f', 0)
+               .arg(r.mean, 0, 'f', 0)
+               .arg(t.queries.load())
+               .arg(t.inserted.load())
+               .arg(t.failures.load())
         << Qt::flush;
 }
 
@@ -187,48 +201,54 @@ int main(int argc, char* argv[]) {
     std::thread serving([&] { server.run(); });
     Totals viaServer;
     std::atomic<int> connectFailures{0};
-    const Rates served = measure(seconds, viaServer, [&](int c, const std::atomic<bool>& stop, std::atomic<int>& ready) {
-        OdbcClient client(server.port());
-        ready++;
-        if (!client.ok) {
-            connectFailures++;
-            return;
-        }
-        work(c, stop, viaServer, [&](const QString& k) { return client.find(k); },
-             [&](const QString& k) { return client.add(k); });
-    });
+    const Rates served =
+        measure(seconds, viaServer, [&](int c, const std::atomic<bool>& stop, std::atomic<int>& ready) {
+            OdbcClient client(server.port());
+            ready++;
+            if (!client.ok) {
+                connectFailures++;
+                return;
+            }
+            work(
+                c, stop, viaServer, [&](const QString& k) { return client.find(k); },
+                [&](const QString& k) { return client.add(k); });
+        });
     server.stop();
     serving.join();
     report("kavandb-sunucu üzerinden (8 istemci, ODBC)", served, viaServer);
     const long stored = countRows(serverFolder);
     out << QStringLiteral("  kayıt sayısı %1, beklenen %2\n").arg(stored).arg(kPreloaded + viaServer.inserted.load());
-    if (connectFailures > 0 || viaServer.failures > 0 || stored != kPreloaded + viaServer.inserted.load()) honest = false;
+    if (connectFailures > 0 || viaServer.failures > 0 || stored != kPreloaded + viaServer.inserted.load())
+        honest = false;
 
     // The floor: the same work in process.
     const QString floorFolder = QDir(floorTool.path()).filePath(QStringLiteral("data"));
     prepareFolder(floorFolder);
     Totals inProcess;
-    const Rates local = measure(std::max(3, seconds / 3), inProcess, [&](int c, const std::atomic<bool>& stop,
-                                                                         std::atomic<int>& ready) {
-        embedded::Session s(floorFolder, QStringLiteral("Bench"));
-        ready++;
-        work(c, stop, inProcess,
-             [&](const QString& k) {
-                 return s.execute(QStringLiteral("select ADI from K where KODU = ?"), {k}).value(0).rows.size() == 1;
-             },
-             [&](const QString& k) {
-                 try {
-                     s.execute(QStringLiteral("insert into K (KODU, ADI) values (?, N'eklendi')"), {k});
-                     return true;
-                 } catch (const embedded::EngineError&) {
-                     return false;
-                 }
-             });
-    });
+    const Rates local = measure(
+        std::max(3, seconds / 3), inProcess, [&](int c, const std::atomic<bool>& stop, std::atomic<int>& ready) {
+            embedded::Session s(floorFolder, QStringLiteral("Bench"));
+            ready++;
+            work(
+                c, stop, inProcess,
+                [&](const QString& k) {
+                    return s.execute(QStringLiteral("select ADI from K where KODU = ?"), {k}).value(0).rows.size() == 1;
+                },
+                [&](const QString& k) {
+                    try {
+                        s.execute(QStringLiteral("insert into K (KODU, ADI) values (?, N'eklendi')"), {k});
+                        return true;
+                    } catch (const embedded::EngineError&) {
+                        return false;
+                    }
+                });
+        });
     report("süreç içi (8 oturum, taban)", local, inProcess);
     const long storedLocal = countRows(floorFolder);
     if (inProcess.failures > 0 || storedLocal != kPreloaded + inProcess.inserted.load()) honest = false;
-    out << QStringLiteral("oran (sunucu / süreç içi, medyan): %1\n").arg(served.median / std::max(1.0, local.median), 0, 'f', 2);
-    out << (honest ? "kayıp yok: her arama buldu, her ekleme yerinde\n" : "HATA: kayıp ya da başarısız sorgu var\n") << Qt::flush;
+    out << QStringLiteral("oran (sunucu / süreç içi, medyan): %1\n")
+               .arg(served.median / std::max(1.0, local.median), 0, 'f', 2);
+    out << (honest ? "kayıp yok: her arama buldu, her ekleme yerinde\n" : "HATA: kayıp ya da başarısız sorgu var\n")
+        << Qt::flush;
     return honest ? 0 : 1;
 }

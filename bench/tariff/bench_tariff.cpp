@@ -33,7 +33,6 @@
 
 namespace {
 
-
 // CPU seconds of this process: on a machine shared with others the wall clock says less.
 double islemciSaniye() {
     timespec ts{};
@@ -46,19 +45,24 @@ constexpr int kIzin = 25000;
 constexpr int kBuyukKod = 80000;
 constexpr int kTekrar = 3;
 
-const char* const kOranAlanlari[] = {"GV_EFTA", "GV_AB", "GV_ROM", "GV_LIT", "GV_SLO", "GV_POL", "GV_MAK", "GV_DU",
-                                     "GV_ISR", "GV_BUL", "GV_TUN", "GV_FAS", "GV_GUR", "GV_SIN", "GV_GKORE",
-                                     "GV_MLZ", "GV_IRAN", "GV_KOS", "TF_AB", "TF_EFTA", "TF_SIN", "TF_MLZ",
-                                     "TKF_AB", "TKF_EFTA", "TKF_GKORE"};
+const char* const kOranAlanlari[] = {"GV_EFTA",  "GV_AB",  "GV_ROM",   "GV_LIT",   "GV_SLO", "GV_POL",  "GV_MAK",
+                                     "GV_DU",    "GV_ISR", "GV_BUL",   "GV_TUN",   "GV_FAS", "GV_GUR",  "GV_SIN",
+                                     "GV_GKORE", "GV_MLZ", "GV_IRAN",  "GV_KOS",   "TF_AB",  "TF_EFTA", "TF_SIN",
+                                     "TF_MLZ",   "TKF_AB", "TKF_EFTA", "TKF_GKORE"};
 
 // The plain fields of code i: the same for the file and for the floor.
 QHash<QString, QVariant> kodAlanlari(int i) {
     static const char* const oranlar[] = {"0", "2", "4,5", "6,5", "8", "12", "13,3", "20", "MUAF", "130"};
     QHash<QString, QVariant> a{
-        {QStringLiteral("GTIP"), QStringLiteral("%1.%2.00.00").arg(i / 100 + 100, 4, 10, QLatin1Char('0')).arg(i % 100, 2, 10, QLatin1Char('0'))},
-        {QStringLiteral("BILGI"), QStringLiteral("Fasıl %1 - Canlı hayvanlar, etler ve yenilen sakatat; taze, soğutulmuş veya "
-                                                 "dondurulmuş; büyükbaş hayvan karkasları ve yarım karkaslar, kemikli "
-                                                 "parçalar (sıra %2), diğerleri; ölçü birimi kilogram").arg(i / 1000).arg(i)},
+        {QStringLiteral("GTIP"), QStringLiteral("%1.%2.00.00")
+                                     .arg(i / 100 + 100, 4, 10, QLatin1Char('0'))
+                                     .arg(i % 100, 2, 10, QLatin1Char('0'))},
+        {QStringLiteral("BILGI"),
+         QStringLiteral("Fasıl %1 - Canlı hayvanlar, etler ve yenilen sakatat; taze, soğutulmuş veya "
+                        "dondurulmuş; büyükbaş hayvan karkasları ve yarım karkaslar, kemikli "
+                        "parçalar (sıra %2), diğerleri; ölçü birimi kilogram")
+             .arg(i / 1000)
+             .arg(i)},
         {QStringLiteral("OLCUBIRIMI"), i % 3 ? QStringLiteral("KG") : QStringLiteral("Adet")},
     };
     int k = 0;
@@ -89,13 +93,17 @@ int uret(const QString& klasor, int kodSayisi) {
     gtipdosyasi::GtipDosyasi dosya(d.filePath(QStringLiteral("Tablolar/GTIPDATA.mdb")));
     for (int i = 0; i < kodSayisi; ++i) {
         QHash<QString, QVariant> a = kodAlanlari(i);
-        a[QStringLiteral("BILGI")] = cipher::MetinSifrele(a.value(QStringLiteral("BILGI")).toString(), anahtar.gtip, true);
+        a[QStringLiteral("BILGI")] =
+            cipher::MetinSifrele(a.value(QStringLiteral("BILGI")).toString(), anahtar.gtip, true);
         dosya.kod(a);
-        for (const auto& [no, boy] : kodIzinleri(i)) dosya.izin(a.value(QStringLiteral("GTIP")).toString(), qlonglong(no), qlonglong(boy));
+        for (const auto& [no, boy] : kodIzinleri(i))
+            dosya.izin(a.value(QStringLiteral("GTIP")).toString(), qlonglong(no), qlonglong(boy));
     }
     dosya.bitir();
     for (const tariff::Belge& b : tariff::belgeler())
-        common::writeLines(d.filePath(QStringLiteral("Tablolar/") + b.dosya), {b.sifreCoz ? cipher::MetinSifrele(QStringLiteral("Fasıl 1"), anahtar.mevzuat, true) : b.baslik});
+        common::writeLines(
+            d.filePath(QStringLiteral("Tablolar/") + b.dosya),
+            {b.sifreCoz ? cipher::MetinSifrele(QStringLiteral("Fasıl 1"), anahtar.mevzuat, true) : b.baslik});
     return 0;
 }
 
@@ -114,8 +122,9 @@ std::unique_ptr<Modul> hazirla(const QString& klasor, Pencere& p, const QString&
     c.execute();
     modul->DBMaster.close();
     db::Command s(modul->KavanDB);
-    s.setText(QStringLiteral("create table SABITLER (SABITID int identity(1,1) not null, DBVERSION int null, "
-                             "constraint PK_SABITLER primary key (SABITID))"));
+    s.setText(
+        QStringLiteral("create table SABITLER (SABITID int identity(1,1) not null, DBVERSION int null, "
+                       "constraint PK_SABITLER primary key (SABITID))"));
     s.execute();
     return modul;
 }
@@ -125,7 +134,8 @@ double okumaSuresi(Modul& modul, int& okunan, double& cpu) {
     QElapsedTimer t;
     t.start();
     const double c0 = islemciSaniye();
-    modul.ADOCon_GTIPDATA.setConnectionString(tariff::jetBaglantiMetni(modul.tablolarDosyasi(QStringLiteral("GTIPDATA.mdb"))));
+    modul.ADOCon_GTIPDATA.setConnectionString(
+        tariff::jetBaglantiMetni(modul.tablolarDosyasi(QStringLiteral("GTIPDATA.mdb"))));
     db::Query& q = modul.AQGTIP;
     q.close();
     q.setUnidirectional(true);
@@ -138,7 +148,8 @@ double okumaSuresi(Modul& modul, int& okunan, double& cpu) {
         modul.AQOZELIZINLER.close();
         modul.AQOZELIZINLER.setParameter(QStringLiteral("GTIP"), q.value(QStringLiteral("GTIP")));
         modul.AQOZELIZINLER.open();
-        for (; !modul.AQOZELIZINLER.eof(); modul.AQOZELIZINLER.next()) toplam += modul.AQOZELIZINLER.asInteger(QStringLiteral("OIZNO"));
+        for (; !modul.AQOZELIZINLER.eof(); modul.AQOZELIZINLER.next())
+            toplam += modul.AQOZELIZINLER.asInteger(QStringLiteral("OIZNO"));
     }
     q.close();
     modul.ADOCon_GTIPDATA.close();
@@ -164,7 +175,8 @@ double tabanSuresi(const QString& yol, double& cpu) {
             const tariff::Kural r = tariff::kolonKurali(ad);
             if (r == tariff::Kural::Bos || r == tariff::Kural::OzelIzin) continue;
             const QVariant v = a.value(ad);
-            s[k] = kolonlar[k].tip == QLatin1String("smallint") ? (v.isValid() ? v : QVariant()) : QVariant(v.toString());
+            s[k] =
+                kolonlar[k].tip == QLatin1String("smallint") ? (v.isValid() ? v : QVariant()) : QVariant(v.toString());
         }
         const auto izinler = kodIzinleri(i);
         for (const auto& [no, boy] : izinler) {
@@ -184,26 +196,34 @@ double tabanSuresi(const QString& yol, double& cpu) {
         sqliteDenetle(sqlite3_exec(raw, p, nullptr, nullptr, nullptr), raw);
     QStringList tanim, isaret;
     for (const tariff::Kolon& k : kolonlar) {
-        tanim.append(k.ad + (k.tip == QLatin1String("smallint") ? QStringLiteral(" INTEGER") : QStringLiteral(" TEXT")) +
+        tanim.append(k.ad +
+                     (k.tip == QLatin1String("smallint") ? QStringLiteral(" INTEGER") : QStringLiteral(" TEXT")) +
                      (k.ad == QLatin1String("GTIP") ? QStringLiteral(" NOT NULL PRIMARY KEY") : QString()));
         isaret.append(QStringLiteral("?"));
     }
-    sqliteDenetle(sqlite3_exec(raw, QStringLiteral("CREATE TABLE T (%1)").arg(tanim.join(u',')).toUtf8().constData(), nullptr, nullptr, nullptr), raw);
+    sqliteDenetle(sqlite3_exec(raw, QStringLiteral("CREATE TABLE T (%1)").arg(tanim.join(u',')).toUtf8().constData(),
+                               nullptr, nullptr, nullptr),
+                  raw);
     QElapsedTimer t;
     t.start();
     const double c0 = islemciSaniye();
     sqlite3_stmt* st = nullptr;
-    sqliteDenetle(sqlite3_prepare_v2(raw, QStringLiteral("INSERT INTO T VALUES (%1)").arg(isaret.join(u',')).toUtf8().constData(), -1, &st, nullptr), raw);
+    sqliteDenetle(
+        sqlite3_prepare_v2(raw, QStringLiteral("INSERT INTO T VALUES (%1)").arg(isaret.join(u',')).toUtf8().constData(),
+                           -1, &st, nullptr),
+        raw);
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(st, &sqlite3_finalize);
     sqliteDenetle(sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr), raw);
     for (const auto& s : satirlar) {
         for (size_t k = 0; k < s.size(); ++k) {
             const QVariant& v = s[k];
-            if (!v.isValid()) sqlite3_bind_null(st, int(k + 1));
+            if (!v.isValid())
+                sqlite3_bind_null(st, int(k + 1));
             else if (v.typeId() == QMetaType::QString) {
                 const QByteArray b = v.toString().toUtf8();
                 sqlite3_bind_text(st, int(k + 1), b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            } else sqlite3_bind_int64(st, int(k + 1), v.toLongLong());
+            } else
+                sqlite3_bind_int64(st, int(k + 1), v.toLongLong());
         }
         sqliteDenetle(sqlite3_step(st), raw);
         sqlite3_reset(st);
@@ -234,7 +254,9 @@ QString cocuk(const QStringList& args) {
     QProcess p;
     p.start(QCoreApplication::applicationFilePath(), args);
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        throw std::runtime_error(("alt süreç başarısız: " + args.join(u' ') + u' ' + QString::fromUtf8(p.readAllStandardError())).toStdString());
+        throw std::runtime_error(
+            ("alt süreç başarısız: " + args.join(u' ') + u' ' + QString::fromUtf8(p.readAllStandardError()))
+                .toStdString());
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -298,8 +320,14 @@ int olc() {
     const auto satir = [&](const char* ad, const std::vector<double>& duvar, const std::vector<double>& cpu) {
         const Ozet z = ozet(duvar), c = ozet(cpu);
         out << QStringLiteral("%1 wall %2 / %3 / %4 s  cpu %5 / %6 / %7 s  %8 codes/s (median cpu)\n")
-                   .arg(QLatin1String(ad), -38).arg(z.min, 6, 'f', 2).arg(z.med, 6, 'f', 2).arg(z.max, 6, 'f', 2)
-                   .arg(c.min, 6, 'f', 2).arg(c.med, 6, 'f', 2).arg(c.max, 6, 'f', 2).arg(qRound(kKod / c.med), 7);
+                   .arg(QLatin1String(ad), -38)
+                   .arg(z.min, 6, 'f', 2)
+                   .arg(z.med, 6, 'f', 2)
+                   .arg(z.max, 6, 'f', 2)
+                   .arg(c.min, 6, 'f', 2)
+                   .arg(c.med, 6, 'f', 2)
+                   .arg(c.max, 6, 'f', 2)
+                   .arg(qRound(kKod / c.med), 7);
     };
     satir("refill (schema step, copy, documents)", toplam, toplamCpu);
     satir("  of it reading the Access file", okuma, okumaCpu);
@@ -307,7 +335,8 @@ int olc() {
     satir("floor: raw SQLite, prepared, one tx", taban, tabanCpu);
     const double f = ozet(tabanCpu).med;
     out << QStringLiteral("cpu, median: refill / floor %1x   writing / floor %2x   reading / floor %3x\n")
-               .arg(ozet(toplamCpu).med / f, 0, 'f', 2).arg(ozet(yazmaCpu).med / f, 0, 'f', 2)
+               .arg(ozet(toplamCpu).med / f, 0, 'f', 2)
+               .arg(ozet(yazmaCpu).med / f, 0, 'f', 2)
                .arg(ozet(okumaCpu).med / f, 0, 'f', 2);
     modul.reset();
 
@@ -316,7 +345,9 @@ int olc() {
         cocuk({QStringLiteral("uret"), d.path(), QString::number(n)});
         const QStringList kb = cocuk({QStringLiteral("bellek"), d.path()}).split(u' ');
         out << QStringLiteral("peak memory, refill of %1 codes: %2 MiB (%3 MiB before the refill)\n")
-                   .arg(n, 6).arg(kb.value(1).toDouble() / 1024, 0, 'f', 1).arg(kb.value(0).toDouble() / 1024, 0, 'f', 1);
+                   .arg(n, 6)
+                   .arg(kb.value(1).toDouble() / 1024, 0, 'f', 1)
+                   .arg(kb.value(0).toDouble() / 1024, 0, 'f', 1);
     }
     return 0;
 }

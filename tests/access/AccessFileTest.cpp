@@ -33,8 +33,10 @@ protected:
                                               {QStringLiteral("BILGI"), JetType::Memo},
                                               {QStringLiteral("LISTE5BOY"), JetType::Long}});
         for (int i = 0; i < codes; ++i)
-            w.addRow({{}, QStringLiteral("%1").arg(i, 12, 10, QLatin1Char('0')),
-                      QStringLiteral("Açıklama %1 ").repeated(1 + i % 40).arg(i), i % 7 == 0 ? QVariant() : QVariant(i)});
+            w.addRow({{},
+                      QStringLiteral("%1").arg(i, 12, 10, QLatin1Char('0')),
+                      QStringLiteral("Açıklama %1 ").repeated(1 + i % 40).arg(i),
+                      i % 7 == 0 ? QVariant() : QVariant(i)});
         w.beginTable(QStringLiteral("OZELIZINLER"), {{QStringLiteral("KAYITID"), JetType::AutoNumber},
                                                      {QStringLiteral("GTIP"), JetType::Text, 16},
                                                      {QStringLiteral("OIZNO"), JetType::Integer},
@@ -106,7 +108,10 @@ TEST_F(AccessFileTest, ReadsEveryKindOfValueAndKeepsNullApartFromEmptyText) {
 }
 
 TEST_F(AccessFileTest, LongTextComesBackWholeInEveryStorageForm) {
-    struct Case { const char* name; QString text; };
+    struct Case {
+        const char* name;
+        QString text;
+    };
     QString turkish;
     for (int i = 0; i < 150000; ++i) turkish += QStringLiteral("ğüşİöçıĞ \r\n")[i % 11];
     const QList<Case> cases{
@@ -118,7 +123,8 @@ TEST_F(AccessFileTest, LongTextComesBackWholeInEveryStorageForm) {
     };
     const QString file = path(QStringLiteral("memo.mdb"));
     jet::Jet4Writer w(file);
-    w.beginTable(QStringLiteral("M"), {{QStringLiteral("METIN"), JetType::Memo}, {QStringLiteral("SON"), JetType::Text, 3}});
+    w.beginTable(QStringLiteral("M"),
+                 {{QStringLiteral("METIN"), JetType::Memo}, {QStringLiteral("SON"), JetType::Text, 3}});
     for (const Case& c : cases) w.addRow({c.text, QStringLiteral("son")});
     w.finish();
 
@@ -136,7 +142,8 @@ TEST_F(AccessFileTest, LongTextComesBackWholeInEveryStorageForm) {
 TEST_F(AccessFileTest, ManyRowsComeInStoredOrderWhileAnotherCursorReadsTheSameFile) {
     const int codes = 3000;
     AccessFile mdb(tariffFile(codes));
-    EXPECT_EQ(mdb.tableNames(), (QStringList{QStringLiteral("GTIP"), QStringLiteral("OZELIZINLER"), QStringLiteral("BOS")}));
+    EXPECT_EQ(mdb.tableNames(),
+              (QStringList{QStringLiteral("GTIP"), QStringLiteral("OZELIZINLER"), QStringLiteral("BOS")}));
     TableCursor gtip = mdb.openTable(QStringLiteral("GTIP"));
     EXPECT_EQ(gtip.rowCount(), codes);  // known before the first row, for a progress bar
     int n = 0;
@@ -190,7 +197,11 @@ TEST_F(AccessFileTest, BadFilesGiveATurkishErrorNeverACrash) {
     QByteArray zeroFirst = random;
     zeroFirst[0] = 0;
 
-    struct Case { const char* name; QByteArray content; const char* says; };
+    struct Case {
+        const char* name;
+        QByteArray content;
+        const char* says;
+    };
     const QList<Case> cases{
         {"empty file", QByteArray(), "bir Access veri dosyası (.mdb) değil"},
         {"random bytes", random, "bir Access veri dosyası (.mdb) değil"},
@@ -234,8 +245,9 @@ TEST_F(AccessFileTest, ReadsAFileAccessWrote) {
     TableCursor t = mdb.openTable(QStringLiteral("DateTest"));
     QStringList names;
     for (const auto& c : t.columns()) names.append(c.name);
-    EXPECT_EQ(names, (QStringList{QStringLiteral("IDCol"), QStringLiteral("DateTimeCol"), QStringLiteral("DateCol"),
-                                  QStringLiteral("TimeCol"), QStringLiteral("LongTextCol"), QStringLiteral("ShortTextCol")}));
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("IDCol"), QStringLiteral("DateTimeCol"), QStringLiteral("DateCol"),
+                           QStringLiteral("TimeCol"), QStringLiteral("LongTextCol"), QStringLiteral("ShortTextCol")}));
     EXPECT_EQ(t.rowCount(), 6);
     const auto rows = allRows(std::move(t));
     ASSERT_EQ(rows.size(), 6);
@@ -243,19 +255,25 @@ TEST_F(AccessFileTest, ReadsAFileAccessWrote) {
     for (const auto& r : rows) {
         QStringList line;
         for (const QVariant& v : r)
-            line.append(v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                                                           : v.toString());
+            line.append(v.typeId() == QMetaType::QDateTime
+                            ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                            : v.toString());
         seen.append(line.join(u'|'));
     }
-    EXPECT_EQ(seen, (QStringList{
-        QStringLiteral("1|2021-12-02 00:00:00|2021-12-02 00:00:00|2021-12-02 00:00:00|Hello|Hello"),
-        QStringLiteral("2|9999-01-01 00:00:00|9999-01-01 00:00:00|9999-01-01 00:00:00|Year 9999|Year 1999"),
-        QStringLiteral("3|1898-01-01 00:00:00|1899-01-01 00:00:00|1900-01-01 00:00:00|Pre-1900 years|Pre-1900 years"),
-        QStringLiteral("4|0632-01-01 00:00:00|0633-01-01 00:00:00|0634-01-01 00:00:00|Pre-1000 years|Pre-1000 years"),
-        QStringLiteral("5|2021-12-02 00:00:00|2021-12-02 00:00:00|2021-12-02 00:00:00|"
-                       "Escaped new line \\r\\n in field|Escaped new line \\r\\n in field"),
-        QStringLiteral("6|2021-12-02 00:00:00|2021-12-02 00:00:00|2021-12-02 00:00:00|New line\r\nin field|No new line"),
-    })) << seen.join(u'\n').toStdString();
+    EXPECT_EQ(seen,
+              (QStringList{
+                  QStringLiteral("1|2021-12-02 00:00:00|2021-12-02 00:00:00|2021-12-02 00:00:00|Hello|Hello"),
+                  QStringLiteral("2|9999-01-01 00:00:00|9999-01-01 00:00:00|9999-01-01 00:00:00|Year 9999|Year 1999"),
+                  QStringLiteral(
+                      "3|1898-01-01 00:00:00|1899-01-01 00:00:00|1900-01-01 00:00:00|Pre-1900 years|Pre-1900 years"),
+                  QStringLiteral(
+                      "4|0632-01-01 00:00:00|0633-01-01 00:00:00|0634-01-01 00:00:00|Pre-1000 years|Pre-1000 years"),
+                  QStringLiteral("5|2021-12-02 00:00:00|2021-12-02 00:00:00|2021-12-02 00:00:00|"
+                                 "Escaped new line \\r\\n in field|Escaped new line \\r\\n in field"),
+                  QStringLiteral(
+                      "6|2021-12-02 00:00:00|2021-12-02 00:00:00|2021-12-02 00:00:00|New line\r\nin field|No new line"),
+              }))
+        << seen.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -39,8 +39,7 @@ const Vector kVectors[] = {
 TEST(MetinDonustur, MatchesIndependentlyComputedVectors) {
     for (const Vector& v : kVectors) {
         const QString text = QString::fromUtf16(v.text);
-        EXPECT_EQ(MetinDonustur(text, QString::fromUtf16(v.key)), QString::fromUtf16(v.expected))
-            << text.toStdString();
+        EXPECT_EQ(MetinDonustur(text, QString::fromUtf16(v.key)), QString::fromUtf16(v.expected)) << text.toStdString();
     }
 }
 
@@ -48,8 +47,7 @@ TEST(MetinDonustur, IsItsOwnInverseAcrossTheStepCounterWrap) {
     // 25 000 steps run the counter past 20 856 back to 0.
     const QString text(25000, u'x');
     const QString scrambled = MetinDonustur(text, QStringLiteral("MELVI"));
-    EXPECT_EQ(scrambled.mid(20840, 40),
-              QStringLiteral("[F{'>mjlpx*KiLjOpZ/15=U$zoQ}t\\3@S!u\\4B_9"));
+    EXPECT_EQ(scrambled.mid(20840, 40), QStringLiteral("[F{'>mjlpx*KiLjOpZ/15=U$zoQ}t\\3@S!u\\4B_9"));
     EXPECT_EQ(MetinDonustur(scrambled, QStringLiteral("MELVI")), text);
 
     const QString mixed = QStringLiteral("İstanbul ılıca \t 'çay' \"şeker\" ~\\ ÜĞÖ");
@@ -99,8 +97,8 @@ TEST(RastgeleOnEk, IsNineDigitsPaddedOnTheRight) {
 }
 
 TEST(Mod95, GivesTheNonNegativeRemainder) {
-    const std::pair<int, int> cases[] = {{0, 0}, {94, 94}, {95, 0}, {-1, 94}, {-94, 1},
-                                         {9499, 94}, {9500, 0}, {5651272, 5651272 % 95}};
+    const std::pair<int, int> cases[] = {{0, 0},   {94, 94},   {95, 0},   {-1, 94},
+                                         {-94, 1}, {9499, 94}, {9500, 0}, {5651272, 5651272 % 95}};
     for (auto [v, r] : cases) EXPECT_EQ(cipher::Mod95(v), r) << v;
 }
 
@@ -142,7 +140,8 @@ TEST(Anahtarlar, BlanksAroundNameAndValueAreIgnoredAndAnEmptyKeyIsAnError) {
         cipher::Anahtarlar::yukle(dir.path());
         ADD_FAILURE() << "empty key accepted";
     } catch (const common::FileError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("3. satırında \"mevzuat\" anahtarı boş"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("3. satırında \"mevzuat\" anahtarı boş")))
+            << e.message().toStdString();
     }
 }
 
@@ -157,8 +156,9 @@ TEST(OnEkliCoz, TellsTextsOfThisKeyFromOthers) {
     }
     EXPECT_EQ(cipher::OnEkliCoz(duz, QStringLiteral("MELVI")), std::nullopt);
     EXPECT_EQ(cipher::OnEkliCoz(QStringLiteral("12345678"), QStringLiteral("MELVI")), std::nullopt);
-    EXPECT_EQ(cipher::OnEkliCoz(cipher::MetinSifrele(QString(), QStringLiteral("MELVI"), true), QStringLiteral("MELVI")),
-              QString());
+    EXPECT_EQ(
+        cipher::OnEkliCoz(cipher::MetinSifrele(QString(), QStringLiteral("MELVI"), true), QStringLiteral("MELVI")),
+        QString());
 }
 
 namespace {

@@ -31,8 +31,8 @@ void yaz(const QString& yol, const QByteArray& icerik) {
 
 TEST(VeriSatirlari, BlankLinesAreDroppedAndEveryOtherLineScrambledWhole) {
     const QString uzun = QString(290, u'a') + "İ ~ \"'\\ ";  // longer than 255
-    const QStringList duz = {"", "010100İstanbul Havalimanı  ", "   ", "\t \x01", "  020100 Ankara", " ",
-                             "ÇĞİÖŞÜçğıöşü x", uzun};
+    const QStringList duz = {
+        "", "010100İstanbul Havalimanı  ", "   ", "\t \x01", "  020100 Ankara", " ", "ÇĞİÖŞÜçğıöşü x", uzun};
     const QStringList sifreli = veriSatirlariSifrele(duz, kAnahtar);
     const QStringList beklenen = {"010100İstanbul Havalimanı  ", "  020100 Ankara", "ÇĞİÖŞÜçğıöşü x", uzun};
     ASSERT_EQ(sifreli.size(), beklenen.size());
@@ -75,7 +75,10 @@ TEST(VeriDosyasi, WritesTheSameCp1254CrLfFileToEveryTargetWithoutAByteOrderMark)
     QDir(dir.path()).mkpath("b");
     const QString kaynak = dir.filePath("duz.txt");
     // A UTF-8 source with its mark, a lone LF, a lone CR and a blank line.
-    yaz(kaynak, "\xEF\xBB\xBF" "01 \xC3\x87" "ay\r\n\r\n02 \xC4\x9F\n03 \xC5\x9F\r");
+    yaz(kaynak,
+        "\xEF\xBB\xBF"
+        "01 \xC3\x87"
+        "ay\r\n\r\n02 \xC4\x9F\n03 \xC5\x9F\r");
     yaz(dir.filePath("b/hedef.txt"), "eski içerik\r\n");
 
     veriDosyasiSifrele(kaynak, {dir.filePath("a/hedef.txt"), dir.filePath("b/hedef.txt")}, kAnahtar);

@@ -48,7 +48,8 @@ TEST_F(AraclarCli, SifreleDosyaWritesBothPlacesAndPrintsTheLogLine) {
     EXPECT_EQ(c.out, "Gumrukler.txt çevrimi tamamlandı\n");
     for (const QString& yer : {QString("Tablolar/Gumrukler.txt"), QString("Velkora.exe/Tablolar/Gumrukler.txt")}) {
         QStringList duz;
-        for (const QString& s : common::readLines(arac.filePath(yer))) duz.append(cipher::MetinSifrele(s, "MELVI", false));
+        for (const QString& s : common::readLines(arac.filePath(yer)))
+            duz.append(cipher::MetinSifrele(s, "MELVI", false));
         EXPECT_EQ(duz, (QStringList{"010100İstanbul ", "020100Ankara"})) << yer.toStdString();
     }
 }
@@ -96,11 +97,12 @@ TEST_F(AraclarCli, BankaWorksInTheCurrentFolder) {
 TEST_F(AraclarCli, OzelIzinlerEmptiesBothTables) {
     Cikis c = calistir({"sorgu", "--master", "CREATE DATABASE [KavanDB]"});
     ASSERT_EQ(c.kod, 0) << c.err.toStdString();
-    c = calistir({"sorgu", "create table OZELBASLIK (ID int identity(1,1) not null, ADI varchar(20) null, "
-                           "constraint PK_OZELBASLIK primary key (ID)) "
-                           "create table OZEL (ID int identity(1,1) not null, GTIP varchar(16) null, "
-                           "constraint PK_OZEL primary key (ID)) "
-                           "insert into OZELBASLIK (ADI) values ('a') insert into OZEL (GTIP) values ('0101')"});
+    c = calistir({"sorgu",
+                  "create table OZELBASLIK (ID int identity(1,1) not null, ADI varchar(20) null, "
+                  "constraint PK_OZELBASLIK primary key (ID)) "
+                  "create table OZEL (ID int identity(1,1) not null, GTIP varchar(16) null, "
+                  "constraint PK_OZEL primary key (ID)) "
+                  "insert into OZELBASLIK (ADI) values ('a') insert into OZEL (GTIP) values ('0101')"});
     ASSERT_EQ(c.kod, 0) << c.err.toStdString();
     c = calistir({"ozel-izinler"});
     ASSERT_EQ(c.kod, 0) << c.err.toStdString();

@@ -86,8 +86,7 @@ TEST_F(CliTest, WrongUsageExitsTwoNamingTheProblemBeforeTheUsageText) {
 }
 
 TEST_F(CliTest, CipherCommandsRoundTripEveryLineInUtf8) {
-    const QStringList lines = {"", "Merhaba Dünya", "  iki  boşluk ", "a\tb", "İĞÜŞÖÇığüşöç",
-                               "~!@#$%^&*()_+{}|:\"<>?"};
+    const QStringList lines = {"", "Merhaba Dünya", "  iki  boşluk ", "a\tb", "İĞÜŞÖÇığüşöç", "~!@#$%^&*()_+{}|:\"<>?"};
     const QByteArray input = lines.join('\n').toUtf8() + '\n';
 
     const Sonuc sifreli = calistir(klasorle({"sifrele", "QNUM47"}), input);
@@ -128,9 +127,11 @@ TEST_F(CliTest, MissingOrFileToolFolderIsNamed) {
         QString mesaj;
     };
     const Durum durumlar[] = {
-        {dir.filePath(QStringLiteral("yok")), QStringLiteral("HATA: Aracın klasörü bulunamadı: ") + dir.filePath(QStringLiteral("yok"))},
+        {dir.filePath(QStringLiteral("yok")),
+         QStringLiteral("HATA: Aracın klasörü bulunamadı: ") + dir.filePath(QStringLiteral("yok"))},
         {dir.filePath(QStringLiteral("dosya")),
-         QStringLiteral("HATA: Aracın klasörü olarak verilen yol bir dosya, klasör değil: ") + dir.filePath(QStringLiteral("dosya"))},
+         QStringLiteral("HATA: Aracın klasörü olarak verilen yol bir dosya, klasör değil: ") +
+             dir.filePath(QStringLiteral("dosya"))},
     };
     for (const Durum& d : durumlar) {
         const Sonuc s = calistir({"--klasor", d.klasor, "kontrol"});
@@ -186,7 +187,8 @@ TEST_F(CliTest, TableCaptionsAreListedAndAnUnknownOneNamesTheNearest) {
     for (const Durum& d : durumlar) {
         const Sonuc s = calistir(klasorle({"tablo", QString::fromUtf8(d.yazilan)}));
         EXPECT_EQ(s.kod, 1) << d.yazilan;
-        EXPECT_TRUE(s.err.startsWith(QStringLiteral("HATA: Listede \"%1\" adlı bir tablo yok.").arg(QString::fromUtf8(d.yazilan))))
+        EXPECT_TRUE(s.err.startsWith(
+            QStringLiteral("HATA: Listede \"%1\" adlı bir tablo yok.").arg(QString::fromUtf8(d.yazilan))))
             << s.err.toStdString();
         EXPECT_TRUE(s.err.contains(QStringLiteral("En yakın başlıklar: \"%1\"").arg(QString::fromUtf8(d.onerilen))))
             << s.err.toStdString();
@@ -213,10 +215,11 @@ TEST_F(CliTest, CreatesChecksAndUpdatesOnTheSampleDelivery) {
     s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("olustur")}));
     QStringList satirlar = s.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(satirlar.isEmpty()) << s.err.toStdString();
-    EXPECT_EQ(satirlar.mid(0, 3),
-              (QStringList{"KavanDB veritabanı oluşturuldu...",
-                           "KavanDB veritabanı tabloları başarılı bir şekilde oluşturuldu...",
-                           "UYARI: Tablo veri aktarım işlemleri uzun sürebilir.Lütfen İŞLEM TAMAM a kadar bekleyiniz..."}));
+    EXPECT_EQ(
+        satirlar.mid(0, 3),
+        (QStringList{"KavanDB veritabanı oluşturuldu...",
+                     "KavanDB veritabanı tabloları başarılı bir şekilde oluşturuldu...",
+                     "UYARI: Tablo veri aktarım işlemleri uzun sürebilir.Lütfen İŞLEM TAMAM a kadar bekleyiniz..."}));
     EXPECT_EQ(satirlar.last(),
               QStringLiteral("İŞLEM TAMAM: KavanDB veritabanı kullanıma hazırlanmıştır. İyi günlerde kullanın..."));
     EXPECT_TRUE(satirlar.contains(QStringLiteral("Serbest format yazıları yüklendi...")));
@@ -274,18 +277,24 @@ TEST_F(CliTest, RefusalsAndFailuresExitOneWithOneHataLine) {
     struct Durum {
         const char* ad;
         QStringList args;
-        QString logSatiri;   // a line standard output must hold
+        QString logSatiri;  // a line standard output must hold
         int kod;
     };
     // In order: each row starts from what the rows before it left.
     const Durum durumlar[] = {
-        {"update without the database", {"--evet", "tablo", "Gümrükler Tablosu"},
-         "KavanDB veritabanı oluşturulmamış! Tablo güncelleme yapılamaz...", 1},
+        {"update without the database",
+         {"--evet", "tablo", "Gümrükler Tablosu"},
+         "KavanDB veritabanı oluşturulmamış! Tablo güncelleme yapılamaz...",
+         1},
         {"create", {"--evet", "olustur"}, "KavanDB veritabanı oluşturuldu...", 0},
-        {"create again", {"--evet", "olustur"},
-         "HATA: KavanDB veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz...", 1},
-        {"refused conditional entry", {"--evet", "tablo", "DRV_Plant"},
-         "HATA: (DRV_PLANT) Bu tabloyu yükleyemezsiniz! Sadece Dorvel kullanıcıları içindir.", 1},
+        {"create again",
+         {"--evet", "olustur"},
+         "HATA: KavanDB veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz...",
+         1},
+        {"refused conditional entry",
+         {"--evet", "tablo", "DRV_Plant"},
+         "HATA: (DRV_PLANT) Bu tabloyu yükleyemezsiniz! Sadece Dorvel kullanıcıları içindir.",
+         1},
         {"good update", {"--evet", "tablo", "Gümrükler Tablosu"}, "Aktarım işlemi tamamlandı...", 0},
     };
     for (const Durum& d : durumlar) {
@@ -318,11 +327,12 @@ TEST_F(CliTest, RelativeToolFolderIsRecordedAbsolute) {
     s = calistir({"--klasor", dir.filePath(QStringLiteral("arac")), "--evet", "tablo", "Gümrükler Tablosu"}, {},
                  baska.path());
     EXPECT_EQ(s.kod, 0) << s.err.toStdString();
-    s = calistir({"--klasor", QDir(baska.path()).relativeFilePath(dir.filePath(QStringLiteral("arac"))),
-                  "sorgu", "--master", "SELECT filename FROM sysdatabases WHERE name = 'KavanDB'"},
+    s = calistir({"--klasor", QDir(baska.path()).relativeFilePath(dir.filePath(QStringLiteral("arac"))), "sorgu",
+                  "--master", "SELECT filename FROM sysdatabases WHERE name = 'KavanDB'"},
                  {}, baska.path());
     EXPECT_EQ(s.kod, 0) << s.err.toStdString();
-    EXPECT_EQ(s.out.split(u'\n').value(1), QDir(dir.filePath(QStringLiteral("arac/data/KavanDB_Dat.mdf"))).absolutePath());
+    EXPECT_EQ(s.out.split(u'\n').value(1),
+              QDir(dir.filePath(QStringLiteral("arac/data/KavanDB_Dat.mdf"))).absolutePath());
 }
 
 // Starting over: a damaged or deleted database file is reported (never an abort), and DROP
@@ -338,13 +348,14 @@ TEST_F(CliTest, DamagedOrMissingDatabaseFileIsReportedAndDropDatabaseStartsOver)
     QFile::remove(mdf + QStringLiteral("-wal"));
     QFile::remove(mdf + QStringLiteral("-shm"));
     QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {mdf, QStringLiteral("CREATE TABLE baska (x int); INSERT INTO baska VALUES (1);")});
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {mdf, QStringLiteral("CREATE TABLE baska (x int); INSERT INTO baska VALUES (1);")});
     ASSERT_TRUE(sqlite.waitForFinished()) << "sqlite3 (scripts/setup installs it)";
     ASSERT_EQ(sqlite.exitCode(), 0);
     Sonuc s = calistir(klasorle({"--evet", "tablo", "Gümrükler Tablosu"}));
     EXPECT_EQ(s.kod, 1) << s.err.toStdString();
     EXPECT_TRUE(s.err.contains(QStringLiteral("\nHATA: The header for file '") + mdf +
-                                 QStringLiteral("' is not a valid database file header.")))
+                               QStringLiteral("' is not a valid database file header.")))
         << s.err.toStdString();
     EXPECT_TRUE(s.err.contains(QStringLiteral("DROP DATABASE"))) << "says how to start over";
 
@@ -437,7 +448,8 @@ TEST_F(CliTest, GtipRefillsTheSampleTariffAndExitsOneWhenItDidNotHappen) {
     ASSERT_EQ(calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("olustur")})).kod, 0);
     const auto kodSayisi = [&] {
         return calistir(klasorle({QStringLiteral("sorgu"), QStringLiteral("SELECT COUNT(*) FROM GTIP2002")}))
-            .out.split(u'\n').value(1);
+            .out.split(u'\n')
+            .value(1);
     };
 
     Sonuc s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("gtip")}));
@@ -460,7 +472,8 @@ TEST_F(CliTest, GtipRefillsTheSampleTariffAndExitsOneWhenItDidNotHappen) {
     }
     s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("gtip")}));
     EXPECT_EQ(s.kod, 1);
-    EXPECT_TRUE(s.err.contains(QStringLiteral("HATA: GTIPDATA.mdb: 0102 kodunun özel izin numarası (99)"))) << s.err.toStdString();
+    EXPECT_TRUE(s.err.contains(QStringLiteral("HATA: GTIPDATA.mdb: 0102 kodunun özel izin numarası (99)")))
+        << s.err.toStdString();
     EXPECT_EQ(kodSayisi(), tamSayi);
 
     // Not an Access file: refused before anything is deleted.

@@ -35,9 +35,10 @@ TEST(Sorgu, PrintsEveryResultSetOneRowPerLine) {
     ASSERT_EQ(p.code, 0) << p.err.toStdString();
     EXPECT_EQ(p.out, QString());
 
-    p = sorguCalistir(modul, false, QStringLiteral(
-        "CREATE TABLE S (K varchar(20) NOT NULL, B bit NULL, D datetime NULL, I image NULL, N int NULL, "
-        "U ntext NULL)"));
+    p = sorguCalistir(
+        modul, false,
+        QStringLiteral("CREATE TABLE S (K varchar(20) NOT NULL, B bit NULL, D datetime NULL, I image NULL, N int NULL, "
+                       "U ntext NULL)"));
     ASSERT_EQ(p.code, 0) << p.err.toStdString();
     db::Command insert(modul.KavanDB);
     insert.setText(QStringLiteral("INSERT INTO S (K, B, D, I, N, U) VALUES (?, ?, ?, ?, ?, ?)"));

@@ -26,11 +26,20 @@ TEST(SplitLines, HonoursByteOrderMarksAndEveryLineEnd) {
         {"utf8 bom", QByteArray("\xEF\xBB\xBFİzmir\nçay\n"), {QStringLiteral("İzmir"), QStringLiteral("çay")}},
         {"utf16le bom", QByteArray("\xFF\xFE\x31\x01\x0D\x00\x0A\x00", 8), {QStringLiteral("ı")}},
         {"utf16be bom", QByteArray("\xFE\xFF\x01\x1F", 4), {QStringLiteral("ğ")}},
-        {"lone cr", QByteArray("a\rb\r\rc"), {QStringLiteral("a"), QStringLiteral("b"), QString(), QStringLiteral("c")}},
+        {"lone cr",
+         QByteArray("a\rb\r\rc"),
+         {QStringLiteral("a"), QStringLiteral("b"), QString(), QStringLiteral("c")}},
         {"empty", QByteArray(), {}},
         {"only break", QByteArray("\r\n"), {QString()}},
-        {"utf8 without bom", QByteArray("\xC4\xB0" "stanbul\r\n\xC3\xA7" "ay"), {QStringLiteral("İstanbul"), QStringLiteral("çay")}},
-        {"cp1254 that is not utf8", QByteArray("\xC7" "ay \xFE\x65ker"), {QStringLiteral("Çay şeker")}},
+        {"utf8 without bom",
+         QByteArray("\xC4\xB0"
+                    "stanbul\r\n\xC3\xA7"
+                    "ay"),
+         {QStringLiteral("İstanbul"), QStringLiteral("çay")}},
+        {"cp1254 that is not utf8",
+         QByteArray("\xC7"
+                    "ay \xFE\x65ker"),
+         {QStringLiteral("Çay şeker")}},
         {"ascii either way", QByteArray("Ankara\n"), {QStringLiteral("Ankara")}},
     };
     for (const Case& c : cases) EXPECT_EQ(splitLines(c.bytes), c.lines) << c.name;
@@ -93,12 +102,18 @@ TEST(SatirAkisi, AgreesWithTheWholeFileReaderAtEveryBlockSize) {
         "a\r\n\r\nb\r\n",
         "sonda CR\r",
         "\r\n\r\n",
-        "\xDD\xFEMN\xFD\xD0\r\n\xE7\xF6\xFC",                           // code page 1254
-        "\xEF\xBB\xBFİstanbul\r\nÇeşme\r\nğüşıöç",                      // UTF-8 with its mark
-        QByteArray("\xFF\xFE" "a\0\r\0\n\0\x30\x01\r\0", 12),           // UTF-16LE
-        QByteArray("\xFE\xFF" "\0a\0\n\x01\x30", 8),                    // UTF-16BE
-        "\xC4\xB0stanbul\r\n\xC3\x87" "e\xC5\x9F" "me",                 // UTF-8 without a mark
-        "\xC4\xB0stanbul\r\n\xDD",                                      // not valid UTF-8: 1254
+        "\xDD\xFEMN\xFD\xD0\r\n\xE7\xF6\xFC",       // code page 1254
+        "\xEF\xBB\xBFİstanbul\r\nÇeşme\r\nğüşıöç",  // UTF-8 with its mark
+        QByteArray("\xFF\xFE"
+                   "a\0\r\0\n\0\x30\x01\r\0",
+                   12),  // UTF-16LE
+        QByteArray("\xFE\xFF"
+                   "\0a\0\n\x01\x30",
+                   8),  // UTF-16BE
+        "\xC4\xB0stanbul\r\n\xC3\x87"
+        "e\xC5\x9F"
+        "me",                       // UTF-8 without a mark
+        "\xC4\xB0stanbul\r\n\xDD",  // not valid UTF-8: 1254
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.txt"));
@@ -154,9 +169,11 @@ TEST(TextFile, ErrorsNameTheCauseInTurkish) {
     };
     const Case cases[] = {
         {"read a folder", [&] { readLines(dir.filePath(QStringLiteral("klasor"))); },
-         QStringLiteral("Dosya okunamadı: %1 (bu bir klasör, dosya değil)").arg(dir.filePath(QStringLiteral("klasor")))},
+         QStringLiteral("Dosya okunamadı: %1 (bu bir klasör, dosya değil)")
+             .arg(dir.filePath(QStringLiteral("klasor")))},
         {"write over a folder", [&] { writeLines(dir.filePath(QStringLiteral("klasor")), {}); },
-         QStringLiteral("Dosya yazılamadı: %1 (bu bir klasör, dosya değil)").arg(dir.filePath(QStringLiteral("klasor")))},
+         QStringLiteral("Dosya yazılamadı: %1 (bu bir klasör, dosya değil)")
+             .arg(dir.filePath(QStringLiteral("klasor")))},
         {"write into a missing folder", [&] { writeLines(dir.filePath(QStringLiteral("yok/a.fle")), {}); },
          QStringLiteral("Dosya yazılamadı: %1 (klasör bulunamadı: %2)")
              .arg(dir.filePath(QStringLiteral("yok/a.fle")), dir.filePath(QStringLiteral("yok")))},

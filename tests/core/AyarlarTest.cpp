@@ -71,7 +71,8 @@ TEST_F(AyarlarTest, FirstStartWritesDefaultsAndBuildsStringsFromThem) {
     EXPECT_EQ(m.ActiveDatabaseName, QStringLiteral("KavanDB"));
     EXPECT_EQ(m.KavanDB.connectionString(),
               QStringLiteral("Provider=SQLOLEDB.1;Password=\"\";Persist Security Info=True;User ID=sa;"
-                             "Initial Catalog=KavanDB;Data Source=(gömülü)") + kSon);
+                             "Initial Catalog=KavanDB;Data Source=(gömülü)") +
+                  kSon);
     EXPECT_EQ(m.DBMaster.connectionString(),
               QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;"
                              "Initial Catalog=master;Data Source=(gömülü);Password=\"\""));
@@ -88,8 +89,9 @@ struct SablonDurumu {
 
 TEST_F(AyarlarTest, TemplatesFollowTheLoginModeCharacterForCharacter) {
     const QString sqlHedef = QStringLiteral(
-        "Provider=SQLOLEDB.1;Password=\"p@ss;w\";Persist Security Info=True;User ID=%1;"
-        "Initial Catalog=Kavan DB;Data Source=SRV\\SQL2019") + kSon;
+                                 "Provider=SQLOLEDB.1;Password=\"p@ss;w\";Persist Security Info=True;User ID=%1;"
+                                 "Initial Catalog=Kavan DB;Data Source=SRV\\SQL2019") +
+                             kSon;
     const QString sqlMaster = QStringLiteral(
         "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=%1;Initial Catalog=master;"
         "Data Source=SRV\\SQL2019;Password=\"p@ss;w\"");
@@ -97,7 +99,8 @@ TEST_F(AyarlarTest, TemplatesFollowTheLoginModeCharacterForCharacter) {
         {"sql login", "SRV\\SQL2019", "Kavan DB", "sa", "p@ss;w", sqlHedef.arg("sa"), sqlMaster.arg("sa")},
         {"integrated", "SRV\\SQL2019", "Kavan DB", "windowsdomainuser", "p@ss;w",
          QStringLiteral("Provider=SQLOLEDB.1;Integrated Security=SSPI;Password=;Persist Security Info=True;"
-                        "User ID=;Initial Catalog=Kavan DB;Data Source=SRV\\SQL2019") + kSon,
+                        "User ID=;Initial Catalog=Kavan DB;Data Source=SRV\\SQL2019") +
+             kSon,
          QStringLiteral("Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;User ID=;"
                         "Initial Catalog=master;Data Source=SRV\\SQL2019;Password=")},
         {"capitalised word is an ordinary login", "SRV\\SQL2019", "Kavan DB", "WindowsDomainUser", "p@ss;w",
@@ -106,7 +109,8 @@ TEST_F(AyarlarTest, TemplatesFollowTheLoginModeCharacterForCharacter) {
          sqlHedef.arg("windowsdomainuser "), sqlMaster.arg("windowsdomainuser ")},
         {"texts untrimmed, empty database", " srv ", "", " u ", " ",
          QStringLiteral("Provider=SQLOLEDB.1;Password=\" \";Persist Security Info=True;User ID= u ;"
-                        "Initial Catalog=;Data Source= srv ") + kSon,
+                        "Initial Catalog=;Data Source= srv ") +
+             kSon,
          QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID= u ;Initial Catalog=master;"
                         "Data Source= srv ;Password=\" \"")},
     };
@@ -176,7 +180,10 @@ TEST_F(AyarlarTest, ReadsShortFilesAndHonoursByteOrderMarks) {
         {"empty file", "", "", "", ""},
         {"two lines", "srv\r\nVeritaban\xFD\r\n", "srv", "Veritabanı", ""},
         {"LF and CR endings", "srv\nDB\rkul", "srv", "DB", "kul"},
-        {"code page 1254 without BOM", "\xDE" "irket\r\nDB\r\nkul\r\n", "Şirket", "DB", "kul"},
+        {"code page 1254 without BOM",
+         "\xDE"
+         "irket\r\nDB\r\nkul\r\n",
+         "Şirket", "DB", "kul"},
         {"UTF-8 BOM", "\xEF\xBB\xBF\xC5\x9Eirket\r\nVeritaban\xC4\xB1\r\nkul\r\n", "Şirket", "Veritabanı", "kul"},
         {"UTF-16LE BOM", QByteArray("\xFF\xFE", 2) + QByteArray("s\0r\0v\0\r\0\n\0D\0B\0", 14), "srv", "DB", ""},
         {"extra lines ignored", "a\r\nb\r\nc\r\n\r\nfazla\r\n", "a", "b", "c"},
@@ -188,8 +195,7 @@ TEST_F(AyarlarTest, ReadsShortFilesAndHonoursByteOrderMarks) {
         EXPECT_EQ(m.DatabaseAdi, d.veritabani) << d.ad;
         EXPECT_EQ(m.KullaniciAdi, d.kullanici) << d.ad;
         EXPECT_EQ(m.Edit2, d.veritabani) << d.ad;
-        EXPECT_EQ(m.ActiveDatabaseName, d.veritabani.isEmpty() ? QStringLiteral("KavanDB") : d.veritabani)
-            << d.ad;
+        EXPECT_EQ(m.ActiveDatabaseName, d.veritabani.isEmpty() ? QStringLiteral("KavanDB") : d.veritabani) << d.ad;
     }
 }
 
@@ -198,13 +204,13 @@ TEST_F(AyarlarTest, SettingsFilesAreFoundWithoutRegardToLetterCase) {
     common::writeLines(yol(QStringLiteral("ImcConnect.FLE")), {"X", "Y", "Z", ""});
     Modul& m = yukle();
     EXPECT_EQ(m.SunucuAdi, QStringLiteral("ESKI"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
-              (QStringList{"CONNECTION.FLE", "ImcConnect.FLE"})) << "no second settings file";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"CONNECTION.FLE", "ImcConnect.FLE"}))
+        << "no second settings file";
 }
 
 TEST_F(AyarlarTest, SavedPasswordDiffersOnEverySaveAndReadsBack) {
-    for (const QString& password : {QString(), QStringLiteral("gizli"), QStringLiteral("p \"@;x~"),
-                                    QStringLiteral("Şifre_1")}) {
+    for (const QString& password :
+         {QString(), QStringLiteral("gizli"), QStringLiteral("p \"@;x~"), QStringLiteral("Şifre_1")}) {
         Modul& m = yukle();
         m.Edit4 = password;
         AyarlariKaydet(m);

@@ -35,9 +35,9 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     bool eskiVar(int gunOnce) {
-        return QFile::exists(dir.filePath(QStringLiteral("log/kavandb-") +
-                                          QDate::currentDate().addDays(-gunOnce).toString(QStringLiteral("yyyy-MM-dd")) +
-                                          QStringLiteral(".log")));
+        return QFile::exists(dir.filePath(
+            QStringLiteral("log/kavandb-") +
+            QDate::currentDate().addDays(-gunOnce).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log")));
     }
 };
 
@@ -50,7 +50,8 @@ TEST_F(GunlukTest, EveryLogLineOfTheModulGoesIntoTodaysFileWithItsTime) {
     modul.pencere.confirm(QStringLiteral("Emin misiniz?"));
     g.bitir(modul.sonuc);
 
-    EXPECT_EQ(pencere.log, QStringList{QStringLiteral("GÜMRÜKLER tablosu verileri işleniyor...")}) << "the window's log is unchanged";
+    EXPECT_EQ(pencere.log, QStringList{QStringLiteral("GÜMRÜKLER tablosu verileri işleniyor...")})
+        << "the window's log is unchanged";
     EXPECT_TRUE(ham(g).startsWith("\xEF\xBB\xBF")) << "UTF-8 with a byte-order mark";
     const QStringList s = satirlar(g);
     ASSERT_EQ(s.size(), 5);
@@ -119,7 +120,10 @@ TEST_F(GunlukTest, AFailureInsideNestedSequencesSaysWhereItStoppedAndWhatWasNotR
 
     // A sequence left normally reports nothing.
     g.basla(QStringLiteral("ikinci"));
-    { Gunluk::Sira sira(g, QStringLiteral("x"), {"a"}); sira.adim(0); }
+    {
+        Gunluk::Sira sira(g, QStringLiteral("x"), {"a"});
+        sira.adim(0);
+    }
     g.bitir(modul.sonuc);
     EXPECT_EQ(satirlar(g).size(), 6);
 }
@@ -153,10 +157,18 @@ TEST(CalismaKipi, WordsAreComparedExactly) {
         const char* kelime;
         KipKomutu komut;
     } durumlar[] = {
-        {"GTIP", KipKomutu::Tarife},     {"GTIPKAPAT", KipKomutu::Tarife},   {"DEGISEN", KipKomutu::Degisen},
-        {"DEGISENKAPAT", KipKomutu::Degisen}, {"TUM", KipKomutu::Tum},       {"TAMAMLAYICI", KipKomutu::Tamamlayici},
-        {"gtip", KipKomutu::Yok},        {"Degisen", KipKomutu::Yok},        {"TÜM", KipKomutu::Yok},
-        {" TUM", KipKomutu::Yok},        {"", KipKomutu::Yok},               {"TUMU", KipKomutu::Yok},
+        {"GTIP", KipKomutu::Tarife},
+        {"GTIPKAPAT", KipKomutu::Tarife},
+        {"DEGISEN", KipKomutu::Degisen},
+        {"DEGISENKAPAT", KipKomutu::Degisen},
+        {"TUM", KipKomutu::Tum},
+        {"TAMAMLAYICI", KipKomutu::Tamamlayici},
+        {"gtip", KipKomutu::Yok},
+        {"Degisen", KipKomutu::Yok},
+        {"TÜM", KipKomutu::Yok},
+        {" TUM", KipKomutu::Yok},
+        {"", KipKomutu::Yok},
+        {"TUMU", KipKomutu::Yok},
     };
     for (const auto& d : durumlar) EXPECT_EQ(kipKomutu(QString::fromUtf8(d.kelime)), d.komut) << d.kelime;
 }
@@ -166,7 +178,8 @@ TEST(CalismaKipi, AnUnsetTariffHookRefusesAndRecordsTheFailure) {
     TestPenceresi pencere;
     Modul modul(dir.path(), pencere);
     TarifeKomutu(modul);
-    EXPECT_EQ(pencere.log, QStringList{QStringLiteral("HATA: GTIP tablosu güncellemesi bu sürümde henüz desteklenmiyor.")});
+    EXPECT_EQ(pencere.log,
+              QStringList{QStringLiteral("HATA: GTIP tablosu güncellemesi bu sürümde henüz desteklenmiyor.")});
     EXPECT_EQ(modul.sonuc.durum(), Sonuc::Durum::Hata);
     EXPECT_FALSE(pencere.quitRequested);
 

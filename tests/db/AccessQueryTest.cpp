@@ -33,7 +33,8 @@ protected:
                                               {QStringLiteral("FAZLA"), JetType::Text, 5}});
         w.addRow({{}, QStringLiteral(" 0101 "), QString(5000, QLatin1Char('b')), QStringLiteral("KG"), 42, {}});
         w.addRow({{}, QStringLiteral("0102"), QString(), {}, {}, {}});
-        for (int i = 0; i < 500; ++i) w.addRow({{}, QStringLiteral("9%1").arg(i, 3, 10, QLatin1Char('0')), {}, {}, i, {}});
+        for (int i = 0; i < 500; ++i)
+            w.addRow({{}, QStringLiteral("9%1").arg(i, 3, 10, QLatin1Char('0')), {}, {}, i, {}});
         w.beginTable(QStringLiteral("OZELIZINLER"), {{QStringLiteral("KAYITID"), JetType::AutoNumber},
                                                      {QStringLiteral("GTIP"), JetType::Text, 16},
                                                      {QStringLiteral("OIZNO"), JetType::Integer},
@@ -44,8 +45,10 @@ protected:
         w.addRow({{}, QStringLiteral(" 0101 "), 3, 9});
         w.finish();
         // As the tariff builds it: the tool's folder, then the Windows spelling "Tablolar\".
-        connectionString = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1/Tablolar\\gtipdata.mdb;"
-                                          "Persist Security Info=False;").arg(tool.path());
+        connectionString = QStringLiteral(
+                               "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1/Tablolar\\gtipdata.mdb;"
+                               "Persist Security Info=False;")
+                               .arg(tool.path());
         conn.setConnectionString(connectionString);
     }
 
@@ -84,8 +87,8 @@ TEST_F(AccessQueryTest, SelectAllGivesEveryRowInStoredOrderBufferedOrForwardOnly
         q.open();
         EXPECT_EQ(q.recordCount(), 502) << forwardOnly;
         EXPECT_TRUE(q.hasField(QStringLiteral("FAZLA")));
-        const QStringList rows = texts(q, {QStringLiteral("KAYITID"), QStringLiteral("GTIP"), QStringLiteral("OLCUBIRIMI"),
-                                           QStringLiteral("LISTE5BOY")});
+        const QStringList rows = texts(q, {QStringLiteral("KAYITID"), QStringLiteral("GTIP"),
+                                           QStringLiteral("OLCUBIRIMI"), QStringLiteral("LISTE5BOY")});
         ASSERT_EQ(rows.size(), 502) << forwardOnly;
         EXPECT_EQ(rows[0], QStringLiteral("1| 0101 |KG|42"));
         EXPECT_EQ(rows[1], QStringLiteral("2|0102|<NULL>|<NULL>"));
@@ -100,7 +103,7 @@ TEST_F(AccessQueryTest, ForwardOnlyHoldsOneRowAndRefusesGoingBackOrWriting) {
     q.setUnidirectional(true);
     q.open();
     EXPECT_EQ(q.asString(QStringLiteral("BILGI")).size(), 5000);  // a memo whole
-    q.first();  // still at the first row: allowed
+    q.first();                                                    // still at the first row: allowed
     q.next();
     EXPECT_TRUE(q.isNull(QStringLiteral("OLCUBIRIMI")));
     EXPECT_FALSE(q.isNull(QStringLiteral("BILGI")));  // empty text, not NULL
@@ -131,13 +134,22 @@ TEST_F(AccessQueryTest, PermitsOfOneCodeComeInFileOrderFromATableReadOnce) {
 }
 
 TEST_F(AccessQueryTest, BadSourcesFailWithATurkishErrorNamingWhatIsMissing) {
-    struct Case { const char* name; QString sql; QStringList required; QString message; };
+    struct Case {
+        const char* name;
+        QString sql;
+        QStringList required;
+        QString message;
+    };
     const QList<Case> cases{
         {"declared field", QStringLiteral("SELECT * FROM GTIP"), kDeclared + QStringList{QStringLiteral("GV_EFTA")},
          QStringLiteral("'GTIP' tablosunda 'GV_EFTA' alanı yok.")},
-        {"table", QStringLiteral("SELECT * FROM GTIP2"), {},
+        {"table",
+         QStringLiteral("SELECT * FROM GTIP2"),
+         {},
          QStringLiteral("'GTIPDATA.mdb' Access veri dosyasında 'GTIP2' tablosu yok.")},
-        {"where column", QStringLiteral("SELECT * FROM OZELIZINLER WHERE KOD = 1"), {},
+        {"where column",
+         QStringLiteral("SELECT * FROM OZELIZINLER WHERE KOD = 1"),
+         {},
          QStringLiteral("Access veri dosyasında bu sorgu çalıştırılamaz: 'SELECT * FROM OZELIZINLER WHERE KOD = 1'. "
                         "Yalnız \"SELECT * FROM tablo\" ve \"SELECT * FROM tablo WHERE alan = :değer\" biçimindeki "
                         "okumalar yapılabilir.")},
@@ -159,8 +171,8 @@ TEST_F(AccessQueryTest, BadSourcesFailWithATurkishErrorNamingWhatIsMissing) {
         }
 
     db::Connection missing(tool.path());
-    missing.setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1/Tablolar\\YOK.mdb;")
-                                    .arg(tool.path()));
+    missing.setConnectionString(
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1/Tablolar\\YOK.mdb;").arg(tool.path()));
     try {
         missing.open();
         ADD_FAILURE() << "a missing file opened";
@@ -176,7 +188,9 @@ class ForwardOnlyOnTheEngine : public dbtest::DbTest {};
 
 TEST_F(ForwardOnlyOnTheEngine, GivesTheSameRowsAsTheBufferedQuery) {
     run(QStringLiteral("CREATE TABLE T (A int, B varchar(5) NULL)"));
-    for (int i = 0; i < 5; ++i) run(QStringLiteral("INSERT INTO T (A, B) VALUES (?, ?)"), {i, i == 2 ? QVariant() : QVariant(QStringLiteral("x%1").arg(i))});
+    for (int i = 0; i < 5; ++i)
+        run(QStringLiteral("INSERT INTO T (A, B) VALUES (?, ?)"),
+            {i, i == 2 ? QVariant() : QVariant(QStringLiteral("x%1").arg(i))});
     db::Query q(conn, QStringLiteral("SELECT * FROM T WHERE A >= :EN_AZ ORDER BY A"));
     q.setParameter(QStringLiteral(":EN_AZ"), 1);
     q.setUnidirectional(true);
@@ -184,7 +198,8 @@ TEST_F(ForwardOnlyOnTheEngine, GivesTheSameRowsAsTheBufferedQuery) {
     EXPECT_EQ(q.recordCount(), 4);
     QStringList seen;
     for (; !q.eof(); q.next()) seen.append(q.asString(QStringLiteral("A")) + u'=' + q.asString(QStringLiteral("B")));
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("1=x1"), QStringLiteral("2="), QStringLiteral("3=x3"), QStringLiteral("4=x4")}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1=x1"), QStringLiteral("2="), QStringLiteral("3=x3"),
+                                 QStringLiteral("4=x4")}));
 }
 
 }  // namespace

@@ -7,23 +7,32 @@
 using namespace dbtest;
 
 TEST(ConnectionString, ReadsQuotedValuesAndFoldsKeys) {
-    struct Case { const char* name; QString text; QString key; QString expected; };
-    const Case cases[] = {
-        {"plain", QStringLiteral("Provider=SQLOLEDB.1;Data Source=SUNUCU"), QStringLiteral("data source"), QStringLiteral("SUNUCU")},
-        {"key case", QStringLiteral("INITIAL catalog=KavanDB"), QStringLiteral("initial catalog"), QStringLiteral("KavanDB")},
-        {"quoted with separators", QStringLiteral("Password=\"a;b=c\";User ID=sa"), QStringLiteral("password"), QStringLiteral("a;b=c")},
-        {"doubled quote", QStringLiteral("Password=\"x\"\"y\";User ID=sa"), QStringLiteral("password"), QStringLiteral("x\"y")},
-        {"after quoted", QStringLiteral("Password=\"a;b\";User ID=sa"), QStringLiteral("user id"), QStringLiteral("sa")},
-        {"empty value", QStringLiteral("Integrated Security=SSPI;Password=;User ID="), QStringLiteral("password"), QString()},
-        {"spaces trimmed", QStringLiteral(" Data Source = (gömülü) ;"), QStringLiteral("data source"), QStringLiteral("(gömülü)")},
+    struct Case {
+        const char* name;
+        QString text;
+        QString key;
+        QString expected;
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(db::parseConnectionString(c.text).value(c.key), c.expected) << c.name;
+    const Case cases[] = {
+        {"plain", QStringLiteral("Provider=SQLOLEDB.1;Data Source=SUNUCU"), QStringLiteral("data source"),
+         QStringLiteral("SUNUCU")},
+        {"key case", QStringLiteral("INITIAL catalog=KavanDB"), QStringLiteral("initial catalog"),
+         QStringLiteral("KavanDB")},
+        {"quoted with separators", QStringLiteral("Password=\"a;b=c\";User ID=sa"), QStringLiteral("password"),
+         QStringLiteral("a;b=c")},
+        {"doubled quote", QStringLiteral("Password=\"x\"\"y\";User ID=sa"), QStringLiteral("password"),
+         QStringLiteral("x\"y")},
+        {"after quoted", QStringLiteral("Password=\"a;b\";User ID=sa"), QStringLiteral("user id"),
+         QStringLiteral("sa")},
+        {"empty value", QStringLiteral("Integrated Security=SSPI;Password=;User ID="), QStringLiteral("password"),
+         QString()},
+        {"spaces trimmed", QStringLiteral(" Data Source = (gömülü) ;"), QStringLiteral("data source"),
+         QStringLiteral("(gömülü)")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(db::parseConnectionString(c.text).value(c.key), c.expected) << c.name;
 }
 
-TEST_F(DbTest, StringIsKeptVerbatim) {
-    EXPECT_EQ(conn.connectionString(), targetString(QStringLiteral("DbTest")));
-}
+TEST_F(DbTest, StringIsKeptVerbatim) { EXPECT_EQ(conn.connectionString(), targetString(QStringLiteral("DbTest"))); }
 
 TEST_F(DbTest, CommandOpensAClosedConnection) {
     ASSERT_FALSE(conn.isOpen());
@@ -44,13 +53,18 @@ TEST_F(DbTest, EmptyCommandIsRefused) {
 }
 
 TEST_F(DbTest, OtherServersFailNamingTheServerButNotThePassword) {
-    struct Case { const char* name; QString text; QString expected; };
+    struct Case {
+        const char* name;
+        QString text;
+        QString expected;
+    };
     const Case cases[] = {
         {"sql server", targetString(QStringLiteral("DbTest"), QStringLiteral("SUNUCU\\SQL")),
          QStringLiteral("'SUNUCU\\SQL' sunucusuna bağlanılamadı: ")},
-        {"master", masterString(QStringLiteral("UZAK")),
-         QStringLiteral("'UZAK' sunucusuna bağlanılamadı: ")},
-        {"access", QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/x/GTIPDATA.mdb;Jet OLEDB:Database Password=\"Gizli;=Şifre\""),
+        {"master", masterString(QStringLiteral("UZAK")), QStringLiteral("'UZAK' sunucusuna bağlanılamadı: ")},
+        {"access",
+         QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/x/GTIPDATA.mdb;Jet OLEDB:Database "
+                        "Password=\"Gizli;=Şifre\""),
          QStringLiteral("Access veri dosyası bulunamadı: '/x/GTIPDATA.mdb'.")},
     };
     for (const auto& c : cases) {

@@ -10,7 +10,8 @@
 using namespace dbtest;
 
 TEST_F(DbTest, KilledLoaderLosesNoReportedRow) {
-    run(QStringLiteral("CREATE TABLE Y (KODU varchar(10) NOT NULL, ADI varchar(40) NULL, "
+    run(
+        QStringLiteral("CREATE TABLE Y (KODU varchar(10) NOT NULL, ADI varchar(40) NULL, "
                        "CONSTRAINT PK_Y PRIMARY KEY (KODU))"));
     conn.close();
 

@@ -13,7 +13,11 @@
 using namespace dbtest;
 
 TEST(OdbcConnectionString, TranslatesEveryTemplate) {
-    struct Case { const char* name; QString oledb; QString expected; };
+    struct Case {
+        const char* name;
+        QString oledb;
+        QString expected;
+    };
     const QString tail = QStringLiteral(";ClientCharset=UTF-8;TDS_Version=auto");
     const Case cases[] = {
         {"target, sql login", targetString(QStringLiteral("KavanDB"), QStringLiteral("SUNUCU")),
@@ -26,8 +30,9 @@ TEST(OdbcConnectionString, TranslatesEveryTemplate) {
          QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=a}b;Initial Catalog=master;"
                         "Data Source=S;Password=\"x}\"\"{y}\""),
          QStringLiteral("Driver=FreeTDS;Server=S;Database=master;UID={a}}b};PWD={x}}\"{y}}}") + tail},
-        {"empty password", QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;"
-                                          "Initial Catalog=master;Data Source=S;Password=\"\""),
+        {"empty password",
+         QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;"
+                        "Initial Catalog=master;Data Source=S;Password=\"\""),
          QStringLiteral("Driver=FreeTDS;Server=S;Database=master;UID={sa};PWD={}") + tail},
         {"target, integrated",
          QStringLiteral("Provider=SQLOLEDB.1;Integrated Security=SSPI;Password=;Persist Security Info=True;User ID=;"
@@ -40,7 +45,8 @@ TEST(OdbcConnectionString, TranslatesEveryTemplate) {
         {"database name with a semicolon", targetString(QStringLiteral("\"Kavan;DB\""), QStringLiteral("S")),
          QStringLiteral("Driver=FreeTDS;Server=S;Database={Kavan;DB};UID={sa};PWD={Gizli;=Şifre}") + tail},
     };
-    for (const auto& c : cases) EXPECT_EQ(db::odbcConnectionString(c.oledb, QStringLiteral("FreeTDS")), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(db::odbcConnectionString(c.oledb, QStringLiteral("FreeTDS")), c.expected) << c.name;
     EXPECT_TRUE(db::odbcConnectionString(masterString(), QStringLiteral("ODBC Driver 18 for SQL Server"))
                     .startsWith(QStringLiteral("Driver=ODBC Driver 18 for SQL Server;Server=(gömülü);")));
 }
@@ -97,16 +103,18 @@ protected:
 }  // namespace
 
 TEST_F(OdbcDb, TypedValuesRoundTripAndQueryPostsWithIdentity) {
-    run(QStringLiteral("CREATE TABLE T (ID int IDENTITY(1,1) NOT NULL, KODU varchar(10) NOT NULL, ADI nvarchar(40) NULL, "
-                       "ACIKLAMA varchar(5) NULL, IPTAL bit NULL, N int NULL, TARIH datetime NULL, X ntext NULL, R image NULL, "
-                       "CONSTRAINT PK_T PRIMARY KEY (KODU))"));
+    run(QStringLiteral(
+        "CREATE TABLE T (ID int IDENTITY(1,1) NOT NULL, KODU varchar(10) NOT NULL, ADI nvarchar(40) NULL, "
+        "ACIKLAMA varchar(5) NULL, IPTAL bit NULL, N int NULL, TARIH datetime NULL, X ntext NULL, R image NULL, "
+        "CONSTRAINT PK_T PRIMARY KEY (KODU))"));
     QString longText;
     for (int i = 0; i < 3000; ++i) longText += QStringLiteral("ğüşiöçİı");
     QByteArray blob(150000, '\0');
     for (int i = 0; i < blob.size(); ++i) blob[i] = char((i * 7919) % 251);
     const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 10, 500));
     run(QStringLiteral("INSERT INTO T (KODU, ADI, ACIKLAMA, IPTAL, N, TARIH, X, R) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        {QStringLiteral("A1"), QStringLiteral("Çağrı Işık"), QStringLiteral("ŞĞİ"), true, 123456, when, longText, blob});
+        {QStringLiteral("A1"), QStringLiteral("Çağrı Işık"), QStringLiteral("ŞĞİ"), true, 123456, when, longText,
+         blob});
     EXPECT_EQ(conn.rowsAffected(), 1);
     EXPECT_EQ(conn.lastIdentity().toLongLong(), 1);
     run(QStringLiteral("INSERT INTO T (KODU, ADI, ACIKLAMA, IPTAL, N, TARIH, X, R) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -171,7 +179,8 @@ TEST_F(OdbcDb, ErrorsKeepEveryRecordAndRollbackUndoes) {
     EXPECT_EQ(conn.errors()[0].description, QStringLiteral("Invalid object name 'YOK'."));
 
     // Every result of a batch is read; an error after the first statement still surfaces.
-    const auto sets = conn.execute(QStringLiteral("SELECT 1 AS A; UPDATE K SET KODU = KODU WHERE 1 = 0; SELECT N'ğİ' AS B"));
+    const auto sets =
+        conn.execute(QStringLiteral("SELECT 1 AS A; UPDATE K SET KODU = KODU WHERE 1 = 0; SELECT N'ğİ' AS B"));
     ASSERT_EQ(sets.size(), 2);
     EXPECT_EQ(sets[1].rows.value(0).value(0).toString(), QStringLiteral("ğİ"));
     EXPECT_THROW(conn.execute(QStringLiteral("INSERT INTO K VALUES ('X'); SELECT * FROM YOK2")), db::DbError);
@@ -197,7 +206,11 @@ TEST_F(OdbcDb, ErrorsKeepEveryRecordAndRollbackUndoes) {
 }
 
 TEST_F(OdbcDb, FailedLoginsNameTheServerAndTheCauseNeverThePassword) {
-    struct Case { const char* name; QString text; QString expected; };
+    struct Case {
+        const char* name;
+        QString text;
+        QString expected;
+    };
     const Case cases[] = {
         {"wrong password", masterString(server_()),
          QStringLiteral("'%1' sunucusuna bağlanılamadı: oturum açma reddedildi").arg(server_())},

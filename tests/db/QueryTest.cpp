@@ -33,13 +33,30 @@ protected:
 }  // namespace
 
 TEST(SqlText, NamedParametersBecomePositionalOutsideLiterals) {
-    struct Case { const char* name; QString sql; QString text; QStringList names; };
+    struct Case {
+        const char* name;
+        QString sql;
+        QString text;
+        QStringList names;
+    };
     const Case cases[] = {
-        {"repeat", QStringLiteral("SELECT * FROM T WHERE A = :K OR B = :k"), QStringLiteral("SELECT * FROM T WHERE A = ? OR B = ?"), {QStringLiteral("K"), QStringLiteral("k")}},
-        {"string", QStringLiteral("SELECT ':x' FROM T WHERE A=:a"), QStringLiteral("SELECT ':x' FROM T WHERE A=?"), {QStringLiteral("a")}},
-        {"quote doubled", QStringLiteral("WHERE A = 'it''s :x' AND B = :GTIP"), QStringLiteral("WHERE A = 'it''s :x' AND B = ?"), {QStringLiteral("GTIP")}},
+        {"repeat",
+         QStringLiteral("SELECT * FROM T WHERE A = :K OR B = :k"),
+         QStringLiteral("SELECT * FROM T WHERE A = ? OR B = ?"),
+         {QStringLiteral("K"), QStringLiteral("k")}},
+        {"string",
+         QStringLiteral("SELECT ':x' FROM T WHERE A=:a"),
+         QStringLiteral("SELECT ':x' FROM T WHERE A=?"),
+         {QStringLiteral("a")}},
+        {"quote doubled",
+         QStringLiteral("WHERE A = 'it''s :x' AND B = :GTIP"),
+         QStringLiteral("WHERE A = 'it''s :x' AND B = ?"),
+         {QStringLiteral("GTIP")}},
         {"bracket", QStringLiteral("SELECT [a:b]] :c] FROM T"), QStringLiteral("SELECT [a:b]] :c] FROM T"), {}},
-        {"comments", QStringLiteral("SELECT 1 -- :x\n/* :y */ FROM T"), QStringLiteral("SELECT 1 -- :x\n/* :y */ FROM T"), {}},
+        {"comments",
+         QStringLiteral("SELECT 1 -- :x\n/* :y */ FROM T"),
+         QStringLiteral("SELECT 1 -- :x\n/* :y */ FROM T"),
+         {}},
     };
     for (const auto& c : cases) {
         const db::PositionalSql p = db::toPositional(c.sql);
@@ -49,7 +66,10 @@ TEST(SqlText, NamedParametersBecomePositionalOutsideLiterals) {
 }
 
 TEST(SqlText, BaseTableIsTheOneTableRead) {
-    struct Case { QString sql; QString table; };
+    struct Case {
+        QString sql;
+        QString table;
+    };
     const Case cases[] = {
         {QStringLiteral("SELECT * FROM GTIP2002"), QStringLiteral("GTIP2002")},
         {QStringLiteral("select * from [dbo].[Tab]] 1] where A = 'FROM X'"), QStringLiteral("Tab] 1")},
@@ -68,7 +88,8 @@ TEST_F(QueryTest, ParametersNavigationAndExactCount) {
     q.addSql(QStringLiteral("SELECT * FROM T"));
     q.addSql(QStringLiteral("WHERE TAM >= :ALT AND TAM <= :ust AND KODU <> ':ALT'"));
     q.addSql(QStringLiteral("ORDER BY TAM"));
-    EXPECT_EQ(q.sql(), QStringLiteral("SELECT * FROM T WHERE TAM >= :ALT AND TAM <= :ust AND KODU <> ':ALT' ORDER BY TAM"));
+    EXPECT_EQ(q.sql(),
+              QStringLiteral("SELECT * FROM T WHERE TAM >= :ALT AND TAM <= :ust AND KODU <> ':ALT' ORDER BY TAM"));
     q.setParameter(QStringLiteral("alt"), 2);
     q.setParameter(QStringLiteral("UST"), 4);
     q.open();
@@ -91,7 +112,8 @@ TEST_F(QueryTest, ParametersNavigationAndExactCount) {
 }
 
 TEST_F(QueryTest, ValuesWithQuotesAndBracketsAreStoredAsTheyAre) {
-    const QStringList keys = {QStringLiteral("a'b"), QStringLiteral("[x]]"), QStringLiteral("'; --"), QStringLiteral(":p ?")};
+    const QStringList keys = {QStringLiteral("a'b"), QStringLiteral("[x]]"), QStringLiteral("'; --"),
+                              QStringLiteral(":p ?")};
     db::Query q(conn, QStringLiteral("SELECT * FROM T"));
     q.open();
     for (const QString& k : keys) {
@@ -118,9 +140,8 @@ TEST_F(QueryTest, ValuesWithQuotesAndBracketsAreStoredAsTheyAre) {
     EXPECT_EQ(e.recordCount(), 0);
     EXPECT_TRUE(e.eof());
     const auto left = rows(QStringLiteral("SELECT KODU, ADI FROM T ORDER BY ID"));
-    EXPECT_EQ(left, (QList<QVector<QVariant>>{{QStringLiteral("y'[z]"), QStringLiteral("]'")},
-                                              {keys[2], keys[2]},
-                                              {keys[3], keys[3]}}));
+    EXPECT_EQ(left, (QList<QVector<QVariant>>{
+                        {QStringLiteral("y'[z]"), QStringLiteral("]'")}, {keys[2], keys[2]}, {keys[3], keys[3]}}));
 }
 
 TEST_F(QueryTest, TextIsConvertedPerColumnType) {
@@ -146,11 +167,18 @@ TEST_F(QueryTest, TextIsConvertedPerColumnType) {
 }
 
 TEST_F(QueryTest, TextIntoOtherTypesAndReadingBack) {
-    struct Case { const char* name; QString column; QString text; QVariant expected; QString asString; };
+    struct Case {
+        const char* name;
+        QString column;
+        QString text;
+        QVariant expected;
+        QString asString;
+    };
     const Case cases[] = {
         {"smallint", QStringLiteral("SAYI"), QStringLiteral(" -12 "), QVariant(qlonglong(-12)), QStringLiteral("-12")},
         {"smallint empty", QStringLiteral("SAYI"), QString(), QVariant(), QString()},
-        {"int", QStringLiteral("TAM"), QStringLiteral("2147483647"), QVariant(qlonglong(2147483647)), QStringLiteral("2147483647")},
+        {"int", QStringLiteral("TAM"), QStringLiteral("2147483647"), QVariant(qlonglong(2147483647)),
+         QStringLiteral("2147483647")},
         {"bit word", QStringLiteral("IPTAL"), QStringLiteral("tRUE"), QVariant(true), QStringLiteral("True")},
         {"bit zero", QStringLiteral("IPTAL"), QStringLiteral("0"), QVariant(false), QStringLiteral("False")},
         {"bit decimal", QStringLiteral("IPTAL"), QStringLiteral("0,5"), QVariant(true), QStringLiteral("True")},
@@ -175,7 +203,12 @@ TEST_F(QueryTest, TextIntoOtherTypesAndReadingBack) {
 }
 
 TEST_F(QueryTest, UnconvertibleTextFailsAsTheServerWould) {
-    struct Case { const char* name; QString column; QString text; int number; };
+    struct Case {
+        const char* name;
+        QString column;
+        QString text;
+        int number;
+    };
     const Case cases[] = {
         {"bit", QStringLiteral("IPTAL"), QStringLiteral("evet"), 245},
         {"bit empty", QStringLiteral("IPTAL"), QString(), 245},
@@ -191,7 +224,8 @@ TEST_F(QueryTest, UnconvertibleTextFailsAsTheServerWould) {
         ASSERT_FALSE(conn.errors().isEmpty()) << c.name;
         EXPECT_EQ(conn.errors()[0].number, c.number) << c.name;
     }
-    EXPECT_EQ(conn.errors()[0].description, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+    EXPECT_EQ(conn.errors()[0].description,
+              QStringLiteral("Conversion failed when converting date and/or time from character string."));
 }
 
 TEST_F(QueryTest, BytesIdentityAndFiles) {
@@ -266,7 +300,8 @@ TEST_F(DbTest, TableWithoutKeyIsWrittenByItsOriginalValues) {
 }
 
 TEST_F(QueryTest, DeletingEveryRowFromTheFirstEndsAtEof) {
-    for (const char* k : {"A", "B", "C"}) run(QStringLiteral("INSERT INTO T (KODU) VALUES (?)"), {QString::fromLatin1(k)});
+    for (const char* k : {"A", "B", "C"})
+        run(QStringLiteral("INSERT INTO T (KODU) VALUES (?)"), {QString::fromLatin1(k)});
     db::Query q(conn, QStringLiteral("SELECT * FROM T"));
     q.open();
     int deleted = 0;
@@ -313,7 +348,8 @@ TEST_F(QueryTest, PostOnATableWithoutAKeyChangesExactlyTheRowItRead) {
         q.setBoolean(QStringLiteral("IPTAL"), false);
         EXPECT_THROW(q.post(), db::DbError) << d.ad;
         q.close();
-        EXPECT_TRUE(rows("select count(*) from ANAHTARSIZ where KODU = 'B' and IPTAL = 0").value(0).value(0).toInt() == 0)
+        EXPECT_TRUE(rows("select count(*) from ANAHTARSIZ where KODU = 'B' and IPTAL = 0").value(0).value(0).toInt() ==
+                    0)
             << d.ad;
     }
 }
@@ -324,7 +360,11 @@ TEST_F(QueryTest, EveryRefusalIsLeftOnTheConnection) {
     db::Query empty(conn, QStringLiteral("SELECT * FROM T WHERE KODU = 'yok'"));
     const std::pair<const char*, std::function<void()>> refusals[] = {
         {"not open", [&] { empty.value(QStringLiteral("KODU")); }},
-        {"unknown field", [&] { empty.open(); empty.value(QStringLiteral("YOK")); }},
+        {"unknown field",
+         [&] {
+             empty.open();
+             empty.value(QStringLiteral("YOK"));
+         }},
         {"set while browsing", [&] { empty.setString(QStringLiteral("KODU"), QStringLiteral("x")); }},
         {"edit on no row", [&] { empty.edit(); }},
         {"delete on no row", [&] { empty.deleteRow(); }},

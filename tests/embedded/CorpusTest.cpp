@@ -13,8 +13,8 @@
 
 namespace {
 
-using corpus::Record;
 using corpus::readCorpus;
+using corpus::Record;
 
 QString render(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
@@ -112,7 +112,8 @@ TEST_P(Corpus, BehavesAsTheServer) {
 
 std::vector<QString> corpusFiles() {
     std::vector<QString> files;
-    for (const QString& f : QDir(QStringLiteral(KAVAN_CORPUS_DIR)).entryList({QStringLiteral("*.test")}, QDir::Files, QDir::Name))
+    for (const QString& f :
+         QDir(QStringLiteral(KAVAN_CORPUS_DIR)).entryList({QStringLiteral("*.test")}, QDir::Files, QDir::Name))
         files.push_back(f);
     return files;
 }

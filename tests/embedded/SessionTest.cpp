@@ -25,8 +25,9 @@ protected:
 };
 
 TEST_F(SessionTest, ParametersBindInOrder) {
-    session->execute(QStringLiteral("create table T (KODU varchar(4) not null, ADI varchar(20) null, "
-                                    "constraint PK_T primary key (KODU))"));
+    session->execute(
+        QStringLiteral("create table T (KODU varchar(4) not null, ADI varchar(20) null, "
+                       "constraint PK_T primary key (KODU))"));
     session->execute(QStringLiteral("INSERT INTO T (KODU, ADI) VALUES (?, ?)"),
                      {QStringLiteral("K'1"), QStringLiteral("a]b")});
     const auto rs = session->execute(QStringLiteral("SELECT * FROM T WHERE KODU = ?"), {QStringLiteral("k'1  ")});
@@ -48,13 +49,14 @@ TEST_F(SessionTest, ASecondSessionSeesSchemaChangesOfTheFirst) {
 
 // Each value type of the API converts into each column type as the server converts it.
 TEST_F(SessionTest, ParameterValuesConvertToTheColumnType) {
-    session->execute(QStringLiteral("create table V (S varchar(5) null, N nvarchar(2) null, I int null, "
-                                    "B bit null, D datetime null, G image null, X ntext null)"));
+    session->execute(
+        QStringLiteral("create table V (S varchar(5) null, N nvarchar(2) null, I int null, "
+                       "B bit null, D datetime null, G image null, X ntext null)"));
     struct Case {
         const char* name;
         const char* column;
         QVariant in;
-        QVariant out;   // invalid: the insert must fail with `error`
+        QVariant out;  // invalid: the insert must fail with `error`
         int error;
     };
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7, 890));
@@ -94,8 +96,9 @@ TEST_F(SessionTest, ParameterValuesConvertToTheColumnType) {
 }
 
 TEST_F(SessionTest, IdentityAndDescribeTable) {
-    session->execute(QStringLiteral("create table [dbo].[R] (RID int identity,ADI varchar(30) null,GAZETE ntext null, "
-                                    "constraint PK_R primary key  (RID))"));
+    session->execute(
+        QStringLiteral("create table [dbo].[R] (RID int identity,ADI varchar(30) null,GAZETE ntext null, "
+                       "constraint PK_R primary key  (RID))"));
     session->execute(QStringLiteral("insert into R (ADI) values (?)"), {QStringLiteral("a")});
     EXPECT_EQ(session->lastIdentity(), QVariant(qlonglong(1)));
     const auto info = session->describeTable(QStringLiteral("r"));
@@ -112,7 +115,8 @@ TEST_F(SessionTest, IdentityAndDescribeTable) {
 // opens and holds every transaction whose COMMIT had returned, and no part of the one it was
 // in. (Row-by-row autocommit through the database layer is KillSafetyTest's.)
 TEST_F(SessionTest, KilledWriterKeepsCommittedTransactionsWhole) {
-    session->execute(QStringLiteral("create table K (NO int not null, ADI varchar(20) null, constraint PK_K primary key (NO))"));
+    session->execute(
+        QStringLiteral("create table K (NO int not null, ADI varchar(20) null, constraint PK_K primary key (NO))"));
     session.reset();
     constexpr int rowsPerRound = 10;
     int fds[2];
@@ -133,8 +137,7 @@ TEST_F(SessionTest, KilledWriterKeepsCommittedTransactionsWhole) {
                 writer.commit();
                 if (write(fds[1], &round, sizeof round) != sizeof round) _exit(1);
             }
-        } catch (...) {
-        }
+        } catch (...) {}
         _exit(2);
     }
     close(fds[1]);
@@ -162,8 +165,8 @@ TEST_F(SessionTest, DefaultFileNamesStayInTheDataFolder) {
     session->execute(QStringLiteral("USE [master]"));
     const QDir data(dir.filePath(QStringLiteral("data")));
     const QStringList before = QDir(dir.path()).entryList(QDir::Files);
-    for (const QString& name : {QStringLiteral("../../x"), QStringLiteral("..\\..\\y"), QStringLiteral("a/../b"),
-                                QStringLiteral("..")}) {
+    for (const QString& name :
+         {QStringLiteral("../../x"), QStringLiteral("..\\..\\y"), QStringLiteral("a/../b"), QStringLiteral("..")}) {
         SCOPED_TRACE(name.toStdString());
         session->execute(QStringLiteral("CREATE DATABASE [%1]").arg(name));
         const auto rs = session->execute(QStringLiteral("select filename from sysdatabases where name = ?"), {name});
@@ -198,8 +201,7 @@ TEST_F(SessionTest, KilledCreateDatabaseLeavesNothingThatBlocksARetry) {
                     creator.execute(QStringLiteral("CREATE DATABASE [K%1_%2]").arg(trial).arg(k));
                     if (write(fds[1], &k, sizeof k) != sizeof k) _exit(1);
                 }
-            } catch (...) {
-            }
+            } catch (...) {}
             _exit(2);
         }
         close(fds[1]);
@@ -217,14 +219,16 @@ TEST_F(SessionTest, KilledCreateDatabaseLeavesNothingThatBlocksARetry) {
             if (rs.first().rows.first().first().toLongLong() == 0) {
                 EXPECT_NO_THROW(check.execute(QStringLiteral("CREATE DATABASE [%1]").arg(name)));
             }
-            EXPECT_NO_THROW(check.execute(QStringLiteral("USE [%1]; create table T (A int null); USE [master]").arg(name)));
+            EXPECT_NO_THROW(
+                check.execute(QStringLiteral("USE [%1]; create table T (A int null); USE [master]").arg(name)));
         }
     }
 }
 
 // Number, severity and state of the arithmetic and conversion errors, as the server raises them.
 TEST_F(SessionTest, ArithmeticErrorsCarryTheServersSeverity) {
-    session->execute(QStringLiteral("create table U1 (K int not null, S smallint null, constraint PK_U1 primary key (K))"));
+    session->execute(
+        QStringLiteral("create table U1 (K int not null, S smallint null, constraint PK_U1 primary key (K))"));
     struct Case {
         const char* sql;
         int number, severity, state;

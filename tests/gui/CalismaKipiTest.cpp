@@ -84,8 +84,7 @@ TEST_F(CalismaKipiTest, TamamlayiciRunsOnceAtTheFirstActivationAndStaysOpen) {
     TForm1& f = ac({QStringLiteral("TAMAMLAYICI")});
     EXPECT_EQ(f.logSatirlari(), QStringList{QString()}) << "nothing before the window is activated";
     goster(f);
-    const QStringList beklenen = {"",
-                                  "Tamamlayıcı bilgi istenen GTIP ler yükleniyor...",
+    const QStringList beklenen = {"", "Tamamlayıcı bilgi istenen GTIP ler yükleniyor...",
                                   "6 Adet tamamlayıcı bilgi istenen GTIP kodu yüklendi...",
                                   "Tamamlayıcı bilgi tabloları yükleniyor...",
                                   "4 Adet tamamlayıcı tablo bilgisi yüklendi..."};
@@ -118,8 +117,7 @@ TEST_F(CalismaKipiTest, WithoutTheTariffUpdateTheWordSaysItIsNotSupported) {
     TForm1& f = ac({QStringLiteral("GTIP")});
     f.modul().kancalar.GTIP2002Guncelle = {};
     goster(f);
-    EXPECT_EQ(f.logSatirlari(),
-              (QStringList{"", "HATA: GTIP tablosu güncellemesi bu sürümde henüz desteklenmiyor."}));
+    EXPECT_EQ(f.logSatirlari(), (QStringList{"", "HATA: GTIP tablosu güncellemesi bu sürümde henüz desteklenmiyor."}));
     EXPECT_TRUE(kutular.isEmpty());
 }
 
@@ -190,7 +188,8 @@ TEST_F(KapatanKelimeTest, DegisenkapatEndsTheProcessRightAfterItsLastLine) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     const QString k = kayit();
-    EXPECT_TRUE(k.contains(QStringLiteral("Başladı: Pencere: En Son Değişen Tabloları Güncelle [DEGISENKAPAT]"))) << k.toStdString();
+    EXPECT_TRUE(k.contains(QStringLiteral("Başladı: Pencere: En Son Değişen Tabloları Güncelle [DEGISENKAPAT]")))
+        << k.toStdString();
     EXPECT_TRUE(k.contains(QStringLiteral("GUMRUKLER tablosu verileri işleniyor...")));
     EXPECT_TRUE(k.contains(QStringLiteral("İşlem tamamlandı...")));
     EXPECT_TRUE(k.contains(QStringLiteral("==== Sonuç: tamamlandı")));

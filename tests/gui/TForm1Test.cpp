@@ -166,13 +166,13 @@ TEST_F(TForm1Test, StartsWithEveryControlCaptionedAndTheSettingsLoaded) {
 TEST_F(TForm1Test, ShownWithItsClientAreaAndDeveloperControlsHidden) {
     TForm1& f = gosterVeEtkinlestir();
     EXPECT_EQ(f.centralWidget()->size(), QSize(837, 574));
-    for (QWidget* w : {static_cast<QWidget*>(f.Button1), static_cast<QWidget*>(f.Button2),
-                       static_cast<QWidget*>(f.Button3), static_cast<QWidget*>(f.Button4),
-                       static_cast<QWidget*>(f.Button6), static_cast<QWidget*>(f.Memo2)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(f.Button1), static_cast<QWidget*>(f.Button2), static_cast<QWidget*>(f.Button3),
+          static_cast<QWidget*>(f.Button4), static_cast<QWidget*>(f.Button6), static_cast<QWidget*>(f.Memo2)})
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-    for (QWidget* w : {static_cast<QWidget*>(f.BitBtn1), static_cast<QWidget*>(f.ComboBox1),
-                       static_cast<QWidget*>(f.Button10), static_cast<QWidget*>(f.Memo1),
-                       static_cast<QWidget*>(f.ProgressBar1), static_cast<QWidget*>(f.BitBtn4)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(f.BitBtn1), static_cast<QWidget*>(f.ComboBox1), static_cast<QWidget*>(f.Button10),
+          static_cast<QWidget*>(f.Memo1), static_cast<QWidget*>(f.ProgressBar1), static_cast<QWidget*>(f.BitBtn4)})
         EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
 
     f.ComboBox1->showPopup();
@@ -263,11 +263,10 @@ TEST_F(TForm1Test, ProgressStatusAndCommandButtonsFollowTheCommands) {
     EXPECT_EQ(f.Panel3->text(), QStringLiteral("0101.10"));
 
     f.setCommandsEnabled(false);
-    for (QWidget* b : {static_cast<QWidget*>(f.BitBtn1), static_cast<QWidget*>(f.BitBtn2),
-                       static_cast<QWidget*>(f.BitBtn3), static_cast<QWidget*>(f.BitBtn4),
-                       static_cast<QWidget*>(f.Button5), static_cast<QWidget*>(f.Button7),
-                       static_cast<QWidget*>(f.Button8), static_cast<QWidget*>(f.Button9),
-                       static_cast<QWidget*>(f.Button10)})
+    for (QWidget* b :
+         {static_cast<QWidget*>(f.BitBtn1), static_cast<QWidget*>(f.BitBtn2), static_cast<QWidget*>(f.BitBtn3),
+          static_cast<QWidget*>(f.BitBtn4), static_cast<QWidget*>(f.Button5), static_cast<QWidget*>(f.Button7),
+          static_cast<QWidget*>(f.Button8), static_cast<QWidget*>(f.Button9), static_cast<QWidget*>(f.Button10)})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_TRUE(f.SpeedButton1->isEnabled());
     EXPECT_TRUE(f.ComboBox1->isEnabled());
@@ -374,16 +373,17 @@ TEST_F(TForm1Test, CommandButtonsRunTheirCommands) {
 
     f.ComboBox1->setCurrentIndex(8);
     f.BitBtn3->click();
-    EXPECT_EQ(f.logSatirlari(), QStringList{QStringLiteral(
-                                    "KavanDB veritabanı oluşturulmamış! Tablo güncelleme yapılamaz...")});
+    EXPECT_EQ(f.logSatirlari(),
+              QStringList{QStringLiteral("KavanDB veritabanı oluşturulmamış! Tablo güncelleme yapılamaz...")});
     EXPECT_TRUE(kutular.isEmpty());
 
     // No schema script and no delivery in the folder: created, then the population stops at
     // its first data file with the error in a box.
     f.BitBtn2->click();
-    EXPECT_EQ(f.logSatirlari().mid(0, 2),
-              (QStringList{"KavanDB veritabanı oluşturuldu...",
-                           "UYARI: Tablo veri aktarım işlemleri uzun sürebilir.Lütfen İŞLEM TAMAM a kadar bekleyiniz..."}));
+    EXPECT_EQ(
+        f.logSatirlari().mid(0, 2),
+        (QStringList{"KavanDB veritabanı oluşturuldu...",
+                     "UYARI: Tablo veri aktarım işlemleri uzun sürebilir.Lütfen İŞLEM TAMAM a kadar bekleyiniz..."}));
     ASSERT_EQ(kutular.size(), 1);
     EXPECT_EQ(kutular[0].tur, TForm1::Kutu::Hata);
     kutular.clear();
@@ -448,11 +448,10 @@ TEST_F(TForm1Test, TariffButtonRefillsWithTheCommandButtonsOffDuringTheCopy) {
     QList<QPair<int, bool>> adimlar;  // progress position, every command button enabled
     QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, [&](int deger) {
         bool acik = true;
-        for (QWidget* b : {static_cast<QWidget*>(f.BitBtn1), static_cast<QWidget*>(f.BitBtn2),
-                           static_cast<QWidget*>(f.BitBtn3), static_cast<QWidget*>(f.BitBtn4),
-                           static_cast<QWidget*>(f.Button5), static_cast<QWidget*>(f.Button7),
-                           static_cast<QWidget*>(f.Button8), static_cast<QWidget*>(f.Button9),
-                           static_cast<QWidget*>(f.Button10)})
+        for (QWidget* b :
+             {static_cast<QWidget*>(f.BitBtn1), static_cast<QWidget*>(f.BitBtn2), static_cast<QWidget*>(f.BitBtn3),
+              static_cast<QWidget*>(f.BitBtn4), static_cast<QWidget*>(f.Button5), static_cast<QWidget*>(f.Button7),
+              static_cast<QWidget*>(f.Button8), static_cast<QWidget*>(f.Button9), static_cast<QWidget*>(f.Button10)})
             acik = acik && b->isEnabled();
         adimlar.append({deger, acik});
     });

@@ -61,18 +61,21 @@ TEST_F(CreateTablesTest, ResultAndTablesFollowTheBatchRules) {
         EXPECT_FALSE(modul->KavanDB.isOpen()) << row.name;
         EXPECT_EQ(pencere.log.last(), row.result ? ad + kBasari : kHataVar) << row.name;
         EXPECT_EQ(pencere.log.count(QStringLiteral("HATA...")), row.result ? 0 : 1) << row.name;
-        for (const QString& t : row.present) EXPECT_TRUE(provisioning::TabloVar(*modul, t)) << row.name << " " << t.toStdString();
-        for (const QString& t : row.absent) EXPECT_FALSE(provisioning::TabloVar(*modul, t)) << row.name << " " << t.toStdString();
+        for (const QString& t : row.present)
+            EXPECT_TRUE(provisioning::TabloVar(*modul, t)) << row.name << " " << t.toStdString();
+        for (const QString& t : row.absent)
+            EXPECT_FALSE(provisioning::TabloVar(*modul, t)) << row.name << " " << t.toStdString();
         modul->KavanDB.close();
     }
 }
 
 TEST_F(CreateTablesTest, AllGoodLogsOnlyTheSuccessLineAndReadsCodePage1254) {
-    betikYaz("/* \xD6rnek */\r\n"
-             "create table A (KODU varchar(4) not null, ADI varchar(20) null)\r\n"
-             "go\r\n"
-             "insert into A (KODU, ADI) values ('1', '\xD0\xDC\xDE\xDD\xD6\xC7\xFD')\r\n"
-             "go\r\n");
+    betikYaz(
+        "/* \xD6rnek */\r\n"
+        "create table A (KODU varchar(4) not null, ADI varchar(20) null)\r\n"
+        "go\r\n"
+        "insert into A (KODU, ADI) values ('1', '\xD0\xDC\xDE\xDD\xD6\xC7\xFD')\r\n"
+        "go\r\n");
     EXPECT_TRUE(provisioning::CreateTables(*modul));
     EXPECT_EQ(pencere.log, QStringList{QStringLiteral("KavanDB") + kBasari});
     hedefeBaglan();
@@ -101,12 +104,13 @@ TEST_F(CreateTablesTest, MissingScriptTouchesNothing) {
 
 // A real script's shape: a comment line before the rows of a batch must not swallow them.
 TEST_F(CreateTablesTest, CommentLinesBeforeInsertsKeepTheInserts) {
-    betikYaz("create table A (X int)\r\ngo\r\n"
-             "-- varsay\xFDlan sat\xFDrlar\r\n"
-             "/* iki\r\n   sat\xFDr */\r\n"
-             "insert into A values (1)\r\n"
-             "insert into A values (2) -- ikinci\r\n"
-             "go\r\n");
+    betikYaz(
+        "create table A (X int)\r\ngo\r\n"
+        "-- varsay\xFDlan sat\xFDrlar\r\n"
+        "/* iki\r\n   sat\xFDr */\r\n"
+        "insert into A values (1)\r\n"
+        "insert into A values (2) -- ikinci\r\n"
+        "go\r\n");
     EXPECT_TRUE(provisioning::CreateTables(*modul));
     hedefeBaglan();
     EXPECT_EQ(sorgu(QStringLiteral("select count(*) from A")), QStringList{QStringLiteral("2")});

@@ -16,7 +16,8 @@
 namespace {
 
 const QString kTarifeSorusu = QStringLiteral("GTIP2026 Tablosunu güncellemek istiyor musunuz?");
-const QString kSonSatir = QStringLiteral("İŞLEM TAMAM: KavanDB veritabanı kullanıma hazırlanmıştır. İyi günlerde kullanın...");
+const QString kSonSatir =
+    QStringLiteral("İŞLEM TAMAM: KavanDB veritabanı kullanıma hazırlanmıştır. İyi günlerde kullanın...");
 const QString kExeSatiri = QStringLiteral("Kavane.exe dosyası veritabanı üzerine yüklenmiştir...");
 
 class ExeLoadTest : public ProvisioningTest {
@@ -25,9 +26,10 @@ protected:
         ProvisioningTest::SetUp();
         bosVeritabani(QStringLiteral("KavanDB"));
         hedefeBaglan();
-        calistir(QStringLiteral("CREATE TABLE ACTIVKEY (ACTIVKEYID int identity(1,1) not null, DIGER varchar(5) null, "
-                                "EXE image null, EXESIZE int null, EXEDATETIME datetime null, "
-                                "constraint PK_ACTIVKEY primary key (ACTIVKEYID))"));
+        calistir(
+            QStringLiteral("CREATE TABLE ACTIVKEY (ACTIVKEYID int identity(1,1) not null, DIGER varchar(5) null, "
+                           "EXE image null, EXESIZE int null, EXEDATETIME datetime null, "
+                           "constraint PK_ACTIVKEY primary key (ACTIVKEYID))"));
         modul->KavanDB.close();
     }
     QByteArray exeYaz(const QByteArray& bytes, const QString& ad = QStringLiteral("Kavan.Exe")) {
@@ -43,7 +45,8 @@ protected:
     }
     QStringList activkey() {
         hedefeBaglan();
-        QStringList s = sorgu(QStringLiteral("SELECT ACTIVKEYID, DIGER, EXESIZE, EXEDATETIME FROM ACTIVKEY ORDER BY ACTIVKEYID"));
+        QStringList s =
+            sorgu(QStringLiteral("SELECT ACTIVKEYID, DIGER, EXESIZE, EXEDATETIME FROM ACTIVKEY ORDER BY ACTIVKEYID"));
         modul->KavanDB.close();
         return s;
     }
@@ -73,7 +76,8 @@ TEST_F(ExeLoadTest, AnEmptyTableGetsOneRowAndAFilledOneKeepsItsFirstRow) {
     calistir(QStringLiteral("INSERT INTO ACTIVKEY (DIGER) VALUES ('iki')"));
     modul->KavanDB.close();
     provisioning::ExeLoad(*modul);
-    EXPECT_EQ(activkey(), (QStringList{QStringLiteral("1\tilk\t70005\t14.03.2025 15:09:26"), QStringLiteral("2\tiki\t\t")}));
+    EXPECT_EQ(activkey(),
+              (QStringList{QStringLiteral("1\tilk\t70005\t14.03.2025 15:09:26"), QStringLiteral("2\tiki\t\t")}));
 }
 
 TEST_F(ExeLoadTest, AMissingTableStopsWithTheServersMessage) {
@@ -100,8 +104,10 @@ protected:
         const QDir kaynak(QStringLiteral(KAVANDB_SAMPLE));
         ASSERT_TRUE(QDir().mkpath(klasor + QStringLiteral("/Tablolar")));
         for (const QString& ad : kaynak.entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(kaynak.filePath(ad), klasor + QStringLiteral("/Tablolar/") + ad)) << ad.toStdString();
-        ASSERT_TRUE(QFile::copy(kaynak.filePath(QStringLiteral("../Kavan.Exe")), klasor + QStringLiteral("/Kavan.Exe")));
+            ASSERT_TRUE(QFile::copy(kaynak.filePath(ad), klasor + QStringLiteral("/Tablolar/") + ad))
+                << ad.toStdString();
+        ASSERT_TRUE(
+            QFile::copy(kaynak.filePath(QStringLiteral("../Kavan.Exe")), klasor + QStringLiteral("/Kavan.Exe")));
         hedefBaglantisiniKur(*modul);
         komutlar::kancalariKur(*modul);
     }
@@ -134,20 +140,20 @@ TEST_F(DoldurmaTest, FillsEverythingWithTheTariffQuestionAnsweredEitherWay) {
         const QStringList& log = pencere.log;
         ASSERT_FALSE(log.isEmpty());
         EXPECT_EQ(log.last(), kSonSatir);
-        EXPECT_EQ(log.mid(0, 3),
-                  (QStringList{"KavanDB veritabanı oluşturuldu...",
-                               "KavanDB veritabanı tabloları başarılı bir şekilde oluşturuldu...",
-                               "UYARI: Tablo veri aktarım işlemleri uzun sürebilir.Lütfen İŞLEM TAMAM a kadar bekleyiniz..."}));
+        EXPECT_EQ(
+            log.mid(0, 3),
+            (QStringList{
+                "KavanDB veritabanı oluşturuldu...", "KavanDB veritabanı tabloları başarılı bir şekilde oluşturuldu...",
+                "UYARI: Tablo veri aktarım işlemleri uzun sürebilir.Lütfen İŞLEM TAMAM a kadar bekleyiniz..."}));
         EXPECT_EQ(pencere.questions, QStringList{kTarifeSorusu});
         EXPECT_EQ(log.contains(QStringLiteral("GTIP tablosu (yerine geçen) güncellendi")), tarife);
         const qsizetype tamamlayici = log.indexOf(QStringLiteral("Tamamlayıcı bilgi istenen GTIP ler yükleniyor..."));
         ASSERT_GT(tamamlayici, 3);
-        EXPECT_EQ(log.mid(tamamlayici),
-                  (QStringList{"Tamamlayıcı bilgi istenen GTIP ler yükleniyor...",
-                               "6 Adet tamamlayıcı bilgi istenen GTIP kodu yüklendi...",
-                               "Tamamlayıcı bilgi tabloları yükleniyor...",
-                               "4 Adet tamamlayıcı tablo bilgisi yüklendi...", "Serbest format yazıları yüklendi...",
-                               kExeSatiri, kSonSatir}));
+        EXPECT_EQ(log.mid(tamamlayici), (QStringList{"Tamamlayıcı bilgi istenen GTIP ler yükleniyor...",
+                                                     "6 Adet tamamlayıcı bilgi istenen GTIP kodu yüklendi...",
+                                                     "Tamamlayıcı bilgi tabloları yükleniyor...",
+                                                     "4 Adet tamamlayıcı tablo bilgisi yüklendi...",
+                                                     "Serbest format yazıları yüklendi...", kExeSatiri, kSonSatir}));
         EXPECT_EQ(pencere.progressMaximum, 39);
         EXPECT_EQ(pencere.progressPosition, 39);
         EXPECT_GT(sayi(QStringLiteral("GUMRUKLER")), 0);
@@ -160,7 +166,8 @@ TEST_F(DoldurmaTest, FillsEverythingWithTheTariffQuestionAnsweredEitherWay) {
 TEST_F(DoldurmaTest, AnUnbuiltTariffUpdateSaysSoAndTheRestStillRuns) {
     modul->kancalar.GTIP2002Guncelle = {};
     provisioning::VeritabaniOlustur(*modul);
-    EXPECT_TRUE(pencere.log.contains(QStringLiteral("HATA: GTIP tablosu güncellemesi bu sürümde henüz desteklenmiyor.")));
+    EXPECT_TRUE(
+        pencere.log.contains(QStringLiteral("HATA: GTIP tablosu güncellemesi bu sürümde henüz desteklenmiyor.")));
     EXPECT_EQ(pencere.log.last(), kSonSatir);
     EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Hata);
     EXPECT_TRUE(pencere.questions.isEmpty());
@@ -189,11 +196,14 @@ TEST_F(DoldurmaTest, AFailedStepEndsTheSequenceAndTheKeptLogSaysWhere) {
     EXPECT_EQ(sayi(QStringLiteral("YAZILAR")), 0);
 
     const QString kayit = common::readLines(gunluk.bugununDosyasi()).join(u'\n');
-    EXPECT_TRUE(kayit.contains(QStringLiteral("Durduğu yer: Toplu aktarım / BIRLIKKODLARI (BirlikKodlari.txt) (37. adım / 39)")))
+    EXPECT_TRUE(kayit.contains(
+        QStringLiteral("Durduğu yer: Toplu aktarım / BIRLIKKODLARI (BirlikKodlari.txt) (37. adım / 39)")))
         << kayit.toStdString();
-    EXPECT_TRUE(kayit.contains(QStringLiteral("Durduğu yer: Veritabanı doldurma / Başvuru tablolarının toplu aktarımı (1. adım / 5)")));
-    EXPECT_TRUE(kayit.contains(QStringLiteral("Ulaşılmayan (Veritabanı doldurma): GTIP tablosu güncellemesi, "
-                                              "Tamamlayıcı bilgi yüklemesi, Serbest format yazıları yüklemesi, Kavan.Exe yüklemesi")));
+    EXPECT_TRUE(kayit.contains(
+        QStringLiteral("Durduğu yer: Veritabanı doldurma / Başvuru tablolarının toplu aktarımı (1. adım / 5)")));
+    EXPECT_TRUE(kayit.contains(
+        QStringLiteral("Ulaşılmayan (Veritabanı doldurma): GTIP tablosu güncellemesi, "
+                       "Tamamlayıcı bilgi yüklemesi, Serbest format yazıları yüklemesi, Kavan.Exe yüklemesi")));
     EXPECT_TRUE(kayit.contains(QStringLiteral("==== Sonuç: HATA (")));
     EXPECT_TRUE(kayit.contains(QStringLiteral("Gumrukler.txt: "))) << kayit.toStdString();
     EXPECT_FALSE(kayit.contains(QStringLiteral("GizliParola")));

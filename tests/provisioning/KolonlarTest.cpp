@@ -20,12 +20,14 @@ protected:
         hedefeBaglan();
     }
     QString boy(const QString& tablo, const QString& kolon) {
-        const QStringList r = sorgu(QStringLiteral("select length from syscolumns where id = object_id('%1') and name = '%2'")
-                                        .arg(tablo, kolon));
+        const QStringList r =
+            sorgu(QStringLiteral("select length from syscolumns where id = object_id('%1') and name = '%2'")
+                      .arg(tablo, kolon));
         return r.isEmpty() ? QStringLiteral("yok") : r.first();
     }
     QStringList anahtar(const QString& tablo) {
-        return sorgu(QStringLiteral("select name from sysobjects where parent_obj = object_id('%1') and xtype = 'PK'").arg(tablo));
+        return sorgu(QStringLiteral("select name from sysobjects where parent_obj = object_id('%1') and xtype = 'PK'")
+                         .arg(tablo));
     }
     QString kimlik(const QString& tablo) {
         return sorgu(QStringLiteral("select id from sysobjects where name = '%1'").arg(tablo)).value(0);
@@ -33,8 +35,9 @@ protected:
 };
 
 TEST_F(KolonlarTest, WidensTheKeySixToSevenToTenWithTheKeyRecreated) {
-    calistir("create table MUAFIYETLER (KODU varchar(6) not null, ADI varchar(40) null, "
-             "constraint PK_MUAFIYETLER primary key (KODU))");
+    calistir(
+        "create table MUAFIYETLER (KODU varchar(6) not null, ADI varchar(40) null, "
+        "constraint PK_MUAFIYETLER primary key (KODU))");
     calistir("insert into MUAFIYETLER (KODU, ADI) values ('123456', 'bir')");
 
     KolonDegistir(*modul, "MUAFIYETLER", "KODU", 6, 7, "NOT NULL", true, "PK_MUAFIYETLER");
@@ -97,13 +100,15 @@ TEST_F(KolonlarTest, KolonEkleSendsTheGuardedStatementAndRepeatsHarmlessly) {
               "if not exists (select 1 from syscolumns where name = 'ADRES' AND id = " + kimlik("BANKALAR") +
                   ") ALTER TABLE [dbo].[BANKALAR] ADD ADRES varchar(130) null");
     EXPECT_NO_THROW(KolonEkle(*modul, "BANKALAR", "ADRES", "varchar(130)", "null"));
-    EXPECT_EQ(sorgu("select name from syscolumns where id = object_id('BANKALAR') order by colid"), (QStringList{"KODU", "ADRES"}));
+    EXPECT_EQ(sorgu("select name from syscolumns where id = object_id('BANKALAR') order by colid"),
+              (QStringList{"KODU", "ADRES"}));
     EXPECT_FALSE(modul->ImQuery.isOpen());
 }
 
 TEST_F(KolonlarTest, DefaultIsWrittenIntoEveryExistingRow) {
-    calistir("create table KKDFMUAFIYET (KODU varchar(16) not null, ADI varchar(182) null, "
-             "constraint PK_KKDFMUAFIYET primary key (KODU))");
+    calistir(
+        "create table KKDFMUAFIYET (KODU varchar(16) not null, ADI varchar(182) null, "
+        "constraint PK_KKDFMUAFIYET primary key (KODU))");
     calistir("insert into KKDFMUAFIYET (KODU) values ('1')");
     calistir("insert into KKDFMUAFIYET (KODU) values ('2')");
 

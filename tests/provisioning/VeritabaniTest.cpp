@@ -43,7 +43,8 @@ TEST_F(VeritabaniTest, CreatesOddNamesInAnOddFolderAndRunsTheScriptInThem) {
 
         // The population follows (its steps are not hooked in here).
         EXPECT_EQ(pencere.log.mid(0, 2), (QStringList{ad + kOlusturuldu, ad + kTablolar})) << etiket;
-        const QString veri = QDir::toNativeSeparators(klasor + QStringLiteral("/data/") + ad + QStringLiteral("_Dat.mdf"));
+        const QString veri =
+            QDir::toNativeSeparators(klasor + QStringLiteral("/data/") + ad + QStringLiteral("_Dat.mdf"));
         EXPECT_TRUE(QFileInfo(veri).isFile()) << etiket;
         EXPECT_TRUE(QFileInfo(klasor + QStringLiteral("/data/") + ad + QStringLiteral("_Log.ldf")).isFile()) << etiket;
         EXPECT_TRUE(provisioning::DbExists(*modul, ad)) << etiket;
@@ -67,8 +68,10 @@ TEST_F(VeritabaniTest, CreatesOddNamesInAnOddFolderAndRunsTheScriptInThem) {
 TEST_F(VeritabaniTest, WithoutAScriptCreationGoesOnToThePopulation) {
     provisioning::VeritabaniOlustur(*modul);
     EXPECT_EQ(pencere.log.mid(0, 2),
-              (QStringList{QStringLiteral("KavanDB") + kOlusturuldu,
-                           QStringLiteral("UYARI: Tablo veri aktarım işlemleri uzun sürebilir.Lütfen İŞLEM TAMAM a kadar bekleyiniz...")}));
+              (QStringList{
+                  QStringLiteral("KavanDB") + kOlusturuldu,
+                  QStringLiteral(
+                      "UYARI: Tablo veri aktarım işlemleri uzun sürebilir.Lütfen İŞLEM TAMAM a kadar bekleyiniz...")}));
     EXPECT_TRUE(QFileInfo(klasor + QStringLiteral("/data")).isDir());
 }
 
@@ -81,9 +84,10 @@ TEST_F(VeritabaniTest, RefusesAnExistingDatabaseAndKeepsItsData) {
 
     pencere.log = QStringList{QStringLiteral("önceki")};
     provisioning::VeritabaniOlustur(*modul);
-    EXPECT_EQ(pencere.log,
-              (QStringList{QStringLiteral("önceki"),
-                           QStringLiteral("HATA: KavanDB veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz...")}));
+    EXPECT_EQ(
+        pencere.log,
+        (QStringList{QStringLiteral("önceki"),
+                     QStringLiteral("HATA: KavanDB veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz...")}));
     hedefeBaglan();
     EXPECT_EQ(sorgu(QStringLiteral("select KODU from T")), QStringList{QStringLiteral("1")});
 }
@@ -137,16 +141,40 @@ TEST_F(VeritabaniTest, SampleScriptCreatesTheClientTablesReadyForTheirWidening) 
     betikYaz(ornek.readAll());
 
     provisioning::VeritabaniOlustur(*modul);
-    EXPECT_EQ(pencere.log.mid(0, 2), (QStringList{QStringLiteral("KavanDB") + kOlusturuldu, QStringLiteral("KavanDB") + kTablolar}));
+    EXPECT_EQ(pencere.log.mid(0, 2),
+              (QStringList{QStringLiteral("KavanDB") + kOlusturuldu, QStringLiteral("KavanDB") + kTablolar}));
 
     hedefeBaglan();
-    const char* tablolar[] = {
-        "ALICISATICIILISKILERI", "ANTREPOLAR", "BANKALAR", "BASITUSULKODLARI", "BELGEKODLARI",
-        "BEYANTURLERI", "DOVIZCINSLERI", "EKKODLAR", "GUMRUKLER", "LIMANLAR", "MUAFIYETLER",
-        "ODEMEARACLARI", "ODEMESEKILLERI", "OLCUBIRIMLERI", "OZELLIKLER", "OZETBEYANTURLERI",
-        "REJIMKODLARI", "TASIMAARACLARI", "TASIMASEKILLERI", "TEMINATTURLERI", "TESLIMSEKILLERI",
-        "ULKELER", "ULUSLARARASIANLASMALAR", "SOZLESMETURLERI", "ACTIVKEY", "SABITLER",
-        "OZELBASLIK", "OZEL", "DOSYALAR", "YAZILAR"};
+    const char* tablolar[] = {"ALICISATICIILISKILERI",
+                              "ANTREPOLAR",
+                              "BANKALAR",
+                              "BASITUSULKODLARI",
+                              "BELGEKODLARI",
+                              "BEYANTURLERI",
+                              "DOVIZCINSLERI",
+                              "EKKODLAR",
+                              "GUMRUKLER",
+                              "LIMANLAR",
+                              "MUAFIYETLER",
+                              "ODEMEARACLARI",
+                              "ODEMESEKILLERI",
+                              "OLCUBIRIMLERI",
+                              "OZELLIKLER",
+                              "OZETBEYANTURLERI",
+                              "REJIMKODLARI",
+                              "TASIMAARACLARI",
+                              "TASIMASEKILLERI",
+                              "TEMINATTURLERI",
+                              "TESLIMSEKILLERI",
+                              "ULKELER",
+                              "ULUSLARARASIANLASMALAR",
+                              "SOZLESMETURLERI",
+                              "ACTIVKEY",
+                              "SABITLER",
+                              "OZELBASLIK",
+                              "OZEL",
+                              "DOSYALAR",
+                              "YAZILAR"};
     for (const char* t : tablolar) EXPECT_TRUE(provisioning::TabloVar(*modul, QString::fromLatin1(t))) << t;
     EXPECT_EQ(sorgu(QStringLiteral("select DBVERSION from SABITLER")), QStringList{QStringLiteral("512")});
 
@@ -165,11 +193,14 @@ TEST_F(VeritabaniTest, SampleScriptCreatesTheClientTablesReadyForTheirWidening) 
     KolonDegistir(*modul, "ODEMESEKILLERI", "KODU", 1, 2, "NOT NULL", true, "PK_ODEMESEKILLERI");
     KolonDegistir(*modul, "DOSYALAR", "ODEMESEKLIKODU", 1, 2, "NULL", false, bos);
 
-    const struct { const char* tablo; const char* kolon; const char* boy; } sonuc[] = {
-        {"MUAFIYETLER", "KODU", "10"}, {"BASITUSULKODLARI", "KODU", "3"}, {"ODEMEARACLARI", "KODU", "3"},
-        {"OLCUBIRIMLERI", "KODU", "4"}, {"ULUSLARARASIANLASMALAR", "KODU", "10"},
-        {"SOZLESMETURLERI", "ADI", "255"}, {"BANKALAR", "SUBE", "50"}, {"ODEMESEKILLERI", "KODU", "2"},
-        {"DOSYALAR", "ODEMESEKLIKODU", "2"}};
+    const struct {
+        const char* tablo;
+        const char* kolon;
+        const char* boy;
+    } sonuc[] = {
+        {"MUAFIYETLER", "KODU", "10"},  {"BASITUSULKODLARI", "KODU", "3"},        {"ODEMEARACLARI", "KODU", "3"},
+        {"OLCUBIRIMLERI", "KODU", "4"}, {"ULUSLARARASIANLASMALAR", "KODU", "10"}, {"SOZLESMETURLERI", "ADI", "255"},
+        {"BANKALAR", "SUBE", "50"},     {"ODEMESEKILLERI", "KODU", "2"},          {"DOSYALAR", "ODEMESEKLIKODU", "2"}};
     for (const auto& s : sonuc) {
         EXPECT_EQ(sorgu(QStringLiteral("select length from syscolumns where id = object_id('%1') and name = '%2'")
                             .arg(QLatin1String(s.tablo), QLatin1String(s.kolon))),

@@ -52,8 +52,8 @@ TEST_F(Aktarim, UpdatesAppendsAndMarksMissingRowsCancelled) {
                                      {"020100", "Ankara Esenboğa", "False"},
                                      {"030100", "İzmir Alsancak", "True"},
                                      {"040100", "Bursa", "False"}}));
-    EXPECT_EQ(pencere.log, (QStringList{"GUMRUKLER tablosu verileri işleniyor...",
-                                        "GUMRUKLER tablosu verileri işleniyor..."}));
+    EXPECT_EQ(pencere.log,
+              (QStringList{"GUMRUKLER tablosu verileri işleniyor...", "GUMRUKLER tablosu verileri işleniyor..."}));
 }
 
 // The kept log, and only it, gets what each file changed; rows cancelled before count no more.
@@ -68,7 +68,8 @@ TEST_F(Aktarim, TheKeptLogCountsAddedUpdatedAndNewlyCancelledRows) {
 
     QStringList notlar;
     for (const QString& s : common::readLines(modul->gunluk().bugununDosyasi()))
-        if (s.contains(QStringLiteral("[Gumrukler.txt: "))) notlar.append(s.section(QStringLiteral("[Gumrukler.txt: "), 1).section(QStringLiteral(", süre"), 0, 0));
+        if (s.contains(QStringLiteral("[Gumrukler.txt: ")))
+            notlar.append(s.section(QStringLiteral("[Gumrukler.txt: "), 1).section(QStringLiteral(", süre"), 0, 0));
     EXPECT_EQ(notlar, (QStringList{"3 satır okundu, 3 satır eklendi, 0 satır güncellendi, 0 satır yeni iptal edildi",
                                    "3 satır okundu, 1 satır eklendi, 1 satır güncellendi, 2 satır yeni iptal edildi",
                                    "2 satır okundu, 0 satır eklendi, 2 satır güncellendi, 1 satır yeni iptal edildi"}));
@@ -92,9 +93,8 @@ TEST_F(Aktarim, KeysWithQuotesAndDuplicateKeysInOneFile) {
     sql(kGumrukTablosu);
     veriDosyasi("Gumrukler.txt", {"O'1   ilk", "]x[   köşeli", "O'1   son", "A''; -birinci"});
     aktar("Gumrukler.txt", "GUMRUKLER", kGumruk);
-    EXPECT_EQ(sirali(gumrukler()), (Satirlar{{"A''; -", "birinci", "False"},
-                                             {"O'1", "son", "False"},
-                                             {"]x[", "köşeli", "False"}}));
+    EXPECT_EQ(sirali(gumrukler()),
+              (Satirlar{{"A''; -", "birinci", "False"}, {"O'1", "son", "False"}, {"]x[", "köşeli", "False"}}));
 }
 
 TEST_F(Aktarim, EkKodlarIptalIsNeverTouched) {
@@ -106,11 +106,10 @@ TEST_F(Aktarim, EkKodlarIptalIsNeverTouched) {
     veriDosyasi("EkKodlar.txt", {"0001 18         20", "0004 0          1"});
     aktar("EkKodlar.txt", "ekkodlar",
           {{{true, "KODU", 1, 4}, {true, "VERGIORANIT1", 5, 12}, {true, "VERGIORANIT2", 17, 99999}}});
-    EXPECT_EQ(satirlar("SELECT KODU, VERGIORANIT1, VERGIORANIT2, IPTAL FROM EKKODLAR ORDER BY KODU"),
-              (Satirlar{{"0001", "18", "20", "True"},
-                        {"0002", "", "", "False"},
-                        {"0003", "", "", ""},
-                        {"0004", "0", "1", ""}}));
+    EXPECT_EQ(
+        satirlar("SELECT KODU, VERGIORANIT1, VERGIORANIT2, IPTAL FROM EKKODLAR ORDER BY KODU"),
+        (Satirlar{
+            {"0001", "18", "20", "True"}, {"0002", "", "", "False"}, {"0003", "", "", ""}, {"0004", "0", "1", ""}}));
 }
 
 TEST_F(Aktarim, CutsFieldsAtTheEdgesOfShortLines) {
@@ -118,10 +117,9 @@ TEST_F(Aktarim, CutsFieldsAtTheEdgesOfShortLines) {
         "C varchar(40) null, D varchar(40) null, IPTAL bit null, constraint PK_KESIM primary key (KODU))");
     veriDosyasi("Kesim.txt", {"K1  alfa beta  "});
     // The argument-by-argument form, every slot used.
-    DosyaAktar(*modul, "Kesim.txt", "KESIM", true, "KODU", 1, 2, true, "A", 5, 99999, true, "B", 10, 999999,
-               true, "C", 40, 3, true, "D", 3, 50, QString(), false);
-    EXPECT_EQ(satirlar("SELECT KODU, A, B, C, D FROM KESIM"),
-              (Satirlar{{"K1", "alfa beta", "beta", "", "alfa beta"}}));
+    DosyaAktar(*modul, "Kesim.txt", "KESIM", true, "KODU", 1, 2, true, "A", 5, 99999, true, "B", 10, 999999, true, "C",
+               40, 3, true, "D", 3, 50, QString(), false);
+    EXPECT_EQ(satirlar("SELECT KODU, A, B, C, D FROM KESIM"), (Satirlar{{"K1", "alfa beta", "beta", "", "alfa beta"}}));
 }
 
 TEST_F(Aktarim, BuyutStoresSlotsTwoToFiveInTurkishUpperCase) {
@@ -135,9 +133,12 @@ TEST_F(Aktarim, BuyutStoresSlotsTwoToFiveInTurkishUpperCase) {
 
 TEST_F(Aktarim, KkdfFlagIsStoredAsBoolean) {
     const AlanDilimleri kkdf{{{true, "KODU", 1, 16}, {true, "HARIC", 17, 1}, {true, "ADI", 18, 99999}}};
-    veriDosyasi("KKDFMuafiyetListesi.txt", {"8401000000000000" "1Nükleer reaktörler",
-                                           "8402000000000000" "0Buhar kazanları",
-                                           "8403000000000000" "7Merkezi ısıtma"});
+    veriDosyasi("KKDFMuafiyetListesi.txt", {"8401000000000000"
+                                            "1Nükleer reaktörler",
+                                            "8402000000000000"
+                                            "0Buhar kazanları",
+                                            "8403000000000000"
+                                            "7Merkezi ısıtma"});
     aktar("kkdfmuafiyetlistesi.txt", "KKDFMUAFIYET", kkdf);
     const Satirlar ilk = satirlar("SELECT KODU, HARIC, ADI, IPTAL FROM KKDFMUAFIYET ORDER BY KODU");
     EXPECT_EQ(ilk, (Satirlar{{"8401000000000000", "True", "Nükleer reaktörler", "False"},
@@ -145,7 +146,10 @@ TEST_F(Aktarim, KkdfFlagIsStoredAsBoolean) {
                              {"8403000000000000", "True", "Merkezi ısıtma", "False"}}));
 
     // An empty flag stops the import with a conversion error and leaves the rows as they were.
-    veriDosyasi("KKDFMuafiyetListesi.txt", {"8401000000000000" "0Nükleer", "8404000000000000" " Yeni"});
+    veriDosyasi("KKDFMuafiyetListesi.txt", {"8401000000000000"
+                                            "0Nükleer",
+                                            "8404000000000000"
+                                            " Yeni"});
     try {
         aktar("KKDFMuafiyetListesi.txt", "KKDFMUAFIYET", kkdf);
         FAIL() << "an empty flag must stop the import";
@@ -181,8 +185,7 @@ TEST_F(Aktarim, TableWithoutIptalFailsBeforeAnyRowIsWritten) {
         "constraint PK_IPTALSIZ primary key (KODU))");
     sql("INSERT INTO IPTALSIZ (KODU, ADI) VALUES ('0001', 'Eski')");
     veriDosyasi("Iptalsiz.txt", {"0001Yeni", "0002İkinci"});
-    EXPECT_THROW(aktar("Iptalsiz.txt", "IPTALSIZ", {{{true, "KODU", 1, 4}, {true, "ADI", 5, 99999}}}),
-                 db::DbError);
+    EXPECT_THROW(aktar("Iptalsiz.txt", "IPTALSIZ", {{{true, "KODU", 1, 4}, {true, "ADI", 5, 99999}}}), db::DbError);
     EXPECT_EQ(satirlar("SELECT KODU, ADI FROM IPTALSIZ"), (Satirlar{{"0001", "Eski"}}));
 }
 
@@ -251,10 +254,12 @@ TEST_F(Aktarim, CreatesAMissingTableOnceAndFillsIt) {
 
 TEST_F(Aktarim, WideningChainBringsMuafiyetKeysToTen) {
     for (int boy : {6, 7, 10}) {
-        sql(QStringLiteral("if exists (select 1 from sysobjects where id = object_id('MUAFIYETLER') and type = 'U') "
+        sql(
+            QStringLiteral("if exists (select 1 from sysobjects where id = object_id('MUAFIYETLER') and type = 'U') "
                            "drop table MUAFIYETLER"));
         sql(QStringLiteral("create table MUAFIYETLER (KODU varchar(%1) not null, ADI varchar(100) null, "
-                           "IPTAL bit null, constraint PK_MUAFIYETLER primary key (KODU))").arg(boy));
+                           "IPTAL bit null, constraint PK_MUAFIYETLER primary key (KODU))")
+                .arg(boy));
         veriDosyasi("MuafiyetKodlari.txt", {"1234567890Uzun muafiyet kodu"});
         DosyaAktar(*modul, "MuafiyetKodlari.txt", "MUAFIYETLER", {{{true, "KODU", 1, 10}, {true, "ADI", 11, 99999}}},
                    QString(), false);
@@ -268,7 +273,8 @@ TEST_F(Aktarim, AddsTheKkdfFlagColumnWithZeroInExistingRows) {
     sql("create table KKDFMUAFIYET (KODU varchar(16) not null, ADI varchar(182) null, IPTAL bit null, "
         "constraint PK_KKDFMUAFIYET primary key (KODU))");
     sql("INSERT INTO KKDFMUAFIYET (KODU, ADI, IPTAL) VALUES ('9999', 'Eski', 0)");
-    veriDosyasi("KKDFMuafiyetListesi.txt", {"8401000000000000" "1Nükleer"});
+    veriDosyasi("KKDFMuafiyetListesi.txt", {"8401000000000000"
+                                            "1Nükleer"});
     aktar("KKDFMuafiyetListesi.txt", "KKDFMUAFIYET",
           {{{true, "KODU", 1, 16}, {true, "HARIC", 17, 1}, {true, "ADI", 18, 99999}}});
     EXPECT_EQ(satirlar("SELECT KODU, HARIC, IPTAL FROM KKDFMUAFIYET ORDER BY KODU"),
@@ -281,8 +287,9 @@ TEST_F(Aktarim, BankFileDeletesShortCodesAndWidensBranch) {
     for (const char* kod : {"0010", "999999999", "001000001234", " 12 "})
         sql(QStringLiteral("INSERT INTO BANKALAR (KODU, ADI, IPTAL) VALUES ('%1', 'Eski', 0)").arg(kod));
     const QString sube = QStringLiteral("Kızılay Şubesi").leftJustified(50, u' ');
-    veriDosyasi("Bankalar2.txt", {QStringLiteral("001000005678") + QStringLiteral("T.C. Ziraat Bankası").leftJustified(35, u' ') +
-                                  sube + QStringLiteral("Atatürk Bulvarı No:8 Ankara")});
+    veriDosyasi("Bankalar2.txt",
+                {QStringLiteral("001000005678") + QStringLiteral("T.C. Ziraat Bankası").leftJustified(35, u' ') + sube +
+                 QStringLiteral("Atatürk Bulvarı No:8 Ankara")});
     aktar("Bankalar2.txt", "BANKALAR",
           {{{true, "KODU", 1, 12}, {true, "ADI", 13, 35}, {true, "SUBE", 48, 50}, {false, "ADRES", 98, 99999}}});
     EXPECT_EQ(satirlar("SELECT KODU, ADI, SUBE, ADRES, IPTAL FROM BANKALAR ORDER BY KODU"),
@@ -315,8 +322,11 @@ TEST_F(Aktarim, CountryColumnsAreAddedOnlyWhenMissing) {
         "IPTAL bit null, constraint PK_ULKELER primary key (KODU))");
     veriDosyasi("ulkeler.txt", {"052 TR TUR 052 Türkiye"});
     aktar("ULKELER.txt", "ULKELER",
-          {{{true, "KODU", 1, 3}, {true, "ISO_KOD_A2", 5, 2}, {true, "ISO_KOD_A3", 8, 3},
-            {true, "EFATURAULKEKOD", 12, 3}, {true, "ADI", 16, 99999}}});
+          {{{true, "KODU", 1, 3},
+            {true, "ISO_KOD_A2", 5, 2},
+            {true, "ISO_KOD_A3", 8, 3},
+            {true, "EFATURAULKEKOD", 12, 3},
+            {true, "ADI", 16, 99999}}});
     EXPECT_EQ(kolonBoyu("ULKELER", "ISO_KOD_A2"), 2);
     EXPECT_EQ(kolonBoyu("ULKELER", "ISO_KOD_A3"), 3);
     EXPECT_EQ(satirlar("SELECT KODU, ISO_KOD_A2, ISO_KOD_A3, EFATURAULKEKOD, ADI FROM ULKELER"),
@@ -327,8 +337,8 @@ TEST_F(Aktarim, SortKeyColumnGetsTheOrderingKey) {
     sql("create table SIRALI (KODU varchar(3) not null, ADI varchar(20) null, ADITRK varchar(20) null, "
         "IPTAL bit null, constraint PK_SIRALI primary key (KODU))");
     veriDosyasi("Sirali.txt", {"001Çay", "002Cz"});
-    DosyaAktar(*modul, "Sirali.txt", "SIRALI", {{{true, "KODU", 1, 3}, {true, "ADI", 4, 99999}}},
-               QStringLiteral("ADI"), false);
+    DosyaAktar(*modul, "Sirali.txt", "SIRALI", {{{true, "KODU", 1, 3}, {true, "ADI", 4, 99999}}}, QStringLiteral("ADI"),
+               false);
     EXPECT_EQ(satirlar("SELECT KODU FROM SIRALI ORDER BY ADITRK"), (Satirlar{{"002"}, {"001"}}));
 }
 
@@ -340,19 +350,18 @@ TEST_F(Aktarim, KeyedAndUnkeyedTablesStoreTheSameRows) {
     for (const char* ek : {"constraint PK_A primary key (KODU)", "IPTAL2 bit null"}) {
         sql(QStringLiteral("IF EXISTS (select * from sysobjects where name = 'A') drop table A"));
         sql(QStringLiteral("create table A (KODU varchar(4) not null, ADI varchar(8) null, ADITRK varchar(8) "
-                           "null, KISA varchar(3) null, IPTAL bit null, %1)").arg(QLatin1String(ek)));
+                           "null, KISA varchar(3) null, IPTAL bit null, %1)")
+                .arg(QLatin1String(ek)));
         sql("INSERT INTO A (KODU, ADI, IPTAL) VALUES ('abc', 'eski', 0)");
         sql("INSERT INTO A (KODU, ADI, IPTAL) VALUES ('zzz', 'kalan', 0)");
         veriDosyasi("A.txt", {"ABC ışık ve çiçek   uzunuzun", "d€f şğüİ         x", "", "q'r kısa        ab"});
         DosyaAktar(*modul, "A.txt", "A", alanlar, "ADI", true);
         EXPECT_EQ(sirali(satirlar("SELECT KODU, ADI, ADITRK, KISA, IPTAL FROM A")),
-                  sirali(Satirlar{{"ABC", "IŞIK VE ", satirlar("SELECT ADITRK FROM A WHERE KODU = 'abc'")[0][0],
-                                   "K  ", "False"},
-                                  {"d€f", "ŞĞÜİ", satirlar("SELECT ADITRK FROM A WHERE KODU = 'd€f'")[0][0], "X",
-                                   "False"},
-                                  {"q'r", "KISA", satirlar("SELECT ADITRK FROM A WHERE KODU = 'q''r'")[0][0], "AB",
-                                   "False"},
-                                  {"zzz", "kalan", "", "", "True"}}))
+                  sirali(Satirlar{
+                      {"ABC", "IŞIK VE ", satirlar("SELECT ADITRK FROM A WHERE KODU = 'abc'")[0][0], "K  ", "False"},
+                      {"d€f", "ŞĞÜİ", satirlar("SELECT ADITRK FROM A WHERE KODU = 'd€f'")[0][0], "X", "False"},
+                      {"q'r", "KISA", satirlar("SELECT ADITRK FROM A WHERE KODU = 'q''r'")[0][0], "AB", "False"},
+                      {"zzz", "kalan", "", "", "True"}}))
             << ek;
         EXPECT_EQ(satirlar("SELECT ADITRK FROM A WHERE KODU = 'abc'")[0][0],
                   TurkceSiraAnahtari(QStringLiteral("IŞIK VE ")).left(8))

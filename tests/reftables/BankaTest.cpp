@@ -41,8 +41,7 @@ TEST(BankaSatiri, LayoutCuttingPaddingUpperCaseAndOddLines) {
          "000000000001" + bosluk(35) + "000000000001" + QString(23, u'M')},
         {"dash inside the code", "00000-000001Banka Adı", "00000-000001" + bosluk(35) + alan("000001BANKA ADI")},
         {"dash at column 13", "000000000001-Şube", "000000000001" + bosluk(35) + alan("ŞUBE")},
-        {"dash beyond column 255", uzakTire,
-         "000000000001" + QString(35, u'A') + alan("ŞUBE")},
+        {"dash beyond column 255", uzakTire, "000000000001" + QString(35, u'A') + alan("ŞUBE")},
         {"short line", "12", "12" + bosluk(10) + bosluk(35) + alan("12")},
         {"empty line", "", bosluk(82)},
         {"tabs trimmed", "000000000001\tBanka\t-\tŞube\t", "000000000001" + alan("BANKA") + alan("ŞUBE")},
@@ -111,7 +110,8 @@ TEST_F(BankaKomutu, WritesTheSortedListToTheCurrentFolderAndShowsItInTheLog) {
     EXPECT_EQ(pencere.clearCount, 1);
     const QByteArray cikti = oku("Bankalar2.txt");
     EXPECT_EQ(cikti, "000000000010HALK BANKASI" + QByteArray(23, ' ') + "BE\xDE\xDDKTA\xDE" + QByteArray(27, ' ') +
-                         "\r\n000000000020YAPI KRED\xDD" + QByteArray(25, ' ') + "LEVENT" + QByteArray(29, ' ') + "\r\n");
+                         "\r\n000000000020YAPI KRED\xDD" + QByteArray(25, ' ') + "LEVENT" + QByteArray(29, ' ') +
+                         "\r\n");
     EXPECT_EQ(QDir(calisma.path()).entryList(QDir::Files), (QStringList{"Bankalar.txt", "Bankalar2.txt"}));
     EXPECT_FALSE(QFile::exists(klasor.filePath("Bankalar2.txt"))) << "not the tool's folder";
 }

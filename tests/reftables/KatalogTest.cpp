@@ -70,8 +70,7 @@ TEST(TabloKatalogu, SlotsAreWellFormed) {
             }
             EXPECT_FALSE(bosGoruldu) << "used slot after an unused one in " << tablo.toStdString();
             EXPECT_GE(d.Bas, 1) << tablo.toStdString();
-            EXPECT_TRUE(d.Boy >= 1 && (d.Boy <= 99 || d.Boy == kSatirSonu || d.Boy == 999999))
-                << tablo.toStdString();
+            EXPECT_TRUE(d.Boy >= 1 && (d.Boy <= 99 || d.Boy == kSatirSonu || d.Boy == 999999)) << tablo.toStdString();
             // Only the bank address is described but never written.
             EXPECT_EQ(d.Alan, q(d.FieldName) != QLatin1String("ADRES")) << tablo.toStdString();
         }
@@ -80,7 +79,11 @@ TEST(TabloKatalogu, SlotsAreWellFormed) {
 }
 
 TEST(TabloKatalogu, PlacesOfEachSequenceRunOneToN) {
-    struct Dizi { const char* ad; int (*yer)(const KatalogSatiri&); int uzunluk; };
+    struct Dizi {
+        const char* ad;
+        int (*yer)(const KatalogSatiri&);
+        int uzunluk;
+    };
     const Dizi diziler[] = {
         {"all", [](const KatalogSatiri& s) { return s.hepsi; }, 60},
         {"changed", [](const KatalogSatiri& s) { return s.degisen; }, 3},
@@ -107,8 +110,7 @@ TEST(TabloKatalogu, SequencesCarryTheirDeviations) {
     ASSERT_EQ(hepsi.size(), 60);
     EXPECT_EQ(hepsi.first().TableName, QStringLiteral("ULUSLARARASIANLASMALAR"));
     EXPECT_EQ(hepsi[27].TableName, QStringLiteral("BIRLIKKODLARI"));
-    for (int i = 0; i < 60; ++i)
-        EXPECT_EQ(hepsi[i].tur == GirisTuru::Kosullu, i >= 46 && i <= 56) << i;
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(hepsi[i].tur == GirisTuru::Kosullu, i >= 46 && i <= 56) << i;
     EXPECT_FALSE(tablolar(hepsi).contains(QStringLiteral("BEYANTURLERI")));
     EXPECT_FALSE(tablolar(hepsi).contains(QStringLiteral("EKKODLAR")));
     EXPECT_EQ(bul(hepsi, "OZELLIKLER").alanlar[1].Bas, 4);
@@ -163,8 +165,7 @@ TEST(SemaEylemleri, EntriesInOrderAndCreateTextsNameTheirTable) {
         EXPECT_TRUE(dosya.endsWith(QLatin1String(".TXT"))) << dosya.toStdString();
         for (QChar c : dosya) EXPECT_FALSE(c >= u'a' && c <= u'z') << dosya.toStdString();
         if (e.tur == SemaEylemTuru::Olustur) {
-            EXPECT_TRUE(q(e.metin).startsWith(QStringLiteral("create table [dbo].[") + q(e.tablo) + u']'))
-                << e.giris;
+            EXPECT_TRUE(q(e.metin).startsWith(QStringLiteral("create table [dbo].[") + q(e.tablo) + u']')) << e.giris;
         }
     }
     EXPECT_EQ(girisler.size(), 36);

@@ -50,15 +50,12 @@ protected:
         }
     }
 
-    int satirSayisi(const QString& tablo) {
-        return deger(QStringLiteral("SELECT COUNT(*) FROM ") + tablo).toInt();
-    }
+    int satirSayisi(const QString& tablo) { return deger(QStringLiteral("SELECT COUNT(*) FROM ") + tablo).toInt(); }
 
     QStringList islenenTablolar() const {
         QStringList out;
         for (const QString& satir : pencere.log)
-            if (satir.endsWith(QStringLiteral(" tablosu verileri işleniyor...")))
-                out.append(satir.section(u' ', 0, 0));
+            if (satir.endsWith(QStringLiteral(" tablosu verileri işleniyor..."))) out.append(satir.section(u' ', 0, 0));
         return out;
     }
 
@@ -172,16 +169,17 @@ TEST_F(Komutlar, OdemeSekilleriPreStepsWidenBothColumnsAndKeepTheKey) {
     EXPECT_EQ(kolonBoyu("ODEMESEKILLERI", "KODU"), 2);
     EXPECT_EQ(kolonBoyu("DOSYALAR", "ODEMESEKLIKODU"), 2);
     EXPECT_TRUE(anahtarVar("PK_ODEMESEKILLERI"));
-    EXPECT_EQ(deger("SELECT ADI FROM ODEMESEKILLERI WHERE KODU = '10'").toString(), QStringLiteral("FİNANSAL KİRALAMA"));
+    EXPECT_EQ(deger("SELECT ADI FROM ODEMESEKILLERI WHERE KODU = '10'").toString(),
+              QStringLiteral("FİNANSAL KİRALAMA"));
 }
 
 TEST_F(Komutlar, ChangedTablesImportsThreeTablesAndEndsTheToolOnlyWhenAsked) {
     tablolariKur();
     ornekTeslimat();
     DegisenTablolariGuncelle(*modul);
-    EXPECT_EQ(pencere.log, (QStringList{"BELGEKODLARI tablosu verileri işleniyor...",
-                                        "GUMRUKLER tablosu verileri işleniyor...",
-                                        "MUAFIYETLER tablosu verileri işleniyor...", "İşlem tamamlandı..."}));
+    EXPECT_EQ(pencere.log,
+              (QStringList{"BELGEKODLARI tablosu verileri işleniyor...", "GUMRUKLER tablosu verileri işleniyor...",
+                           "MUAFIYETLER tablosu verileri işleniyor...", "İşlem tamamlandı..."}));
     EXPECT_FALSE(pencere.quitRequested);
     EXPECT_GT(satirSayisi("MUAFIYETLER"), 0);
 

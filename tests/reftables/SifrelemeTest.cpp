@@ -57,8 +57,9 @@ TEST_F(Sifreleme, ScrambledFileReadsBackThroughTheImportToTheSameRows) {
     EXPECT_NE(baytlar("Tablolar/Gumrukler.txt"), ilk);
     DosyaAktar(*modul, "Gumrukler.txt", "GUMRUKLER", kGumruk, QString(), false);
     EXPECT_EQ(gumrukler(), beklenen);
-    EXPECT_EQ(pencere.log, (QStringList{"Gumrukler.txt çevrimi tamamlandı", "GUMRUKLER tablosu verileri işleniyor...",
-                                        "Gumrukler.txt çevrimi tamamlandı", "GUMRUKLER tablosu verileri işleniyor..."}));
+    EXPECT_EQ(pencere.log,
+              (QStringList{"Gumrukler.txt çevrimi tamamlandı", "GUMRUKLER tablosu verileri işleniyor...",
+                           "Gumrukler.txt çevrimi tamamlandı", "GUMRUKLER tablosu verileri işleniyor..."}));
 }
 
 TEST_F(Sifreleme, NamesMatchWithoutRegardToCaseAndAnExistingFileIsReplacedNotTwinned) {
@@ -118,9 +119,9 @@ TEST_F(Sifreleme, NamesWithAFolderPartAreRefusedBeforeAnythingIsRead) {
     common::writeLines(klasor.filePath("Disari.txt"), {"dışarı"});
     istemciKlasoru();
     const QByteArray duz = baytlar("Tablolar/Duz.txt");
-    for (const QString& ad : {QString("../Duz.txt"), QString("../../Disari.txt"), QString("Acik/Gumrukler.txt"),
-                              QString(".."), QString(""), QString("..\\Duz.txt"),
-                              klasor.filePath("Tablolar/Acik/Gumrukler.txt")}) {
+    for (const QString& ad :
+         {QString("../Duz.txt"), QString("../../Disari.txt"), QString("Acik/Gumrukler.txt"), QString(".."), QString(""),
+          QString("..\\Duz.txt"), klasor.filePath("Tablolar/Acik/Gumrukler.txt")}) {
         try {
             DosyaSifrele(*modul, ad);
             ADD_FAILURE() << ad.toStdString() << " must be refused";

@@ -26,8 +26,12 @@ TEST(CommandLine, RefusesBadUseWithHataAndExitOne) {
         {"unknown option", {QStringLiteral("--klasor"), d, QStringLiteral("--hizli")}, {}},
         {"unknown command", {QStringLiteral("--klasor"), d, QStringLiteral("giris-listele")}, {}},
         {"add without login", {QStringLiteral("--klasor"), d, QStringLiteral("giris-ekle")}, "x\n"},
-        {"add with empty password", {QStringLiteral("--klasor"), d, QStringLiteral("giris-ekle"), QStringLiteral("sa")}, "\n"},
-        {"remove unknown login", {QStringLiteral("--klasor"), d, QStringLiteral("giris-sil"), QStringLiteral("sa")}, {}},
+        {"add with empty password",
+         {QStringLiteral("--klasor"), d, QStringLiteral("giris-ekle"), QStringLiteral("sa")},
+         "\n"},
+        {"remove unknown login",
+         {QStringLiteral("--klasor"), d, QStringLiteral("giris-sil"), QStringLiteral("sa")},
+         {}},
         {"serve without logins", {QStringLiteral("--klasor"), d, QStringLiteral("--port"), QStringLiteral("0")}, {}},
         {"bad address", {QStringLiteral("--klasor"), d, QStringLiteral("--adres"), QStringLiteral("yerel")}, {}},
     };
@@ -44,9 +48,13 @@ TEST(CommandLine, AddsAndRemovesLogins) {
     const QString ini = dir.filePath(QStringLiteral("sunucu.ini"));
     QString out, err;
     ASSERT_EQ(runTool({QStringLiteral("--klasor"), dir.path(), QStringLiteral("giris-ekle"), QStringLiteral("gümrük")},
-                      "Çok Gizli 1\r\n", &out, &err), 0) << err.toStdString();
+                      "Çok Gizli 1\r\n", &out, &err),
+              0)
+        << err.toStdString();
     EXPECT_EQ(out.trimmed(), QStringLiteral("giriş eklendi: gümrük"));
-    ASSERT_EQ(runTool({QStringLiteral("--klasor"), dir.path(), QStringLiteral("giris-ekle"), QStringLiteral("sa")}, "x\n"), 0);
+    ASSERT_EQ(
+        runTool({QStringLiteral("--klasor"), dir.path(), QStringLiteral("giris-ekle"), QStringLiteral("sa")}, "x\n"),
+        0);
     QFile file(ini);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
@@ -54,7 +62,9 @@ TEST(CommandLine, AddsAndRemovesLogins) {
     EXPECT_FALSE(text.contains("Gizli")) << text.toStdString();
     EXPECT_EQ(text.count("pbkdf2-sha256$"), 2);
 
-    ASSERT_EQ(runTool({QStringLiteral("--klasor"), dir.path(), QStringLiteral("giris-sil"), QStringLiteral("GÜMRÜK")}, {}, &out, &err), 0)
+    ASSERT_EQ(runTool({QStringLiteral("--klasor"), dir.path(), QStringLiteral("giris-sil"), QStringLiteral("GÜMRÜK")},
+                      {}, &out, &err),
+              0)
         << err.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("pbkdf2-sha256$"), 1);
@@ -64,8 +74,10 @@ TEST(CommandLine, RefusesAPortInUse) {
     sunucu_test::ServerProcess server;
     ASSERT_TRUE(server.started()) << server.log().toStdString();
     QString out, err;
-    EXPECT_EQ(runTool({QStringLiteral("--klasor"), server.folder(), QStringLiteral("--port"), QString::number(server.port())},
-                      {}, &out, &err), 1);
+    EXPECT_EQ(
+        runTool({QStringLiteral("--klasor"), server.folder(), QStringLiteral("--port"), QString::number(server.port())},
+                {}, &out, &err),
+        1);
     EXPECT_TRUE(err.startsWith(QStringLiteral("HATA: "))) << err.toStdString();
 }
 

@@ -12,15 +12,15 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-
 namespace {
 
-using corpus::Record;
 using corpus::readCorpus;
+using corpus::Record;
 
 std::string show(const sunucu_test::Outcome& o) {
     QStringList parts;
-    for (int i = 0; i < o.errors.size(); ++i) parts.append(QStringLiteral("%1: %2").arg(o.errors.at(i)).arg(o.messages.at(i)));
+    for (int i = 0; i < o.errors.size(); ++i)
+        parts.append(QStringLiteral("%1: %2").arg(o.errors.at(i)).arg(o.messages.at(i)));
     return parts.join(QStringLiteral(" | ")).toStdString();
 }
 
@@ -49,7 +49,8 @@ TEST_P(CorpusOverOdbc, GivesTheSameResultsAsInProcess) {
             connection = std::make_unique<sunucu_test::OdbcConnection>(server.port(), words.join(u' '));
             EXPECT_EQ(connection->connected(), !expectError) << where << " " << show(connection->connectOutcome());
             if (expectError) {
-                EXPECT_TRUE(connection->connectOutcome().errors.contains(number)) << where << " " << show(connection->connectOutcome());
+                EXPECT_TRUE(connection->connectOutcome().errors.contains(number))
+                    << where << " " << show(connection->connectOutcome());
                 connection = std::make_unique<sunucu_test::OdbcConnection>(server.port());
             }
             continue;
@@ -92,7 +93,8 @@ TEST_P(CorpusOverOdbc, GivesTheSameResultsAsInProcess) {
 
 std::vector<QString> corpusFiles() {
     std::vector<QString> files;
-    for (const QString& f : QDir(QStringLiteral(KAVAN_CORPUS_DIR)).entryList({QStringLiteral("*.test")}, QDir::Files, QDir::Name))
+    for (const QString& f :
+         QDir(QStringLiteral(KAVAN_CORPUS_DIR)).entryList({QStringLiteral("*.test")}, QDir::Files, QDir::Name))
         files.push_back(f);
     return files;
 }

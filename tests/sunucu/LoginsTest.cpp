@@ -49,7 +49,7 @@ TEST(Logins, StoresSaltedHashesAndChecksPasswords) {
         bool accepted;
     } cases[] = {
         {QStringLiteral("işçi"), QStringLiteral("Parola-Çok-Gizli"), true},
-        {QStringLiteral("İŞÇİ"), QStringLiteral("Parola-Çok-Gizli"), true},   // i and İ are one letter
+        {QStringLiteral("İŞÇİ"), QStringLiteral("Parola-Çok-Gizli"), true},  // i and İ are one letter
         {QStringLiteral("ISCI"), QStringLiteral("Parola-Çok-Gizli"), false},
         {QStringLiteral("işçi"), QStringLiteral("parola-çok-gizli"), false},  // passwords keep their case
         {QStringLiteral("işçi"), QString(), false},

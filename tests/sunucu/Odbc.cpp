@@ -29,7 +29,8 @@ QString cell(SQLHSTMT st, SQLUSMALLINT column, SQLSMALLINT type) {
     char buffer[4096];
     for (;;) {
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(st, column, binary ? SQL_C_BINARY : SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+        const SQLRETURN rc =
+            SQLGetData(st, column, binary ? SQL_C_BINARY : SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
         if (rc == SQL_NO_DATA) break;
         if (!SQL_SUCCEEDED(rc)) return QStringLiteral("<okunamadı>");
         if (indicator == SQL_NULL_DATA) return QStringLiteral("NULL");
@@ -101,8 +102,8 @@ OdbcConnection::OdbcConnection(int port, const QString& database, const QString&
     const QString cs = connectionString(port, database, password);
     SQLWCHAR out[1024];
     SQLSMALLINT outLen = 0;
-    const SQLRETURN rc = SQLDriverConnectW(dbc_, nullptr, (SQLWCHAR*)cs.utf16(), SQLSMALLINT(cs.size()), out, 1024, &outLen,
-                                           SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc = SQLDriverConnectW(dbc_, nullptr, (SQLWCHAR*)cs.utf16(), SQLSMALLINT(cs.size()), out, 1024,
+                                           &outLen, SQL_DRIVER_NOPROMPT);
     connected_ = SQL_SUCCEEDED(rc);
     connectOutcome_.ok = connected_;
     collect(SQL_HANDLE_DBC, dbc_, connectOutcome_);
@@ -136,29 +137,33 @@ Outcome OdbcConnection::run(const QString& sql, const QList<QVariant>& parameter
         } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Bool) {
             ints[i] = v.toInt();
             indicators[i] = 0;
-            rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_SLONG, v.typeId() == QMetaType::Bool ? SQL_BIT : SQL_INTEGER,
-                                  0, 0, &ints[i], 0, &indicators[i]);
+            rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_SLONG,
+                                  v.typeId() == QMetaType::Bool ? SQL_BIT : SQL_INTEGER, 0, 0, &ints[i], 0,
+                                  &indicators[i]);
         } else if (v.typeId() == QMetaType::QDateTime) {
             const QDateTime d = v.toDateTime();
-            stamps[i] = {SQLSMALLINT(d.date().year()), SQLUSMALLINT(d.date().month()), SQLUSMALLINT(d.date().day()),
-                         SQLUSMALLINT(d.time().hour()), SQLUSMALLINT(d.time().minute()), SQLUSMALLINT(d.time().second()),
+            stamps[i] = {SQLSMALLINT(d.date().year()),          SQLUSMALLINT(d.date().month()),
+                         SQLUSMALLINT(d.date().day()),          SQLUSMALLINT(d.time().hour()),
+                         SQLUSMALLINT(d.time().minute()),       SQLUSMALLINT(d.time().second()),
                          SQLUINTEGER(d.time().msec() * 1000000)};
             indicators[i] = 0;
-            rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, &stamps[i], 0,
-                                  &indicators[i]);
+            rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, &stamps[i],
+                                  0, &indicators[i]);
         } else if (v.typeId() == QMetaType::QByteArray) {
             buffers.append(v.toByteArray());
             indicators[i] = buffers.last().size();
-            rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, SQLULEN(buffers.last().size()), 0,
-                                  buffers.last().data(), buffers.last().size(), &indicators[i]);
+            rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
+                                  SQLULEN(buffers.last().size()), 0, buffers.last().data(), buffers.last().size(),
+                                  &indicators[i]);
         } else {
             // Text as UTF-16: SQL_WVARCHAR, or SQL_WLONGVARCHAR when long (ntext).
             const QString s = v.toString();
             buffers.append(QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2));
             indicators[i] = buffers.last().size();
             const SQLSMALLINT sqlType = s.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-            rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, sqlType, SQLULEN(std::max<qsizetype>(1, s.size())), 0,
-                                  buffers.last().data(), buffers.last().size(), &indicators[i]);
+            rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, sqlType,
+                                  SQLULEN(std::max<qsizetype>(1, s.size())), 0, buffers.last().data(),
+                                  buffers.last().size(), &indicators[i]);
         }
         if (!SQL_SUCCEEDED(rc)) {
             o.ok = false;

@@ -14,11 +14,11 @@
 namespace sunucu_test {
 
 struct Outcome {
-    bool ok = true;                 // no call returned SQL_ERROR
-    QList<QStringList> rows;        // every row of every result set, values rendered as text
-    QList<int> errors;              // native numbers of diagnostic records (5701/5703 left out)
-    QStringList messages;           // their texts, "[FreeTDS][SQL Server]" prefix removed
-    QList<SQLLEN> rowCounts;        // SQLRowCount after each result
+    bool ok = true;           // no call returned SQL_ERROR
+    QList<QStringList> rows;  // every row of every result set, values rendered as text
+    QList<int> errors;        // native numbers of diagnostic records (5701/5703 left out)
+    QStringList messages;     // their texts, "[FreeTDS][SQL Server]" prefix removed
+    QList<SQLLEN> rowCounts;  // SQLRowCount after each result
 };
 
 // Values render as the engine corpus writes them: NULL, 1/0, yyyy-MM-dd HH:mm:ss.zzz, 0xHEX.

@@ -21,7 +21,8 @@ namespace {
 
 std::string show(const Outcome& o) {
     QStringList parts;
-    for (int i = 0; i < o.errors.size(); ++i) parts.append(QStringLiteral("%1: %2").arg(o.errors.at(i)).arg(o.messages.at(i)));
+    for (int i = 0; i < o.errors.size(); ++i)
+        parts.append(QStringLiteral("%1: %2").arg(o.errors.at(i)).arg(o.messages.at(i)));
     for (const QStringList& r : o.rows) parts.append(r.join(u'|'));
     return parts.join(QStringLiteral("\n")).toStdString();
 }
@@ -39,28 +40,33 @@ protected:
 TEST_F(Odbc, TypedParametersRoundTripThroughEveryRpcForm) {
     OdbcConnection c(server.port());
     ASSERT_TRUE(c.connected()) << show(c.connectOutcome());
-    ASSERT_TRUE(c.run(QStringLiteral("create table T (ID int identity, KODU varchar(10) not null, ADI nvarchar(40) null, "
-                                     "IPTAL bit null, Y smallint null, N int null, T datetime null, X ntext null, "
-                                     "R image null, constraint PK_T primary key (KODU))")).ok);
+    ASSERT_TRUE(
+        c.run(QStringLiteral("create table T (ID int identity, KODU varchar(10) not null, ADI nvarchar(40) null, "
+                             "IPTAL bit null, Y smallint null, N int null, T datetime null, X ntext null, "
+                             "R image null, constraint PK_T primary key (KODU))"))
+            .ok);
     QString longText;
     for (int i = 0; i < 3000; ++i) longText += QStringLiteral("ğüşiöçİı");
     QByteArray blob(200000, '\0');
     for (int i = 0; i < blob.size(); ++i) blob[i] = char((i * 7919) % 251);
     const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 10, 500));
-    const QString insert = QStringLiteral("insert into T (KODU, ADI, IPTAL, Y, N, T, X, R) values (?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString insert =
+        QStringLiteral("insert into T (KODU, ADI, IPTAL, Y, N, T, X, R) values (?, ?, ?, ?, ?, ?, ?, ?)");
 
     // Prepared and run three times: sp_prepexec, then sp_execute twice, then sp_unprepare.
-    const Outcome prepared = c.run(insert, {QStringLiteral("P1"), QStringLiteral("Çağrı"), true, 12, 123456, when, longText, blob},
-                                   true, 1);
+    const Outcome prepared =
+        c.run(insert, {QStringLiteral("P1"), QStringLiteral("Çağrı"), true, 12, 123456, when, longText, blob}, true, 1);
     ASSERT_TRUE(prepared.ok) << show(prepared);
     EXPECT_EQ(prepared.rowCounts, QList<SQLLEN>{1});
     // Direct with parameters: sp_executesql; NULLs of every kind.
-    const Outcome direct = c.run(insert, {QStringLiteral("D1"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                                          QVariant(), QVariant()}, false);
+    const Outcome direct = c.run(
+        insert,
+        {QStringLiteral("D1"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        false);
     ASSERT_TRUE(direct.ok) << show(direct);
     EXPECT_EQ(direct.rowCounts, QList<SQLLEN>{1});
-    const Outcome repeated = c.run(QStringLiteral("update T set N = N + ? where KODU = ?"),
-                                   {1, QStringLiteral("p1")}, true, 3);
+    const Outcome repeated =
+        c.run(QStringLiteral("update T set N = N + ? where KODU = ?"), {1, QStringLiteral("p1")}, true, 3);
     ASSERT_TRUE(repeated.ok) << show(repeated);
     EXPECT_EQ(repeated.rowCounts, (QList<SQLLEN>{1, 1, 1}));
 
@@ -69,9 +75,9 @@ TEST_F(Odbc, TypedParametersRoundTripThroughEveryRpcForm) {
     ASSERT_TRUE(back.ok) << show(back);
     ASSERT_EQ(back.rows.size(), 1) << show(back);
     const QStringList row = back.rows.first();
-    EXPECT_EQ(row.mid(0, 6), (QStringList{QStringLiteral("P1"), QStringLiteral("Çağrı"), QStringLiteral("1"),
-                                          QStringLiteral("12"), QStringLiteral("123459"),
-                                          QStringLiteral("2024-02-29 13:45:10.500")}));
+    EXPECT_EQ(row.mid(0, 6),
+              (QStringList{QStringLiteral("P1"), QStringLiteral("Çağrı"), QStringLiteral("1"), QStringLiteral("12"),
+                           QStringLiteral("123459"), QStringLiteral("2024-02-29 13:45:10.500")}));
     EXPECT_TRUE(row.at(6) == longText) << "ntext came back with " << row.at(6).size() << " characters";
     EXPECT_TRUE(row.at(7) == QStringLiteral("0x") + QString::fromLatin1(blob.toHex().toUpper())) << "image differs";
 
@@ -132,7 +138,8 @@ TEST_F(Odbc, ServesSeveralClientsAtOnceWithoutLosingRows) {
         OdbcConnection c(server.port());
         ASSERT_TRUE(c.connected()) << show(c.connectOutcome());
         ASSERT_TRUE(c.run(QStringLiteral("create table S (ISTEMCI int not null, SIRA int not null, "
-                                         "constraint PK_S primary key (ISTEMCI, SIRA))")).ok);
+                                         "constraint PK_S primary key (ISTEMCI, SIRA))"))
+                        .ok);
     }
     constexpr int kClients = 8, kRows = 40;
     std::vector<std::thread> threads;
@@ -146,7 +153,8 @@ TEST_F(Odbc, ServesSeveralClientsAtOnceWithoutLosingRows) {
             }
             for (int i = 0; i < kRows; ++i) {
                 if (!c.run(QStringLiteral("insert into S values (?, ?)"), {t, i}, true).ok) ++failures[size_t(t)];
-                if (c.run(QStringLiteral("select SIRA from S where ISTEMCI = ? and SIRA = ?"), {t, i}, false).rows.size() != 1)
+                if (c.run(QStringLiteral("select SIRA from S where ISTEMCI = ? and SIRA = ?"), {t, i}, false)
+                        .rows.size() != 1)
                     ++failures[size_t(t)];
             }
         });
@@ -161,7 +169,8 @@ TEST_F(Odbc, ServesSeveralClientsAtOnceWithoutLosingRows) {
 // isql passes the password through the narrow API, which FreeTDS reads as ISO-8859-1:
 // this login's password is plain ASCII.
 TEST(Isql, ConnectsThroughADataSourceName) {
-    if (QStandardPaths::findExecutable(QStringLiteral("isql")).isEmpty() || !QFileInfo::exists(QStringLiteral(KAVAN_TDSODBC_DRIVER)))
+    if (QStandardPaths::findExecutable(QStringLiteral("isql")).isEmpty() ||
+        !QFileInfo::exists(QStringLiteral(KAVAN_TDSODBC_DRIVER)))
         GTEST_SKIP() << "isql ya da FreeTDS ODBC sürücüsü yok (scripts/setup kurar)";
     const QString password = QStringLiteral("Gizli.Sifre-123");
     sunucu_test::ServerProcess server(password);
@@ -173,8 +182,10 @@ TEST(Isql, ConnectsThroughADataSourceName) {
     inst.close();
     QFile ini(dir.filePath(QStringLiteral("odbc.ini")));
     ini.open(QIODevice::WriteOnly);
-    ini.write(QStringLiteral("[kavan]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%1\nTDS_Version=7.4\nClientCharset=UTF-8\n")
-                  .arg(server.port()).toUtf8());
+    ini.write(
+        QStringLiteral("[kavan]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%1\nTDS_Version=7.4\nClientCharset=UTF-8\n")
+            .arg(server.port())
+            .toUtf8());
     ini.close();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -182,13 +193,14 @@ TEST(Isql, ConnectsThroughADataSourceName) {
     env.insert(QStringLiteral("ODBCINI"), dir.filePath(QStringLiteral("odbc.ini")));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("isql"), {QStringLiteral("-v"), QStringLiteral("-b"), QStringLiteral("-d|"), QStringLiteral("kavan"), QStringLiteral("sa"),
-                                     password});
+    p.start(QStringLiteral("isql"), {QStringLiteral("-v"), QStringLiteral("-b"), QStringLiteral("-d|"),
+                                     QStringLiteral("kavan"), QStringLiteral("sa"), password});
     ASSERT_TRUE(p.waitForStarted(10000));
-    p.write("create table I (A int not null, B nvarchar(10) null)\n"
-            "insert into I values (1, N'ığüşöç')\n"
-            "select A, B from I\n"
-            "select * from YOK\n");
+    p.write(
+        "create table I (A int not null, B nvarchar(10) null)\n"
+        "insert into I values (1, N'ığüşöç')\n"
+        "select A, B from I\n"
+        "select * from YOK\n");
     p.closeWriteChannel();
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString out = QString::fromUtf8(p.readAll());

@@ -30,7 +30,7 @@ QString tsql(int port, const QString& script, const QString& password = sunucu_t
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     QStringList args{QStringLiteral("-H"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port),
-                     QStringLiteral("-U"), QStringLiteral("sa"), QStringLiteral("-P"), password};
+                     QStringLiteral("-U"), QStringLiteral("sa"),        QStringLiteral("-P"), password};
     if (!database.isEmpty()) args << QStringLiteral("-D") << database;
     p.start(QStringLiteral("tsql"), args);
     if (!p.waitForStarted(10000)) return QStringLiteral("<tsql başlamadı>");
@@ -57,15 +57,18 @@ protected:
 };
 
 TEST_F(Protocol, TsqlRunsBatchesAndSeesServerErrors) {
-    const QString out = tsql(server.port(), QStringLiteral(
-        "create database [Deneme]\ngo\nuse [Deneme]\ngo\n"
-        "create table KISI (KODU varchar(4) not null, ADI nvarchar(20) null, IPTAL bit null, Y smallint null, "
-        "T datetime null, constraint PK_KISI primary key (KODU))\ngo\n"
-        "insert KISI values ('A1', N'Şükrü', 1, 7, '2024-02-29 13:45:10.500')\ninsert KISI values ('B2', NULL, 0, NULL, NULL)\ngo\n"
-        "select KODU, ADI, IPTAL, Y, T from KISI order by KODU\ngo\n"
-        "insert KISI values ('a1', 'x', 0, 0, NULL)\ngo\n"
-        "select * from YOK\ngo"));
-    EXPECT_TRUE(out.contains(QStringLiteral("A1\tŞükrü\t1\t7\t")) ) << out.toStdString();
+    const QString out =
+        tsql(server.port(),
+             QStringLiteral(
+                 "create database [Deneme]\ngo\nuse [Deneme]\ngo\n"
+                 "create table KISI (KODU varchar(4) not null, ADI nvarchar(20) null, IPTAL bit null, Y smallint null, "
+                 "T datetime null, constraint PK_KISI primary key (KODU))\ngo\n"
+                 "insert KISI values ('A1', N'Şükrü', 1, 7, '2024-02-29 13:45:10.500')\ninsert KISI values ('B2', "
+                 "NULL, 0, NULL, NULL)\ngo\n"
+                 "select KODU, ADI, IPTAL, Y, T from KISI order by KODU\ngo\n"
+                 "insert KISI values ('a1', 'x', 0, 0, NULL)\ngo\n"
+                 "select * from YOK\ngo"));
+    EXPECT_TRUE(out.contains(QStringLiteral("A1\tŞükrü\t1\t7\t"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("B2\tNULL\t0\tNULL\tNULL"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("(2 rows affected)"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Msg 2627 (severity 14, state 1)"))) << out.toStdString();
@@ -93,7 +96,9 @@ TEST_F(Protocol, RefusesWrongPasswordsAndNeverLogsThem) {
 
 TEST_F(Protocol, LoginsAddedOrRemovedApplyWithoutRestart) {
     const QStringList folder{QStringLiteral("--klasor"), server.folder()};
-    ASSERT_EQ(sunucu_test::runTool(folder + QStringList{QStringLiteral("giris-ekle"), QStringLiteral("yeni")}, "Yeni-Sifre-1\n"), 0);
+    ASSERT_EQ(sunucu_test::runTool(folder + QStringList{QStringLiteral("giris-ekle"), QStringLiteral("yeni")},
+                                   "Yeni-Sifre-1\n"),
+              0);
     RawClient added(server.port());
     EXPECT_TRUE(added.login(QStringLiteral("yeni"), QStringLiteral("Yeni-Sifre-1")));
     ASSERT_EQ(sunucu_test::runTool(folder + QStringList{QStringLiteral("giris-sil"), QStringLiteral("sa")}, {}), 0);
@@ -146,7 +151,7 @@ TEST_F(Protocol, MalformedInputClosesOnlyThatConnection) {
         return h + QByteArray(4, '\0');
     };
     QByteArray badOffsets = RawClient::login7(QStringLiteral("sa"), QStringLiteral("x"));
-    badOffsets[40] = char(0xF0);   // user name offset far past the end
+    badOffsets[40] = char(0xF0);  // user name offset far past the end
     badOffsets[41] = char(0x7F);
     QByteArray shortLogin = RawClient::login7(QStringLiteral("sa"), QStringLiteral("x")).left(60);
 
@@ -164,8 +169,11 @@ TEST_F(Protocol, MalformedInputClosesOnlyThatConnection) {
         {"truncated packet, then the client leaves", false, {header(0x12, 1, 1000) + QByteArray(10, 'x')}},
         {"truncated header", true, {QByteArray("\x01\x01\x00", 3)}, true},
         {"silent before login", false, {}, true},
-        {"PRELOGIN past 128 KiB", false, QList<QByteArray>(5, header(0x12, 0, 32000) + QByteArray(32000 - 8, 'P')), true},
-        {"huge LOGIN7 length field", false, {header(0x10, 1, 8 + 8) + QByteArray("\xFF\xFF\xFF\x7F\x04\x00\x00\x74", 8)}},
+        {"PRELOGIN past 128 KiB", false, QList<QByteArray>(5, header(0x12, 0, 32000) + QByteArray(32000 - 8, 'P')),
+         true},
+        {"huge LOGIN7 length field",
+         false,
+         {header(0x10, 1, 8 + 8) + QByteArray("\xFF\xFF\xFF\x7F\x04\x00\x00\x74", 8)}},
         {"LOGIN7 offsets outside the message", false, {header(0x10, 1, 8 + int(badOffsets.size())) + badOffsets}},
         {"LOGIN7 cut short", false, {header(0x10, 1, 8 + int(shortLogin.size())) + shortLogin}},
         {"PRELOGIN option past the end", false, {header(0x12, 1, 8 + 6) + QByteArray("\x01\x7F\xF0\x00\x01\xFF", 6)}},
@@ -173,11 +181,14 @@ TEST_F(Protocol, MalformedInputClosesOnlyThatConnection) {
         {"batch with odd text length", true, {header(0x01, 1, 8 + 22 + 3) + RawClient::batch(QString()) + "abc"}},
         {"ALL_HEADERS longer than the batch", true, {header(0x01, 1, 8 + 4) + QByteArray("\xFF\xFF\x00\x00", 4)}},
         {"RPC with a huge name length", true, {header(0x03, 1, 8 + 22 + 2) + RawClient::batch(QString()) + "\xFE\x7F"}},
-        {"RPC parameter of an unknown type", true,
+        {"RPC parameter of an unknown type",
+         true,
          {header(0x03, 1, 8 + 22 + 6 + 3) + RawClient::batch(QString()) + QByteArray("\xFF\xFF\x0A\x00\x00\x00", 6) +
           QByteArray("\x00\x00\xF3", 3)}},
         {"unknown packet type", true, {header(0x55, 1, 8)}},
-        {"packets of a message change type", true, {header(0x01, 0, 8 + 22) + RawClient::batch(QString()), header(0x03, 1, 8)}},
+        {"packets of a message change type",
+         true,
+         {header(0x01, 0, 8 + 22) + RawClient::batch(QString()), header(0x03, 1, 8)}},
     };
     for (const Case& c : cases) {
         RawClient raw(server.port());
@@ -212,7 +223,7 @@ TEST_F(Protocol, StopsCleanlyOnSigtermWithClientsConnected) {
     RawClient idle(server.port());
     ASSERT_TRUE(idle.login(QStringLiteral("sa"), sunucu_test::kPassword));
     RawClient half(server.port());
-    ASSERT_TRUE(half.sendBytes(QByteArray("\x12\x01\x00\x40", 4)));   // half a header
+    ASSERT_TRUE(half.sendBytes(QByteArray("\x12\x01\x00\x40", 4)));  // half a header
     EXPECT_EQ(server.stop(), 0) << server.log().toStdString();
     EXPECT_TRUE(idle.closedByServer(5000));
 }

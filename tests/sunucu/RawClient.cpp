@@ -92,7 +92,7 @@ bool RawClient::closedByServer(int timeoutMs) {
 
 QByteArray RawClient::batch(const QString& sql) {
     QByteArray b;
-    le32(b, 22);   // ALL_HEADERS: one transaction descriptor header
+    le32(b, 22);  // ALL_HEADERS: one transaction descriptor header
     le32(b, 18);
     le16(b, 2);
     b.append(8, '\0');
@@ -108,7 +108,7 @@ QByteArray RawClient::login7(const QString& user, const QString& password) {
     }
     const QByteArray host = ucs2(QStringLiteral("test")), name = ucs2(user), app = ucs2(QStringLiteral("raw"));
     QByteArray fixed;
-    le32(fixed, 0);   // length, patched below
+    le32(fixed, 0);  // length, patched below
     le32(fixed, 0x74000004);
     le32(fixed, 4096);
     fixed.append(12, '\0');
@@ -124,15 +124,15 @@ QByteArray RawClient::login7(const QString& user, const QString& password) {
     field(name);
     field(pw);
     field(app);
-    field({});        // server name
-    field({});        // extension
-    field({});        // library
-    field({});        // language
-    field({});        // database
-    fixed.append(6, '\0');   // client id
-    field({});        // SSPI
-    field({});        // attach file
-    field({});        // change password
+    field({});              // server name
+    field({});              // extension
+    field({});              // library
+    field({});              // language
+    field({});              // database
+    fixed.append(6, '\0');  // client id
+    field({});              // SSPI
+    field({});              // attach file
+    field({});              // change password
     le32(fixed, 0);
     QByteArray all = fixed + data;
     const uint32_t len = uint32_t(all.size());

@@ -13,15 +13,19 @@
 namespace dbtest {
 
 inline QString masterString(const QString& server = QStringLiteral("(gömülü)")) {
-    return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=master;"
-                          "Data Source=%1;Password=\"Gizli;=Şifre\"").arg(server);
+    return QStringLiteral(
+               "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Initial Catalog=master;"
+               "Data Source=%1;Password=\"Gizli;=Şifre\"")
+        .arg(server);
 }
 
 inline QString targetString(const QString& database, const QString& server = QStringLiteral("(gömülü)")) {
-    return QStringLiteral("Provider=SQLOLEDB.1;Password=\"Gizli;=Şifre\";Persist Security Info=True;User ID=sa;"
-                          "Initial Catalog=%1;Data Source=%2;Use Procedure for Prepare=1;Auto Translate=True;"
-                          "Packet Size=4096;Use Encryption for Data=False;"
-                          "Tag with column collation when possible=False").arg(database, server);
+    return QStringLiteral(
+               "Provider=SQLOLEDB.1;Password=\"Gizli;=Şifre\";Persist Security Info=True;User ID=sa;"
+               "Initial Catalog=%1;Data Source=%2;Use Procedure for Prepare=1;Auto Translate=True;"
+               "Packet Size=4096;Use Encryption for Data=False;"
+               "Tag with column collation when possible=False")
+        .arg(database, server);
 }
 
 inline const QString kPassword = QStringLiteral("Gizli;=Şifre");

@@ -12,12 +12,12 @@ namespace jet {
 namespace {
 
 constexpr int kPage = 4096;
-constexpr int kMaxRow = 4060;         // the largest data row Access itself writes
+constexpr int kMaxRow = 4060;  // the largest data row Access itself writes
 constexpr int kSingleLongValue = 4076;
-constexpr int kChunk = 4072;          // data bytes of one row of a long-value chain
+constexpr int kChunk = 4072;  // data bytes of one row of a long-value chain
 constexpr quint32 kBitmapSpan = (kPage - 4) * 8;
 constexpr int kMapRow = 69;
-constexpr quint32 kCatalogPage = 2;   // readers look for the catalog's definition here
+constexpr quint32 kCatalogPage = 2;  // readers look for the catalog's definition here
 
 enum : quint8 { kBool = 1, kInt = 3, kLong = 4, kDate = 8, kText = 10, kOle = 11, kMemo = 12 };
 
@@ -39,9 +39,7 @@ void append32(QByteArray& b, quint32 v) {
     for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
 }
 
-quint16 get16(const QByteArray& b, int at) {
-    return quint16(quint8(b[at]) | (quint8(b[at + 1]) << 8));
-}
+quint16 get16(const QByteArray& b, int at) { return quint16(quint8(b[at]) | (quint8(b[at + 1]) << 8)); }
 
 // Text as Jet 4 stores it: the one-byte "compressed" form when every character allows it.
 QByteArray encodeText(const QString& s) {
@@ -92,13 +90,9 @@ QByteArray headerMask() {
     return out;
 }
 
-quint32 get32(const QByteArray& b, int at) {
-    return quint32(get16(b, at)) | (quint32(get16(b, at + 2)) << 16);
-}
+quint32 get32(const QByteArray& b, int at) { return quint32(get16(b, at)) | (quint32(get16(b, at + 2)) << 16); }
 
-quint32 pgRow(quint32 page, int row) {
-    return (page << 8) | quint32(row);
-}
+quint32 pgRow(quint32 page, int row) { return (page << 8) | quint32(row); }
 
 // Puts a row on a page that has room for it (and for its offset slot) and returns its row
 // number, or -1. Rows go from the end of the page downwards, each slot naming its row's
@@ -122,8 +116,10 @@ void startDataPage(QByteArray& file, quint32 pg, quint32 owner, bool longValues 
     file[base] = 0x01;
     file[base + 1] = 0x01;
     put16(file, base + 2, kPage - 14);
-    if (longValues) std::memcpy(file.data() + base + 4, "LVAL", 4);
-    else put32(file, base + 4, owner);
+    if (longValues)
+        std::memcpy(file.data() + base + 4, "LVAL", 4);
+    else
+        put32(file, base + 4, owner);
 }
 
 }  // namespace
@@ -133,7 +129,7 @@ struct Jet4Writer::Table {
         ColumnSpec spec;
         quint8 code = kText;
         bool fixed = false;
-        int slot = 0;       // variable slot, or offset in the fixed area
+        int slot = 0;  // variable slot, or offset in the fixed area
         int length = 0;
     };
     QString name;
@@ -179,15 +175,36 @@ void Jet4Writer::beginTable(const QString& name, const QList<ColumnSpec>& column
         Table::Column c;
         c.spec = spec;
         switch (spec.type) {
-        case ColumnType::Boolean: c.code = kBool; c.fixed = true; c.length = 0; break;
-        case ColumnType::Integer: c.code = kInt; c.fixed = true; c.length = 2; break;
+        case ColumnType::Boolean:
+            c.code = kBool;
+            c.fixed = true;
+            c.length = 0;
+            break;
+        case ColumnType::Integer:
+            c.code = kInt;
+            c.fixed = true;
+            c.length = 2;
+            break;
         case ColumnType::Long:
-        case ColumnType::AutoNumber: c.code = kLong; c.fixed = true; c.length = 4; break;
-        case ColumnType::DateTime: c.code = kDate; c.fixed = true; c.length = 8; break;
+        case ColumnType::AutoNumber:
+            c.code = kLong;
+            c.fixed = true;
+            c.length = 4;
+            break;
+        case ColumnType::DateTime:
+            c.code = kDate;
+            c.fixed = true;
+            c.length = 8;
+            break;
         case ColumnType::Text:
             if (spec.size < 1 || spec.size > 255) throw WriterError("a Text column holds 1 to 255 characters");
-            c.code = kText; c.length = 2 * spec.size; break;
-        case ColumnType::Memo: c.code = kMemo; c.length = 0; break;
+            c.code = kText;
+            c.length = 2 * spec.size;
+            break;
+        case ColumnType::Memo:
+            c.code = kMemo;
+            c.length = 0;
+            break;
         }
         if (c.fixed) {
             c.slot = t.fixedSize;
@@ -261,7 +278,10 @@ void Jet4Writer::addRow(const QList<QVariant>& values) {
     Table& t = tables_[size_t(current_)];
     if (values.size() != t.columns.size())
         throw WriterError(QStringLiteral("table %1: %2 values for %3 columns")
-                              .arg(t.name).arg(values.size()).arg(t.columns.size()).toStdString());
+                              .arg(t.name)
+                              .arg(values.size())
+                              .arg(t.columns.size())
+                              .toStdString());
     const int n = int(t.columns.size());
     QByteArray fixed(t.fixedSize, 0);
     QList<QByteArray> variable(t.variableCount);
@@ -269,8 +289,8 @@ void Jet4Writer::addRow(const QList<QVariant>& values) {
     QByteArray mask((n + 7) / 8, 0);
     auto present = [&](int c) { mask[c / 8] = char(quint8(mask[c / 8]) | (1 << (c % 8))); };
     auto fail = [&](const Table::Column& c, const char* why) {
-        throw WriterError(QStringLiteral("table %1, column %2: %3").arg(t.name, c.spec.name, QLatin1String(why))
-                              .toStdString());
+        throw WriterError(
+            QStringLiteral("table %1, column %2: %3").arg(t.name, c.spec.name, QLatin1String(why)).toStdString());
     };
     for (int i = 0; i < n; ++i) {
         const Table::Column& c = t.columns[i];
@@ -281,8 +301,10 @@ void Jet4Writer::addRow(const QList<QVariant>& values) {
             continue;
         }
         if (c.spec.type == ColumnType::AutoNumber) {
-            if (isNull) v = QVariant(qlonglong(++t.lastAutoNumber));
-            else t.lastAutoNumber = std::max(t.lastAutoNumber, v.toLongLong());
+            if (isNull)
+                v = QVariant(qlonglong(++t.lastAutoNumber));
+            else
+                t.lastAutoNumber = std::max(t.lastAutoNumber, v.toLongLong());
         } else if (isNull) {
             continue;
         }
@@ -357,7 +379,8 @@ void Jet4Writer::addRow(const QList<QVariant>& values) {
         variable[memoSlots[i]] = memoValue(stored);
         row = build();
     }
-    if (row.size() > kMaxRow) throw WriterError(QStringLiteral("table %1: a row longer than a page").arg(t.name).toStdString());
+    if (row.size() > kMaxRow)
+        throw WriterError(QStringLiteral("table %1: a row longer than a page").arg(t.name).toStdString());
     addToPage(row);
     ++t.rows;
 }
@@ -433,10 +456,14 @@ void Jet4Writer::writeCatalog() {
         Table::Column c;
         c.spec = spec;
         c.fixed = spec.type != ColumnType::Text && spec.type != ColumnType::Memo;
-        c.code = spec.type == ColumnType::Long ? kLong : spec.type == ColumnType::Integer ? kInt
-               : spec.type == ColumnType::Text ? kText : kOle;
-        c.length = spec.type == ColumnType::Long ? 4 : spec.type == ColumnType::Integer ? 2
-                 : spec.type == ColumnType::Text ? 510 : 0;
+        c.code = spec.type == ColumnType::Long      ? kLong
+                 : spec.type == ColumnType::Integer ? kInt
+                 : spec.type == ColumnType::Text    ? kText
+                                                    : kOle;
+        c.length = spec.type == ColumnType::Long      ? 4
+                   : spec.type == ColumnType::Integer ? 2
+                   : spec.type == ColumnType::Text    ? 510
+                                                      : 0;
         c.slot = c.fixed ? fixedSize : variable++;
         if (c.fixed) fixedSize += c.length;
         catalog.columns.append(c);

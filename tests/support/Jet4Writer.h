@@ -59,9 +59,9 @@ private:
     QByteArray file_;
     quint32 pageCount_ = 0;
     std::vector<Table> tables_;
-    qsizetype current_ = -1;      // the table being filled
-    quint32 dataPage_ = 0;        // its open data page (0 = none)
-    quint32 longValuePage_ = 0;   // the open page shared by single long-value rows (0 = none)
+    qsizetype current_ = -1;     // the table being filled
+    quint32 dataPage_ = 0;       // its open data page (0 = none)
+    quint32 longValuePage_ = 0;  // the open page shared by single long-value rows (0 = none)
     bool finished_ = false;
 };
 

@@ -15,8 +15,8 @@
 namespace corpus {
 
 struct Record {
-    QString kind;       // "statement", "query", "connect"
-    QString argument;   // rest of the first line
+    QString kind;      // "statement", "query", "connect"
+    QString argument;  // rest of the first line
     QString sql;
     QStringList expected;
     int line = 0;

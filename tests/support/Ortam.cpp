@@ -18,13 +18,13 @@ void ReftablesOrtami::SetUp() {
 
 int ReftablesOrtami::kolonBoyu(const QString& tablo, const QString& kolon) {
     const QVariant v = deger(QStringLiteral("select length from syscolumns where name = '%1' and id = "
-                                            "object_id('%2')").arg(kolon, tablo));
+                                            "object_id('%2')")
+                                 .arg(kolon, tablo));
     return v.isValid() ? v.toInt() : 0;
 }
 
 bool ReftablesOrtami::anahtarVar(const QString& anahtarAdi) {
-    return deger(QStringLiteral("select 1 from sysobjects where name = '%1' and xtype = 'PK'")
-                     .arg(anahtarAdi))
+    return deger(QStringLiteral("select 1 from sysobjects where name = '%1' and xtype = 'PK'").arg(anahtarAdi))
         .isValid();
 }
 

@@ -19,8 +19,8 @@ public:
     QList<QStringList> fileChoices;
 
     // --- Record. ---
-    QStringList log;          // the log as it stands now (clearLog empties it)
-    QStringList allLog;       // every line ever appended, clears notwithstanding
+    QStringList log;     // the log as it stands now (clearLog empties it)
+    QStringList allLog;  // every line ever appended, clears notwithstanding
     int clearCount = 0;
     int progressMinimum = 0;  // a fresh progress bar runs 0..100 at position 0
     int progressMaximum = 100;
@@ -28,11 +28,11 @@ public:
     QList<QPair<int, int>> progressRanges;  // every setProgressRange(minimum, maximum)
     QList<int> progressPositions;           // every setProgress(position)
     QString status;
-    QStringList statuses;                   // every setStatus
+    QStringList statuses;  // every setStatus
     int repaintCount = 0;
     int processEventsCount = 0;
-    QStringList questions;                  // texts of every confirm(), in order
-    QStringList messages;                   // texts of every message(), in order
+    QStringList questions;  // texts of every confirm(), in order
+    QStringList messages;   // texts of every message(), in order
     int fileDialogCount = 0;
     bool commandsEnabled = true;
     QList<bool> commandsEnabledCalls;

@@ -96,11 +96,10 @@ TEST_F(Aktarim, TrimmingDecryptionWidthsAndCodePage) {
          {"EK5STAT", QStringLiteral(" A1 ")},
          {"EK5STATBOY", QStringLiteral("12")}});
     yaz({{"GTIP", "0102"}, {"BILGI", sifreli(uzunBilgi)}});
-    EXPECT_EQ(oku(QStringLiteral("0101.10.00"),
-                  {"GTIP", "BILGI", "GV_EFTA", "GV_AB", "OLCUBIRIMI", "LISTE1", "EK5STAT", "EK5STATBOY", "GV_ROM",
-                   "LISTE5BOY"}),
-              (QStringList{"0101.10.00", "  Canlı atlar; damızlık  ", QString(40, u'x'), "€ ?", "KG", "E", " A1 ",
-                           "12", "", "<NULL>"}));
+    EXPECT_EQ(oku(QStringLiteral("0101.10.00"), {"GTIP", "BILGI", "GV_EFTA", "GV_AB", "OLCUBIRIMI", "LISTE1", "EK5STAT",
+                                                 "EK5STATBOY", "GV_ROM", "LISTE5BOY"}),
+              (QStringList{"0101.10.00", "  Canlı atlar; damızlık  ", QString(40, u'x'), "€ ?", "KG", "E", " A1 ", "12",
+                           "", "<NULL>"}));
     EXPECT_EQ(oku(QStringLiteral("0102"), {"BILGI"}), QStringList{QString(1000, u'ş')});
 }
 
@@ -128,11 +127,12 @@ TEST_F(Aktarim, CompanionsAreWholeNumbersWithinSmallint) {
 }
 
 TEST_F(Aktarim, SpecialPermitsMarkCompanionLaterRowWins) {
-    yaz({{"GTIP", "P"}},
-        {{qlonglong(3), qlonglong(5)}, {qlonglong(85), QVariant()}, {qlonglong(3), qlonglong(9)},
-         {qlonglong(1), QStringLiteral("")}});
-    EXPECT_EQ(oku(QStringLiteral("P"), {"OZELIZINVAR", "OIZ1", "OIZ1BOY", "OIZ3", "OIZ3BOY", "OIZ85", "OIZ85BOY", "OIZ2",
-                                        "OIZ2BOY"}),
+    yaz({{"GTIP", "P"}}, {{qlonglong(3), qlonglong(5)},
+                          {qlonglong(85), QVariant()},
+                          {qlonglong(3), qlonglong(9)},
+                          {qlonglong(1), QStringLiteral("")}});
+    EXPECT_EQ(oku(QStringLiteral("P"),
+                  {"OZELIZINVAR", "OIZ1", "OIZ1BOY", "OIZ3", "OIZ3BOY", "OIZ85", "OIZ85BOY", "OIZ2", "OIZ2BOY"}),
               (QStringList{"1", "1", "0", "1", "9", "1", "0", "<NULL>", "<NULL>"}));
 }
 
@@ -142,7 +142,8 @@ TEST_F(Aktarim, PermitNumberWithoutAColumnIsRefusedNamingTheCode) {
             yaz({{"GTIP", " Q1 "}}, {{qlonglong(2), qlonglong(1)}, {no, qlonglong(1)}});
             ADD_FAILURE() << "kabul edildi: " << no.toString().toStdString();
         } catch (const TarifeHatasi& e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Q1 kodunun özel izin numarası"))) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Q1 kodunun özel izin numarası")))
+                << e.what();
         }
     }
     EXPECT_EQ(deger(QStringLiteral("SELECT COUNT(*) FROM GTIP2002")).toInt(), 0);

@@ -30,8 +30,9 @@ protected:
     void belgeleriYaz() {
         for (const Belge& b : belgeler()) {
             if (b.sifreCoz) {
-                common::writeLines(klasor.filePath(QStringLiteral("Tablolar/") + b.dosya),
-                                   {cipher::MetinSifrele(QStringLiteral("Fasıl 1 Canlı hayvanlar"), modul->anahtarlar.mevzuat, true)});
+                common::writeLines(
+                    klasor.filePath(QStringLiteral("Tablolar/") + b.dosya),
+                    {cipher::MetinSifrele(QStringLiteral("Fasıl 1 Canlı hayvanlar"), modul->anahtarlar.mevzuat, true)});
             } else if (b.dosya.endsWith(QLatin1String(".pdf"))) {
                 baytlar(b.dosya, QByteArray("%PDF-1.4\n%") + b.baslik.toLatin1() + "\n%%EOF\n");
             } else {
@@ -46,7 +47,8 @@ protected:
         sql(QStringLiteral("INSERT INTO RESMIGAZETE (ADI, GAZETE) VALUES ('ESKI', 'eski belge')"));
     }
     void sabitler(const QString& dbversion) {
-        sql(QStringLiteral("create table [dbo].[SABITLER] (SABITID int identity(1,1) not null, DBVERSION int null, "
+        sql(
+            QStringLiteral("create table [dbo].[SABITLER] (SABITID int identity(1,1) not null, DBVERSION int null, "
                            "constraint PK_SABITLER primary key (SABITID))"));
         if (!dbversion.isNull()) sql(QStringLiteral("INSERT INTO SABITLER (DBVERSION) VALUES (%1)").arg(dbversion));
     }
@@ -107,10 +109,13 @@ TEST(GerekliDosyalar, SeventeenTestedEkListsFirstStoredNumberedListsFirst) {
 }
 
 TEST(JetBaglantiMetni, KeepsTheProviderTextAndQuotesAnAwkwardPath) {
-    EXPECT_EQ(jetBaglantiMetni(QStringLiteral("/a/Tablolar/GTIPDATA.mdb")),
-              QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a/Tablolar/GTIPDATA.mdb;Persist Security Info=False;"));
+    EXPECT_EQ(
+        jetBaglantiMetni(QStringLiteral("/a/Tablolar/GTIPDATA.mdb")),
+        QStringLiteral(
+            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a/Tablolar/GTIPDATA.mdb;Persist Security Info=False;"));
     EXPECT_EQ(jetBaglantiMetni(QStringLiteral("/a;b/\"x\".mdb")),
-              QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/a;b/\"\"x\"\".mdb\";Persist Security Info=False;"));
+              QStringLiteral(
+                  "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/a;b/\"\"x\"\".mdb\";Persist Security Info=False;"));
 }
 
 TEST_F(Guncelle, CancelDoesNothingAtAll) {
@@ -175,7 +180,8 @@ TEST_F(Guncelle, VersionRecordAndBuildWarning) {
     };
     for (const Durum& d : durumlar) {
         SCOPED_TRACE(d.dbversion.toStdString());
-        sql(QStringLiteral("if exists (select 1 from sysobjects where id = object_id('SABITLER')) drop table SABITLER"));
+        sql(QStringLiteral(
+            "if exists (select 1 from sysobjects where id = object_id('SABITLER')) drop table SABITLER"));
         sabitler(d.dbversion);
         pencere.log.clear();
         TarifeSurumunuKaydet(*modul);
@@ -193,8 +199,11 @@ TEST(KaynakAlanlari, AreTheFieldsOfTheDeliveredFile) {
 
 TEST_F(Guncelle, RefillsTheTariffStoresTheDocumentsAndRecordsTheVersion) {
     hazirla();
-    tarifeDosyasi({{{"GTIP", " 0101.10.00 "}, {"BILGI", sifreli(QStringLiteral("Safkan damızlık atlar"))},
-                    {"GV_EFTA", "0"}, {"LISTE5BOY", qlonglong(12)}, {"EK5STAT", "E5"}},
+    tarifeDosyasi({{{"GTIP", " 0101.10.00 "},
+                    {"BILGI", sifreli(QStringLiteral("Safkan damızlık atlar"))},
+                    {"GV_EFTA", "0"},
+                    {"LISTE5BOY", qlonglong(12)},
+                    {"EK5STAT", "E5"}},
                    {{"GTIP", "0101.90"}, {"BILGI", sifreli(QStringLiteral("Diğerleri"))}, {"OLCUBIRIMI", " Adet "}},
                    {{"GTIP", "0102.21"}}},
                   {{" 0101.10.00 ", qlonglong(4), qlonglong(2)},
@@ -204,19 +213,23 @@ TEST_F(Guncelle, RefillsTheTariffStoresTheDocumentsAndRecordsTheVersion) {
     GTIP2002Guncelle(*modul);
 
     QStringList log{"GTIP2026 tablosu aktarılıyor. Lütfen bekleyiniz..."};
-    log << belgeSatirlari() << "" << "GTIP2026 tablosu başarılı bir şekilde yüklenmiştir..." << "";
+    log << belgeSatirlari() << ""
+        << "GTIP2026 tablosu başarılı bir şekilde yüklenmiştir..."
+        << "";
     EXPECT_EQ(pencere.log, log);
     EXPECT_EQ(pencere.questions, QStringList{kSoru});
     EXPECT_TRUE(pencere.messages.isEmpty());
     EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Tamam);
 
-    EXPECT_EQ(satirlar(QStringLiteral("SELECT GTIP, BILGI, GV_EFTA, GV_AB, OLCUBIRIMI, LISTE5BOY, EK5STAT, "
-                                      "OZELIZINVAR, OIZ4, OIZ4BOY, OIZ7, OIZ7BOY, OIZ9 FROM GTIP2002 ORDER BY GTIP")),
-              (QList<QStringList>{{"0101.10.00", "Safkan damızlık atlar", "0", "", "", "12", "E5", "1", "1", "6", "", "", ""},
-                                  {"0101.90", "Diğerleri", "", "", "Adet", "", "", "", "", "", "", "", ""},
-                                  {"0102.21", "", "", "", "", "", "", "1", "", "", "1", "0", ""}}));
+    EXPECT_EQ(
+        satirlar(QStringLiteral("SELECT GTIP, BILGI, GV_EFTA, GV_AB, OLCUBIRIMI, LISTE5BOY, EK5STAT, "
+                                "OZELIZINVAR, OIZ4, OIZ4BOY, OIZ7, OIZ7BOY, OIZ9 FROM GTIP2002 ORDER BY GTIP")),
+        (QList<QStringList>{{"0101.10.00", "Safkan damızlık atlar", "0", "", "", "12", "E5", "1", "1", "6", "", "", ""},
+                            {"0101.90", "Diğerleri", "", "", "Adet", "", "", "", "", "", "", "", ""},
+                            {"0102.21", "", "", "", "", "", "", "1", "", "", "1", "0", ""}}));
     EXPECT_EQ(deger(QStringLiteral("SELECT COUNT(*) FROM GTIP2002 WHERE GV_AB IS NULL")).toInt(), 0);
-    EXPECT_EQ(deger(QStringLiteral("SELECT COUNT(*) FROM GTIP2002 WHERE GV_EST IS NULL AND OZELIZINVAR IS NULL")).toInt(), 1);
+    EXPECT_EQ(
+        deger(QStringLiteral("SELECT COUNT(*) FROM GTIP2002 WHERE GV_EST IS NULL AND OZELIZINVAR IS NULL")).toInt(), 1);
 
     // Progress: one step per code, then one per document; the panel shows every code.
     EXPECT_EQ(pencere.progressRanges, (QList<QPair<int, int>>{{0, 3}, {0, 16}}));
@@ -226,7 +239,8 @@ TEST_F(Guncelle, RefillsTheTariffStoresTheDocumentsAndRecordsTheVersion) {
     EXPECT_EQ(pencere.statuses, (QStringList{"0101.10.00", "0101.90", "0102.21", "......"}));
     EXPECT_EQ(pencere.commandsEnabledCalls, (QList<bool>{false, true}));
 
-    const auto belgeSirasi = satirlar(QStringLiteral("SELECT RESMIGAZETEID, ADI FROM RESMIGAZETE ORDER BY RESMIGAZETEID"));
+    const auto belgeSirasi =
+        satirlar(QStringLiteral("SELECT RESMIGAZETEID, ADI FROM RESMIGAZETE ORDER BY RESMIGAZETEID"));
     ASSERT_EQ(belgeSirasi.size(), 16);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(belgeSirasi[i].at(1), belgeler()[i].baslik);
     EXPECT_EQ(deger(QStringLiteral("SELECT GAZETE FROM RESMIGAZETE WHERE ADI = '2026_Fasillar_Final'")).toString(),
@@ -258,11 +272,17 @@ TEST_F(Guncelle, FailedRowMidCopyLeavesThePreviousTariffAndGivesTheButtonsBack) 
         QString hata;  // part of the message
     };
     const Durum durumlar[] = {
-        {"izin numarası 86", {{{"GTIP", "01"}}, {{"GTIP", "02"}}, {{"GTIP", "03"}}}, {{"02", qlonglong(86), qlonglong(1)}},
+        {"izin numarası 86",
+         {{{"GTIP", "01"}}, {{"GTIP", "02"}}, {{"GTIP", "03"}}},
+         {{"02", qlonglong(86), qlonglong(1)}},
          QStringLiteral("02 kodunun özel izin numarası (86)")},
-        {"izin numarası boş", {{{"GTIP", "01"}}, {{"GTIP", "02"}}}, {{"02", QVariant(), qlonglong(1)}},
+        {"izin numarası boş",
+         {{{"GTIP", "01"}}, {{"GTIP", "02"}}},
+         {{"02", QVariant(), qlonglong(1)}},
          QStringLiteral("02 kodunun özel izin numarası (boş)")},
-        {"eş sayı aralık dışı", {{{"GTIP", "01"}}, {{"GTIP", "02"}, {"LISTEEK4BOY", qlonglong(70000)}}, {{"GTIP", "03"}}}, {},
+        {"eş sayı aralık dışı",
+         {{{"GTIP", "01"}}, {{"GTIP", "02"}, {"LISTEEK4BOY", qlonglong(70000)}}, {{"GTIP", "03"}}},
+         {},
          QStringLiteral("02 kodunun LISTEEK4BOY değeri (70000)")},
     };
     bool hazir = false;

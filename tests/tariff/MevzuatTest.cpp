@@ -36,17 +36,13 @@ protected:
 TEST(Base64Yap, BreaksAfterEverySeventySixthCharacterOnly) {
     struct Durum {
         int bayt;
-        QByteArray sonu;   // expected end of the text
-        qsizetype boy;     // expected length
-        int satirSonu;     // CR LF count
+        QByteArray sonu;  // expected end of the text
+        qsizetype boy;    // expected length
+        int satirSonu;    // CR LF count
     };
     const Durum durumlar[] = {
-        {0, "", 0, 0},
-        {3, "", 4, 0},
-        {57, "\r\n", 78, 1},
-        {58, "==", 82, 1},
-        {114, "\r\n", 156, 2},
-        {115, "==", 160, 2},
+        {0, "", 0, 0},     {3, "", 4, 0},         {57, "\r\n", 78, 1},
+        {58, "==", 82, 1}, {114, "\r\n", 156, 2}, {115, "==", 160, 2},
     };
     for (const Durum& d : durumlar) {
         const QByteArray bytes = ornekBaytlar(d.bayt);
@@ -110,7 +106,8 @@ TEST_F(Mevzuat, SecondStoreOfATitleOverwritesTheSameRow) {
     baytlar(QStringLiteral("y.htm"), QByteArray("yeni"));
     MevzuatYukle(*modul, QStringLiteral("m"), QStringLiteral("DIGER"), QStringLiteral("x.pdf"), 1, false);
     MevzuatYukle(*modul, QStringLiteral("m"), QStringLiteral("AYNI"), QStringLiteral("x.pdf"), 1, false);
-    const QString id = satirlar(QStringLiteral("SELECT RESMIGAZETEID FROM RESMIGAZETE WHERE ADI = 'AYNI'")).first().first();
+    const QString id =
+        satirlar(QStringLiteral("SELECT RESMIGAZETEID FROM RESMIGAZETE WHERE ADI = 'AYNI'")).first().first();
     MevzuatYukle(*modul, QStringLiteral("m"), QStringLiteral("AYNI"), QStringLiteral("y.htm"), 2, false);
     EXPECT_EQ(satirlar(QStringLiteral("SELECT RESMIGAZETEID, ADI, GAZETE FROM RESMIGAZETE WHERE ADI = 'AYNI'")),
               (QList<QStringList>{{id, "AYNI", "yeni\r\n"}}));

@@ -67,12 +67,12 @@ TEST_F(Sema, FreshDatabaseGetsDeclaredColumnsThenTheSeventeenMissing) {
     const QStringList gercek = kolonlar(QStringLiteral("GTIP2002"));
     const QStringList beklenen = metinler(guncelKolonlar());
     EXPECT_EQ(gercek, beklenen);
-    EXPECT_EQ(gercek.mid(256), (QStringList{
-        "GV_KOS varchar(40)", "GV_GKORE varchar(40)", "GV_MLZ varchar(40)", "GV_SIN varchar(40)",
-        "GV_D8 varchar(40)", "GV_IRAN varchar(40)", "TF_GKORE varchar(40)", "TF_MLZ varchar(40)",
-        "TF_SIN varchar(40)", "TF_KOS varchar(40)", "TF_IRAN varchar(40)", "TKF_GKORE varchar(40)",
-        "TKF_MLZ varchar(40)", "TKF_KOS varchar(40)", "TKF_D8 varchar(40)", "LISTEEK5 varchar(1)",
-        "LISTEEK5BOY smallint"}));
+    EXPECT_EQ(gercek.mid(256),
+              (QStringList{"GV_KOS varchar(40)", "GV_GKORE varchar(40)", "GV_MLZ varchar(40)", "GV_SIN varchar(40)",
+                           "GV_D8 varchar(40)", "GV_IRAN varchar(40)", "TF_GKORE varchar(40)", "TF_MLZ varchar(40)",
+                           "TF_SIN varchar(40)", "TF_KOS varchar(40)", "TF_IRAN varchar(40)", "TKF_GKORE varchar(40)",
+                           "TKF_MLZ varchar(40)", "TKF_KOS varchar(40)", "TKF_D8 varchar(40)", "LISTEEK5 varchar(1)",
+                           "LISTEEK5BOY smallint"}));
     EXPECT_TRUE(anahtarVar(QStringLiteral("PK_GTIP2002")));
     EXPECT_EQ(kolonlar(QStringLiteral("RESMIGAZETE")),
               (QStringList{"RESMIGAZETEID int", "ADI varchar(30)", "GAZETE ntext"}));

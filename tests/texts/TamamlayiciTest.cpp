@@ -34,22 +34,25 @@ TEST(KolonGetir, OnlyAColumnFollowedByASemicolonCounts) {
         int kolon;
         QString beklenen;
     } durumlar[] = {
-        {"a;b;c;", 1, "a"}, {"a;b;c;", 2, "b"},  {"a;b;c;", 3, "c"},     {"a;b;c;", 4, ""},
-        {"a;b;c", 3, ""},   {";;x;", 1, ""},     {";;x;", 3, "x"},       {"abc", 1, ""},
-        {"", 1, ""},        {"a;b;", 0, ""},     {" a ; b ;", 2, " b "}, {uzun, 2, "son"},
+        {"a;b;c;", 1, "a"}, {"a;b;c;", 2, "b"}, {"a;b;c;", 3, "c"},     {"a;b;c;", 4, ""},
+        {"a;b;c", 3, ""},   {";;x;", 1, ""},    {";;x;", 3, "x"},       {"abc", 1, ""},
+        {"", 1, ""},        {"a;b;", 0, ""},    {" a ; b ;", 2, " b "}, {uzun, 2, "son"},
     };
     for (const auto& d : durumlar)
-        EXPECT_EQ(texts::KolonGetir(d.satir, d.kolon), d.beklenen) << d.satir.left(20).toStdString() << " / " << d.kolon;
+        EXPECT_EQ(texts::KolonGetir(d.satir, d.kolon), d.beklenen)
+            << d.satir.left(20).toStdString() << " / " << d.kolon;
 }
 
 TEST_F(TamamlayiciTest, WithNeitherFileCreatesBothTablesAndLogsNothing) {
     yukle();
     EXPECT_TRUE(pencere.allLog.isEmpty());
-    EXPECT_EQ(sorgu(QStringLiteral("SELECT name FROM syscolumns WHERE id = object_id('TAMAMLAYICIBILGI') ORDER BY colid")),
-              (QStringList{"TAMAMLAYICIBILGIID", "TAMAMLAYICIBILGIKODU", "ACIKLAMA", "DEGER", "DEGERAKTARILSIN"}));
-    EXPECT_EQ(sorgu(QStringLiteral("SELECT name, length FROM syscolumns WHERE id = object_id('TAMAMLAYICIBILGIISTENEN') "
-                                   "ORDER BY colid")),
-              (QStringList{"TMISTENENID\t4", "GTIP\t16", "TAMAMLAYICIBILGIKODU\t4"}));
+    EXPECT_EQ(
+        sorgu(QStringLiteral("SELECT name FROM syscolumns WHERE id = object_id('TAMAMLAYICIBILGI') ORDER BY colid")),
+        (QStringList{"TAMAMLAYICIBILGIID", "TAMAMLAYICIBILGIKODU", "ACIKLAMA", "DEGER", "DEGERAKTARILSIN"}));
+    EXPECT_EQ(
+        sorgu(QStringLiteral("SELECT name, length FROM syscolumns WHERE id = object_id('TAMAMLAYICIBILGIISTENEN') "
+                             "ORDER BY colid")),
+        (QStringList{"TMISTENENID\t4", "GTIP\t16", "TAMAMLAYICIBILGIKODU\t4"}));
     EXPECT_EQ(sorgu(QStringLiteral("SELECT name FROM sysobjects WHERE xtype = 'PK' ORDER BY name")),
               (QStringList{"PK_TAMAMLAYICIBILGI", "PK_TAMAMLAYICIBILGIISTENEN"}));
     modul->KavanDB.close();
@@ -59,18 +62,18 @@ TEST_F(TamamlayiciTest, WithNeitherFileCreatesBothTablesAndLogsNothing) {
 
 TEST_F(TamamlayiciTest, RequestedCodesFollowTheirHeaderInDottedForm) {
     dosya(QStringLiteral("TamamlayiciBilgiIstenen.txt"),
-          {"010100000000",         // before the first header: nothing
+          {"010100000000",  // before the first header: nothing
            "KOD:T001", "010121000000", "010121", "   ", "0101210000001234",
-           "kod:T009",             // lower case: a tariff line under T001
-           " KOD:T008",            // a space first: the same
-           "KOD:",                 // an empty code stops storage
-           "020000000000",
-           "KOD:T002", "0202"});
+           "kod:T009",   // lower case: a tariff line under T001
+           " KOD:T008",  // a space first: the same
+           "KOD:",       // an empty code stops storage
+           "020000000000", "KOD:T002", "0202"});
     pencere.allLog.append(QStringLiteral("önceki"));
     yukle();
-    EXPECT_EQ(sorgu(QStringLiteral("SELECT TAMAMLAYICIBILGIKODU, GTIP FROM TAMAMLAYICIBILGIISTENEN ORDER BY TMISTENENID")),
-              (QStringList{"T001\t0101.21.00.00.00", "T001\t0101.21...", "T001\t0101.21.00.00.00",
-                           "T001\tkod:.T0.09..", "T001\t KOD.:T.00.8.", "T002\t0202...."}));
+    EXPECT_EQ(
+        sorgu(QStringLiteral("SELECT TAMAMLAYICIBILGIKODU, GTIP FROM TAMAMLAYICIBILGIISTENEN ORDER BY TMISTENENID")),
+        (QStringList{"T001\t0101.21.00.00.00", "T001\t0101.21...", "T001\t0101.21.00.00.00", "T001\tkod:.T0.09..",
+                     "T001\t KOD.:T.00.8.", "T002\t0202...."}));
     EXPECT_EQ(pencere.allLog, (QStringList{"önceki", "Tamamlayıcı bilgi istenen GTIP ler yükleniyor...",
                                            "6 Adet tamamlayıcı bilgi istenen GTIP kodu yüklendi..."}));
 }
@@ -78,15 +81,18 @@ TEST_F(TamamlayiciTest, RequestedCodesFollowTheirHeaderInDottedForm) {
 TEST_F(TamamlayiciTest, InformationLinesByTheSemicolonRule) {
     dosya(QStringLiteral("TamamlayiciBilgi.txt"),
           {"K001;Açıklama;12;0;", "K002;Açıklama;12;1;", "K003;Açıklama;12;;", "K004;Açıklama;12;0",
-           "K005;İğneli şişe;ÇÖ;", "", "satır noktalı virgülsüz", "K006;" + QString(250, u'ş') + ";" + QString(90, u'ğ') + ";0;"});
+           "K005;İğneli şişe;ÇÖ;", "", "satır noktalı virgülsüz",
+           "K006;" + QString(250, u'ş') + ";" + QString(90, u'ğ') + ";0;"});
     yukle();
-    const QStringList satirlar = sorgu(QStringLiteral(
-        "SELECT TAMAMLAYICIBILGIKODU, ACIKLAMA, DEGER, DEGERAKTARILSIN FROM TAMAMLAYICIBILGI ORDER BY TAMAMLAYICIBILGIID"));
+    const QStringList satirlar =
+        sorgu(QStringLiteral("SELECT TAMAMLAYICIBILGIKODU, ACIKLAMA, DEGER, DEGERAKTARILSIN FROM TAMAMLAYICIBILGI "
+                             "ORDER BY TAMAMLAYICIBILGIID"));
     EXPECT_EQ(satirlar.mid(0, 6),
               (QStringList{"K001\tAçıklama\t12\tFalse", "K002\tAçıklama\t12\tTrue", "K003\tAçıklama\t12\tTrue",
                            "K004\tAçıklama\t12\tTrue", "K005\tİğneli şişe\tÇÖ\tTrue", "\t\t\tTrue"}));
     ASSERT_EQ(satirlar.size(), 7);
-    EXPECT_EQ(satirlar[6], "K006\t" + QString(250, u'ş') + "\t" + QString(90, u'ğ') + "\tFalse") << "a line over 255 characters";
+    EXPECT_EQ(satirlar[6], "K006\t" + QString(250, u'ş') + "\t" + QString(90, u'ğ') + "\tFalse")
+        << "a line over 255 characters";
     EXPECT_EQ(pencere.log, (QStringList{"Tamamlayıcı bilgi tabloları yükleniyor...",
                                         "7 Adet tamamlayıcı tablo bilgisi yüklendi..."}));
 }
@@ -95,10 +101,12 @@ TEST_F(TamamlayiciTest, EachFileIsIndependentAndASecondRunReplacesTheRows) {
     dosya(QStringLiteral("TamamlayiciBilgi.txt"), {"A;a;1;1;", "B;b;2;0;"});
     yukle();
     calistir(QStringLiteral("INSERT INTO TAMAMLAYICIBILGIISTENEN (GTIP, TAMAMLAYICIBILGIKODU) VALUES ('x', 'y')"));
-    const QStringList ilk = sorgu(QStringLiteral("SELECT TAMAMLAYICIBILGIID, TAMAMLAYICIBILGIKODU FROM TAMAMLAYICIBILGI"));
+    const QStringList ilk =
+        sorgu(QStringLiteral("SELECT TAMAMLAYICIBILGIID, TAMAMLAYICIBILGIKODU FROM TAMAMLAYICIBILGI"));
     modul->KavanDB.close();
     yukle();
-    const QStringList ikinci = sorgu(QStringLiteral("SELECT TAMAMLAYICIBILGIID, TAMAMLAYICIBILGIKODU FROM TAMAMLAYICIBILGI"));
+    const QStringList ikinci =
+        sorgu(QStringLiteral("SELECT TAMAMLAYICIBILGIID, TAMAMLAYICIBILGIKODU FROM TAMAMLAYICIBILGI"));
     ASSERT_EQ(ikinci.size(), 2);
     EXPECT_NE(ikinci, ilk) << "new identity values";
     EXPECT_EQ(ikinci[0].section(u'\t', 1), QStringLiteral("A"));
@@ -146,8 +154,8 @@ TEST_F(TamamlayiciTest, TheKeptLogGetsWhatEachFileChanged) {
     modul->KavanDB.close();
     yukle();
     const QString kayit = common::readLines(modul->gunluk().bugununDosyasi()).join(u'\n');
-    EXPECT_TRUE(kayit.contains(QStringLiteral(
-        "TamamlayiciBilgi.txt: 3 satır okundu, 2 satır silindi, 2 satır eklendi, süre ")))
+    EXPECT_TRUE(
+        kayit.contains(QStringLiteral("TamamlayiciBilgi.txt: 3 satır okundu, 2 satır silindi, 2 satır eklendi, süre ")))
         << kayit.toStdString();
     EXPECT_FALSE(pencere.allLog.join(u'\n').contains(QStringLiteral("okundu"))) << "the window's log keeps its lines";
 }

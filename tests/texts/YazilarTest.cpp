@@ -37,11 +37,14 @@ protected:
     }
     QStringList yazilar() {
         hedefeBaglan();
-        const QStringList s = sorgu(QStringLiteral("SELECT YAZIID, ADI, METIN, SONGUNCELLEME FROM YAZILAR ORDER BY YAZIID"));
+        const QStringList s =
+            sorgu(QStringLiteral("SELECT YAZIID, ADI, METIN, SONGUNCELLEME FROM YAZILAR ORDER BY YAZIID"));
         modul->KavanDB.close();
         return s;
     }
-    static QString bugun() { return QDateTime(QDate::currentDate(), QTime(0, 0)).toString(QStringLiteral("dd.MM.yyyy")); }
+    static QString bugun() {
+        return QDateTime(QDate::currentDate(), QTime(0, 0)).toString(QStringLiteral("dd.MM.yyyy"));
+    }
 };
 
 TEST(SablonAdi, TheLastExtensionGoesWithItsDot) {
@@ -136,7 +139,8 @@ TEST_F(YazilarTest, ChosenFilesAddOrOverwriteByExactName) {
     EXPECT_EQ(pencere.log, QStringList{QStringLiteral("3 Adet serbest yazı format dosyası yüklendi!")});
     const QStringList satirlar = yazilar();
     ASSERT_EQ(satirlar.size(), 3);
-    EXPECT_TRUE(satirlar[0].startsWith(QStringLiteral("1\tFATURA\t{\\rtf1 yeni}\t") + bugun())) << satirlar[0].toStdString();
+    EXPECT_TRUE(satirlar[0].startsWith(QStringLiteral("1\tFATURA\t{\\rtf1 yeni}\t") + bugun()))
+        << satirlar[0].toStdString();
     EXPECT_EQ(satirlar[1].section(u'\t', 1, 2), QStringLiteral("fatura\t{\\rtf1 kucuk}"));
     EXPECT_EQ(satirlar[2].section(u'\t', 1, 1), QStringLiteral("Diğer"));
 
@@ -161,7 +165,8 @@ TEST_F(YazilarTest, ACancelledDialogTouchesNothingAndALongNameIsRefused) {
         texts::SecilenSerbestYazilariYukle(*modul);
         FAIL() << "a name the column cannot hold";
     } catch (const common::FileError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Şablon adı 100 karakterden uzun"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Şablon adı 100 karakterden uzun")))
+            << e.message().toStdString();
     }
     EXPECT_TRUE(yazilar().isEmpty());
 }
