@@ -64,7 +64,11 @@ struct Sayaclar {
     int okunan = 0;
     int eklenen = 0;
     int guncellenen = 0;
-    QSet<QString> gecerliAnahtarlar;  // current before the file; what stays here was newly cancelled
+    qint64 yeniIptal = 0;
+    // Only where IPTAL cannot hold NULL: the keys current before the file; what stays here
+    // was newly cancelled.
+    bool anahtarlarlaSay = false;
+    QSet<QString> gecerliAnahtarlar;
 };
 
 // Keys compare as the server compares them, near enough for counting: case and trailing
@@ -183,7 +187,7 @@ struct Aktarim {
         modul.IBUpdateSQL1.execute(degerler);
         if (modul.KavanDB.rowsAffected() > 0) {
             ++sayac->guncellenen;
-            sayac->gecerliAnahtarlar.remove(sayacAnahtari(anahtar));
+            if (sayac->anahtarlarlaSay) sayac->gecerliAnahtarlar.remove(sayacAnahtari(anahtar));
             return;
         }
         ++sayac->eklenen;
@@ -205,7 +209,8 @@ struct Aktarim {
         if (q.recordCount() > 0) {
             q.edit();
             ++sayac->guncellenen;
-            sayac->gecerliAnahtarlar.remove(sayacAnahtari(q.asString(alanlar[0].FieldName)));
+            if (sayac->anahtarlarlaSay)
+                sayac->gecerliAnahtarlar.remove(sayacAnahtari(q.asString(alanlar[0].FieldName)));
         } else {
             q.append();
             ++sayac->eklenen;
@@ -226,18 +231,47 @@ struct Aktarim {
         q.close();
     }
 
+    // Every row is cancelled unless the file names it again. Where IPTAL may be NULL, the rows
+    // current before the file wait as NULL until the end: what is NULL then was current and
+    // is missing from the file, and the closing UPDATE's row count is the newly cancelled
+    // count, without holding a key in memory. The table ends as a blanket IPTAL = 1 before
+    // the rows would leave it.
+    void iptalleriIsaretle(const QString& tablo) {
+        bool bosOlabilir = false;
+        if (const auto t = modul.KavanDB.describeTable(tablo))
+            for (const db::FieldInfo& c : t->columns)
+                if (c.name.compare(QLatin1String("IPTAL"), Qt::CaseInsensitive) == 0) bosOlabilir = c.nullable;
+        sayac->anahtarlarlaSay = !bosOlabilir;
+        if (bosOlabilir) {
+            modul.IBUpdateSQL1.setText(QStringLiteral("UPDATE ") + tablo +
+                                       QStringLiteral(" SET IPTAL = NULL WHERE IPTAL = 0"));
+            modul.IBUpdateSQL1.execute();
+            return;
+        }
+        for (const db::ResultSet& rs : modul.KavanDB.execute(QStringLiteral("SELECT ") + alanlar[0].FieldName +
+                                                             QStringLiteral(", IPTAL FROM ") + tablo))
+            for (const auto& row : rs.rows)
+                if (row.value(1).isNull() || !row.value(1).toBool())
+                    sayac->gecerliAnahtarlar.insert(sayacAnahtari(row.value(0).toString()));
+        modul.IBUpdateSQL1.setText(QStringLiteral("UPDATE ") + tablo + QStringLiteral(" SET IPTAL = 1"));
+        modul.IBUpdateSQL1.execute();
+    }
+
+    void iptalleriBitir(const QString& tablo) {
+        if (sayac->anahtarlarlaSay) {
+            sayac->yeniIptal = sayac->gecerliAnahtarlar.size();
+            return;
+        }
+        modul.IBUpdateSQL1.setText(QStringLiteral("UPDATE ") + tablo +
+                                   QStringLiteral(" SET IPTAL = 1 WHERE IPTAL IS NULL"));
+        modul.IBUpdateSQL1.execute();
+        sayac->yeniIptal = modul.KavanDB.rowsAffected();
+    }
+
     // Runs inside the transaction: the cancel marks, then every non-blank line, read from the
     // file and descrambled a block of lines at a time.
     void veriler(const QString& tablo, const QString& yol) {
-        if (!ekKodlar) {
-            for (const db::ResultSet& rs : modul.KavanDB.execute(QStringLiteral("SELECT ") + alanlar[0].FieldName +
-                                                                 QStringLiteral(", IPTAL FROM ") + tablo))
-                for (const auto& row : rs.rows)
-                    if (row.value(1).isNull() || !row.value(1).toBool())
-                        sayac->gecerliAnahtarlar.insert(sayacAnahtari(row.value(0).toString()));
-            modul.IBUpdateSQL1.setText(QStringLiteral("UPDATE ") + tablo + QStringLiteral(" SET IPTAL = 1"));
-            modul.IBUpdateSQL1.execute();
-        }
+        if (!ekKodlar) iptalleriIsaretle(tablo);
         const bool hizli = hizliYolHazirla(tablo);
         db::Query& q = modul.IBQuery2;
         q.close();
@@ -280,6 +314,7 @@ struct Aktarim {
                 }
             }
         }
+        if (!ekKodlar) iptalleriBitir(tablo);
     }
 };
 
@@ -325,7 +360,7 @@ void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
                                  .arg(sayac.okunan)
                                  .arg(sayac.eklenen)
                                  .arg(sayac.guncellenen)
-                                 .arg(sayac.gecerliAnahtarlar.size())
+                                 .arg(sayac.yeniIptal)
                                  .arg(QLocale().toString(double(sure.elapsed()) / 1000.0, 'f', 2)));
 }
 
