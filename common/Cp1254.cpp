@@ -3,6 +3,7 @@
 #include "common/Cp1254.h"
 
 #include <array>
+#include <bitset>
 #include <unordered_map>
 
 namespace common {
@@ -65,8 +66,16 @@ QByteArray toCp1254(const QString& text) {
 }
 
 QString roundTripCp1254(const QString& text) {
+    // Nearly every text already fits the code page (it was read from it): then the text comes
+    // back unchanged and shared, without the two conversions.
+    static const auto fits = [] {
+        std::bitset<0x10000> b;
+        for (int c = 0; c < 0x80; ++c) b.set(c);
+        for (const auto& [u, byte] : encodeTable()) b.set(u);
+        return b;
+    }();
     for (const QChar c : text)
-        if (c.unicode() >= 0x80) return fromCp1254(toCp1254(text));
+        if (!fits.test(c.unicode())) return fromCp1254(toCp1254(text));
     return text;
 }
 

@@ -59,6 +59,9 @@ std::optional<bool> mantiksal(const QString& deger) {
     return sifirDisi;
 }
 
+// SQL Server's "Violation of PRIMARY KEY constraint".
+constexpr int kAnahtarCakismasi = 2627;
+
 // What one file changed, for the kept log.
 struct Sayaclar {
     int okunan = 0;
@@ -102,6 +105,7 @@ struct Aktarim {
     int trkSira = -1;  // position in yazilanlar of the column the TRK key is made from
     db::FieldInfo anahtarKolonu{};
     QString guncelleMetni{}, ekleMetni{};
+    bool bosTablo = false;  // the table held no row before this file
 
     QString metinDegeri(const AlanDilimi& a, const QString& satir, const db::FieldInfo& kolon) const {
         QString v = db::textOf(db::toColumnValue(kolon, Bilgi(a.Bas, a.Boy, satir)));
@@ -182,6 +186,18 @@ struct Aktarim {
                 degerler.append(false);
             }
         }
+        // Into a table that was empty, a key is new unless the file repeats it: the INSERT
+        // goes first, and only a refused duplicate key falls back to the UPDATE.
+        std::optional<db::DbError> cakisma;
+        if (bosTablo) {
+            try {
+                ekle(degerler);
+                return;
+            } catch (const db::DbError& e) {
+                if (e.errors().isEmpty() || e.errors().first().number != kAnahtarCakismasi) throw;
+                cakisma = e;
+            }
+        }
         modul.IBUpdateSQL1.setText(guncelleMetni);
         degerler.append(anahtar);
         modul.IBUpdateSQL1.execute(degerler);
@@ -190,10 +206,15 @@ struct Aktarim {
             if (sayac->anahtarlarlaSay) sayac->gecerliAnahtarlar.remove(sayacAnahtari(anahtar));
             return;
         }
-        ++sayac->eklenen;
+        if (cakisma) throw *cakisma;  // the clash was not the key's own
         degerler.removeLast();
+        ekle(degerler);
+    }
+
+    void ekle(const QList<QVariant>& degerler) const {
         modul.IBUpdateSQL1.setText(ekleMetni);
         modul.IBUpdateSQL1.execute(degerler);
+        ++sayac->eklenen;
     }
 
     void metinYaz(db::Query& q, const AlanDilimi& a, const QString& satir) const {
@@ -273,6 +294,10 @@ struct Aktarim {
     void veriler(const QString& tablo, const QString& yol) {
         if (!ekKodlar) iptalleriIsaretle(tablo);
         const bool hizli = hizliYolHazirla(tablo);
+        if (hizli) {
+            const QList<db::ResultSet> n = modul.KavanDB.execute(QStringLiteral("SELECT COUNT(*) FROM ") + tablo);
+            bosTablo = !n.isEmpty() && !n.first().rows.isEmpty() && n.first().rows.first().value(0).toLongLong() == 0;
+        }
         db::Query& q = modul.IBQuery2;
         q.close();
         q.setSql(QStringLiteral("SELECT * FROM ") + tablo + QStringLiteral(" WHERE ") + alanlar[0].FieldName +

@@ -180,6 +180,27 @@ TEST_F(Aktarim, FailedImportLeavesTheTableAsItWas) {
               (Satirlar{{"0001", "One", "10", "False"}, {"0002", "İki", "2", "True"}, {"0003", "Üç", "3", "True"}}));
 }
 
+// Into an empty table the rows go in first-hand; a repeated key still updates its row and
+// counts as updated, and a bad value still leaves the table empty.
+TEST_F(Aktarim, AnEmptyTableTakesRepeatedKeysAndRollsBackABadValue) {
+    sql("create table SAYILAR (KODU varchar(4) not null, ADI varchar(20) null, ADET int null, IPTAL bit null, "
+        "constraint PK_SAYILAR primary key (KODU))");
+    const AlanDilimleri alanlar{{{true, "KODU", 1, 4}, {true, "ADI", 5, 10}, {true, "ADET", 15, 99999}}};
+    veriDosyasi("Sayilar.txt", {"0001Bir       1", "0002İki       2", "0003Üç        bir"});
+    EXPECT_THROW(aktar("Sayilar.txt", "SAYILAR", alanlar), db::DbError);
+    EXPECT_TRUE(satirlar("SELECT KODU FROM SAYILAR").isEmpty());
+    EXPECT_FALSE(modul->KavanDB.inTransaction());
+
+    veriDosyasi("Sayilar.txt", {"0001Bir       1", "0002İki       2", "0001One       10"});
+    aktar("Sayilar.txt", "SAYILAR", alanlar);
+    EXPECT_EQ(satirlar("SELECT KODU, ADI, ADET, IPTAL FROM SAYILAR ORDER BY KODU"),
+              (Satirlar{{"0001", "One", "10", "False"}, {"0002", "İki", "2", "False"}}));
+    const QStringList gunluk = common::readLines(modul->gunluk().bugununDosyasi());
+    EXPECT_TRUE(gunluk.last().contains(
+        QStringLiteral("3 satır okundu, 2 satır eklendi, 1 satır güncellendi, 0 satır yeni iptal edildi")))
+        << gunluk.last().toStdString();
+}
+
 TEST_F(Aktarim, TableWithoutIptalFailsBeforeAnyRowIsWritten) {
     sql("create table IPTALSIZ (KODU varchar(4) not null, ADI varchar(20) null, "
         "constraint PK_IPTALSIZ primary key (KODU))");
