@@ -1,7 +1,10 @@
-// Benchmark of the database layer on the embedded engine, on one core: inserts in one
-// transaction, inserts committing one by one, key lookups; and in the same run the floor,
-// the same rows put in by raw SQLite with one prepared statement in one transaction and the
-// engine's journal settings. Usage: bench_db [rows] [folder]  (default 100000, a temp folder).
+// Benchmark of the database layer on the embedded engine, on one core, against raw SQLite
+// doing the same work in the same run with the engine's journal settings: inserts in one
+// transaction, inserts committing one by one (against raw SQLite committing every row), key
+// lookups one statement each (against raw SQLite stepping one prepared SELECT per key), and
+// the import path's append/post. Every phase checks its rows. Five rounds; min / median / max
+// of CPU seconds and of the ratio to the floor of the same round.
+// Usage: bench_db [rows] [folder]  (default 100000, a temp folder).
 #include "db/Command.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -15,8 +18,11 @@
 #include <time.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -59,20 +65,37 @@ private:
     double cpuStart_;
 };
 
-void report(const QString& label, int rows, Time t, Time floor, const QString& target) {
-    out << QStringLiteral("%1: %2 satır, %3 s (CPU %4 s), %5 satır/s")
-               .arg(label, -48)
-               .arg(rows)
-               .arg(t.wall, 0, 'f', 3)
-               .arg(t.cpu, 0, 'f', 3)
-               .arg(rows / t.wall, 0, 'f', 0);
-    out << QStringLiteral(" (CPU'ya göre %1)").arg(rows / t.cpu, 0, 'f', 0);
-    if (floor.wall > 0)
-        out << QStringLiteral(", tabana oranı %1x (CPU %2x)")
-                   .arg(t.wall / floor.wall, 0, 'f', 2)
-                   .arg(t.cpu / floor.cpu, 0, 'f', 2);
-    if (!target.isEmpty()) out << QStringLiteral("  (hedef: %1)").arg(target);
-    out << '\n';
+// One measure over the rounds: CPU seconds, and its ratio to the floor of the same round.
+struct Series {
+    std::vector<double> cpu, wall, ratio;
+    void add(Time t, Time floor) {
+        cpu.push_back(t.cpu);
+        wall.push_back(t.wall);
+        if (floor.cpu > 0) ratio.push_back(t.cpu / floor.cpu);
+    }
+};
+
+QString spread(std::vector<double> v, int decimals) {
+    std::sort(v.begin(), v.end());
+    return QStringLiteral("min %1  median %2  max %3")
+        .arg(v.front(), 0, 'f', decimals)
+        .arg(v[v.size() / 2], 0, 'f', decimals)
+        .arg(v.back(), 0, 'f', decimals);
+}
+
+void report(const QString& label, int rows, const Series& s, const QString& target = {}) {
+    std::vector<double> sorted = s.cpu;
+    std::sort(sorted.begin(), sorted.end());
+    out << label << '\n'
+        << QStringLiteral("    CPU s      %1   (%2 satır/s CPU'ya göre, medyan)\n")
+               .arg(spread(s.cpu, 3))
+               .arg(rows / sorted[sorted.size() / 2], 0, 'f', 0)
+        << QStringLiteral("    duvar s    %1\n").arg(spread(s.wall, 3));
+    if (!s.ratio.empty()) {
+        out << QStringLiteral("    tabana oranı (CPU) %1 x").arg(spread(s.ratio, 2));
+        if (!target.isEmpty()) out << QStringLiteral("   hedef: %1").arg(target);
+        out << '\n';
+    }
     out.flush();
 }
 
@@ -113,6 +136,51 @@ Time rawSqliteInserts(const QString& path, int rows, bool oneTransaction = true)
     }
     if (oneTransaction) check(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), raw);
     return timer.elapsed();
+}
+
+// Raw SQLite looking up the same keys as lookups() below, one prepared SELECT stepped per key,
+// each its own read transaction as outside a transaction in the engine. versionFirst adds a
+// read of the schema version before each lookup, as the engine's check does outside a
+// transaction: the difference is what that check costs.
+Time rawLookups(const QString& path, int rows, bool versionFirst) {
+    sqlite3* raw = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &raw);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(raw, "SELECT KODU, ADI FROM T WHERE KODU = ?", -1, &st, nullptr), raw);
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(st, &sqlite3_finalize);
+    sqlite3_stmt* vs = nullptr;
+    check(sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &vs, nullptr), raw);
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> version(vs, &sqlite3_finalize);
+    QList<QByteArray> k8;
+    for (int i = 0; i < rows; ++i) k8.append(key(i).toUtf8());
+    std::mt19937 random(1254);
+    std::uniform_int_distribution<int> pick(0, rows - 1);
+    const Stopwatch timer;
+    for (int i = 0; i < rows; ++i) {
+        const int k = pick(random);
+        if (versionFirst) {
+            check(sqlite3_step(vs), raw);
+            sqlite3_reset(vs);
+        }
+        sqlite3_bind_text(st, 1, k8[k].constData(), int(k8[k].size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(st);
+        const QString found = rc == SQLITE_ROW
+                                  ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                                                      sqlite3_column_bytes(st, 1))
+                                  : QString();
+        sqlite3_reset(st);
+        if (found != name(k)) {
+            out << "Ham SQLite araması yanlış sonuç verdi: " << key(k) << '\n';
+            std::exit(1);
+        }
+    }
+    return timer.elapsed();
+}
+
+int rowCount(db::Connection& conn, const QString& table) {
+    const auto sets = conn.execute(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+    return sets.isEmpty() || sets.first().rows.isEmpty() ? -1 : sets.first().rows.first().value(0).toInt();
 }
 
 void createTable(db::Connection& conn, const QString& table) {
@@ -182,6 +250,8 @@ int main(int argc, char** argv) {
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu(), &one);
     sched_setaffinity(0, sizeof one, &one);
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
 
     try {
         db::Connection master(folder);
@@ -193,31 +263,53 @@ int main(int argc, char** argv) {
         db::Connection conn(folder);
         conn.setConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=Bench;Data Source=(gömülü)"));
 
-        // Best of three where a run is short: other processes share the machine.
-        auto best = [](Time a, Time b) { return b.wall < a.wall ? b : a; };
-        Time floor = rawSqliteInserts(QDir(folder).filePath(QStringLiteral("floor0.db")), rows);
-        Time one = commandInserts(conn, QStringLiteral("T"), rows, true);
-        for (int round = 1; round < 3; ++round) {
-            floor = best(floor, rawSqliteInserts(QDir(folder).filePath(QStringLiteral("floor%1.db").arg(round)), rows));
-            one = best(one, commandInserts(conn, QStringLiteral("T_%1").arg(round), rows, true));
+        constexpr int kRounds = 5;
+        Series floor, inOne, rawEach, each, posts, rawLook, rawLookVersion, look;
+        for (int r = 0; r < kRounds; ++r) {
+            const QString floorDb = QDir(folder).filePath(QStringLiteral("floor%1.db").arg(r));
+            const Time f = rawSqliteInserts(floorDb, rows);
+            floor.add(f, f);
+            inOne.add(commandInserts(conn, QStringLiteral("T_%1").arg(r), rows, true), f);
+            const Time fe = rawSqliteInserts(QDir(folder).filePath(QStringLiteral("each%1.db").arg(r)), rows, false);
+            rawEach.add(fe, fe);
+            each.add(commandInserts(conn, QStringLiteral("E_%1").arg(r), rows, false), fe);
+            posts.add(queryPosts(conn, QStringLiteral("P_%1").arg(r), rows), f);
+            for (const QString& t :
+                 {QStringLiteral("T_%1").arg(r), QStringLiteral("E_%1").arg(r), QStringLiteral("P_%1").arg(r)})
+                if (rowCount(conn, t) != rows) {
+                    out << "Satır sayısı yanlış: " << t << '\n';
+                    return 1;
+                }
+            const Time fl = rawLookups(floorDb, rows, false);
+            rawLook.add(fl, fl);
+            rawLookVersion.add(rawLookups(floorDb, rows, true), fl);
+            look.add(lookups(conn, QStringLiteral("T_%1").arg(r), rows), fl);
         }
-        const Time each = commandInserts(conn, QStringLiteral("T2"), rows, false);
-        const Time rawEach = rawSqliteInserts(QDir(folder).filePath(QStringLiteral("each.db")), rows, false);
-        const Time posts = queryPosts(conn, QStringLiteral("T3"), rows);
-        Time look = lookups(conn, QStringLiteral("T"), rows);
-        for (int round = 1; round < 3; ++round) look = best(look, lookups(conn, QStringLiteral("T"), rows));
 
         out << QStringLiteral(
-            "Taban: ham SQLite, hazır ifade, tek işlem, WAL, synchronous=NORMAL (motorunkiyle aynı)\n");
-        report(QStringLiteral("taban: ham SQLite"), rows, floor, floor, {});
-        report(QStringLiteral("(1) tek işlemde INSERT (Command)"), rows, one, floor, QStringLiteral("<= 2x"));
-        report(QStringLiteral("(2) her biri kendi işleminde INSERT"), rows, each, floor, QStringLiteral("<= 10x"));
-        report(QStringLiteral("    bilgi: ham SQLite, her satır kendi işleminde"), rows, rawEach, floor, {});
-        report(QStringLiteral("    tek işlemde append/post (Query)"), rows, posts, floor, {});
-        report(QStringLiteral("(3) KODU = ? aramaları (Query open)"), rows, look, {}, QStringLiteral(">= 100000/s"));
+                   "Yük (başta): %1 %2 %3; %4 tur, tek çekirdek. Taban: ham SQLite, hazır ifade, WAL, "
+                   "synchronous=NORMAL (motorunkiyle aynı)\n")
+                   .arg(load[0], 0, 'f', 2)
+                   .arg(load[1], 0, 'f', 2)
+                   .arg(load[2], 0, 'f', 2)
+                   .arg(kRounds);
+        report(QStringLiteral("taban: ham SQLite, tek işlemde INSERT"), rows, floor);
+        report(QStringLiteral("(1) tek işlemde INSERT (Command)"), rows, inOne, QStringLiteral("<= 2x"));
+        report(QStringLiteral("taban: ham SQLite, her satır kendi işleminde INSERT"), rows, rawEach);
+        report(QStringLiteral("(2) her biri kendi işleminde INSERT (Command)"), rows, each, QStringLiteral("<= 1.3x"));
+        report(QStringLiteral("    tek işlemde append/post (Query), tek işlemli tabana"), rows, posts);
+        report(QStringLiteral("taban: ham SQLite, her arama kendi ifadesiyle"), rows, rawLook);
+        report(QStringLiteral("    ham SQLite, her aramadan önce şema sürümü okunarak"), rows, rawLookVersion);
+        report(QStringLiteral("(3) KODU = ? aramaları (Query open)"), rows, look, QStringLiteral("<= 1.3x"));
     } catch (const db::DbError& e) {
         out << "HATA: " << e.message() << '\n';
         return 1;
     }
+    double after[3] = {0, 0, 0};
+    getloadavg(after, 3);
+    out << QStringLiteral("Yük (sonda): %1 %2 %3\n")
+               .arg(after[0], 0, 'f', 2)
+               .arg(after[1], 0, 'f', 2)
+               .arg(after[2], 0, 'f', 2);
     return 0;
 }
