@@ -49,8 +49,7 @@ void MevzuatYukle(Modul& modul, const QString& Mesaj, const QString& Baslik, con
         q.setString(QStringLiteral("GAZETE"), QString::fromLatin1(DosyaBase64(yol)));
     } else {
         QStringList satirlar = common::readLines(yol);
-        if (SifreCoz)
-            for (QString& s : satirlar) s = cipher::MetinSifrele(s, modul.anahtarlar.mevzuat, false);
+        if (SifreCoz) cipher::SatirlariCoz(satirlar, modul.anahtarlar.mevzuat);
         QString metin;
         for (const QString& s : satirlar) metin += s + QStringLiteral("\r\n");
         q.setString(QStringLiteral("GAZETE"), metin);

@@ -1,13 +1,16 @@
 // Decryption speed of the text cipher against its floor: the same transform as a bare loop
 // over a plain array, measured in the same run. Two shapes: delivered lines (about 90
 // characters) and long lines. A character counts as one byte of delivered file (code page
-// 1254 on disk). Every round checks the decrypted text, so no work can be skipped.
+// 1254 on disk). Every round checks the decrypted text, so no work can be skipped. CPU time of
+// the thread, so that other work on a shared machine counts little; the ratio to the floor is
+// taken per round.
 #include "cipher/Sifre.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -29,14 +32,27 @@ void bareLoop(std::vector<char16_t>& text, const char16_t* key, int keyLength) {
         if (c >= 32 && c <= 126) c = step(c);
 }
 
+double cpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
 struct Olcum {
-    std::vector<double> floor, single, batch;
+    std::vector<double> floor, single, batch, singleRatio, batchRatio;
 };
 
-void report(const char* name, std::vector<double>& v, double mb) {
+void report(const char* name, std::vector<double>& v, double mb, std::vector<double>* ratio = nullptr) {
     std::sort(v.begin(), v.end());
-    std::printf("  %-28s min %7.1f  median %7.1f  max %7.1f MB/s\n", name, mb / v.back(), mb / v[v.size() / 2],
+    std::printf("  %-28s min %7.1f  median %7.1f  max %7.1f MB/s", name, mb / v.back(), mb / v[v.size() / 2],
                 mb / v.front());
+    if (ratio) {
+        // Floor time over this time: above 1 is faster than the bare loop.
+        std::sort(ratio->begin(), ratio->end());
+        std::printf("   speed vs floor min %.2f median %.2f max %.2f", ratio->front(), (*ratio)[ratio->size() / 2],
+                    ratio->back());
+    }
+    std::printf("\n");
 }
 
 int run(int lineLength, int lines, int rounds) {
@@ -55,36 +71,41 @@ int run(int lineLength, int lines, int rounds) {
     Olcum o;
     for (int r = 0; r < rounds; ++r) {
         auto copy = raw;
-        QElapsedTimer t;
-        t.start();
+        double t = cpuNow();
         for (auto& line : copy) bareLoop(line, reinterpret_cast<const char16_t*>(key.utf16()), int(key.size()));
-        o.floor.push_back(t.nsecsElapsed() / 1e9);
+        const double floor = cpuNow() - t;
+        o.floor.push_back(floor);
         for (int l = 0; l < lines; l += 997)
             if (QString::fromUtf16(copy[l].data() + 9, qsizetype(copy[l].size() - 9)) != plain[l]) return 1;
 
-        t.restart();
+        t = cpuNow();
         QStringList one;
         one.reserve(lines);
         for (const QString& s : scrambled) one << cipher::MetinSifrele(s, key, false);
-        o.single.push_back(t.nsecsElapsed() / 1e9);
+        o.single.push_back(cpuNow() - t);
+        o.singleRatio.push_back(floor / o.single.back());
         if (one != plain) return 1;
 
         QStringList many = scrambled;
-        t.restart();
+        t = cpuNow();
         cipher::SatirlariCoz(many, key);
-        o.batch.push_back(t.nsecsElapsed() / 1e9);
+        o.batch.push_back(cpuNow() - t);
+        o.batchRatio.push_back(floor / o.batch.back());
         if (many != plain) return 1;
     }
     std::printf("%d lines of %d characters, %d rounds:\n", lines, lineLength + 9, rounds);
     report("floor (bare loop)", o.floor, mb);
-    report("MetinSifrele per line", o.single, mb);
-    report("SatirlariCoz (side by side)", o.batch, mb);
+    report("MetinSifrele per line", o.single, mb, &o.singleRatio);
+    report("SatirlariCoz (side by side)", o.batch, mb, &o.batchRatio);
     return 0;
 }
 
 }  // namespace
 
 int main() {
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("load average at start: %.2f %.2f %.2f; thread CPU time\n", load[0], load[1], load[2]);
     if (run(90, 400000, 7) != 0 || run(4096, 8000, 7) != 0) {
         std::fprintf(stderr, "cipher bench: decrypted text differs\n");
         return 1;
