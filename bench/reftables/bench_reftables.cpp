@@ -5,7 +5,7 @@
 // full one (every key again, so every row is an update), CPU time and peak memory. Every run
 // is a child process of its own, so peak memory is that run's alone, and every run checks
 // its result (row count, IPTAL marks, a decrypted name).
-//   bench_reftables [lines...]   (default 10000 100000 1000000), 5 runs each
+//   bench_reftables [--tur N] [lines...]   (default 10000 100000 1000000), N runs each (5)
 #include "core/Ayarlar.h"
 #include "core/Modul.h"
 #include "tests/support/SessizPencere.h"
@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -157,9 +158,14 @@ void yaz(const char* ad, std::vector<double> v, const char* birim) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::vector<int> boylar;
-    for (int i = 1; i < argc; ++i) boylar.push_back(atoi(argv[i]));
+    int kTur = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--tur" && i + 1 < argc)
+            kTur = std::max(1, atoi(argv[++i]));
+        else
+            boylar.push_back(atoi(argv[i]));
+    }
     if (boylar.empty()) boylar = {10000, 100000, 1000000};
-    constexpr int kTur = 5;
     double yuk[3] = {0, 0, 0};
     getloadavg(yuk, 3);
     std::printf("load average at start: %.2f %.2f %.2f; %d runs per size, CPU seconds\n", yuk[0], yuk[1], yuk[2], kTur);
