@@ -107,13 +107,19 @@ void check(int rc, sqlite3* db) {
     }
 }
 
+// The engine's own settings on a raw connection, so that the floor reads and writes as it does.
+void engineSettings(sqlite3* raw) {
+    for (const char* p : {"PRAGMA page_size=1024", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                          "PRAGMA wal_autocheckpoint=10000", "PRAGMA cache_size=-32768", "PRAGMA mmap_size=268435456"})
+        check(sqlite3_exec(raw, p, nullptr, nullptr, nullptr), raw);
+}
+
 // The floor: raw SQLite, prepared statement, one transaction, the engine's journal settings.
 Time rawSqliteInserts(const QString& path, int rows, bool oneTransaction = true) {
     sqlite3* raw = nullptr;
     sqlite3_open(path.toUtf8().constData(), &raw);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
-    check(sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), raw);
-    check(sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), raw);
+    engineSettings(raw);
     check(sqlite3_exec(raw, "CREATE TABLE T (KODU TEXT NOT NULL PRIMARY KEY, ADI TEXT)", nullptr, nullptr, nullptr),
           raw);
     QList<QByteArray> k8, n8;
@@ -146,6 +152,7 @@ Time rawLookups(const QString& path, int rows, bool versionFirst) {
     sqlite3* raw = nullptr;
     sqlite3_open(path.toUtf8().constData(), &raw);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
+    engineSettings(raw);
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(raw, "SELECT KODU, ADI FROM T WHERE KODU = ?", -1, &st, nullptr), raw);
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(st, &sqlite3_finalize);
@@ -288,7 +295,7 @@ int main(int argc, char** argv) {
 
         out << QStringLiteral(
                    "Yük (başta): %1 %2 %3; %4 tur, tek çekirdek. Taban: ham SQLite, hazır ifade, WAL, "
-                   "synchronous=NORMAL (motorunkiyle aynı)\n")
+                   "synchronous=NORMAL, önbellek ve mmap motorunkiyle aynı\n")
                    .arg(load[0], 0, 'f', 2)
                    .arg(load[1], 0, 'f', 2)
                    .arg(load[2], 0, 'f', 2)
