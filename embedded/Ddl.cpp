@@ -159,6 +159,9 @@ void Executor::dropTable(DropTableStmt& st) {
             throw msg::error(3701, {name.written()});
         }
         if (table->system) throw msg::error(3708, {table->name});
+        if (table->view)
+            throw msg::error(3705,
+                             {name.written(), QStringLiteral("TABLE"), QStringLiteral("view"), QStringLiteral("VIEW")});
         const qlonglong id = table->id;
         const QString sqlName = table->sqlName;
         inDdlScope([&] {

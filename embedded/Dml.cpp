@@ -29,6 +29,7 @@ struct SelectPlan {
     std::shared_ptr<storage::Statement> stmt;
     std::vector<Binding> bindings;
     QList<ColumnInfo> columns;
+    std::vector<bool> floats;  // per column: a float value, kept as it is
 };
 
 struct InsertPlan {
@@ -38,6 +39,8 @@ struct InsertPlan {
     std::vector<int> sourceOf;                      // per column: index into the row, or -1
     std::vector<std::vector<Binding>> rows;         // per row: one binding per value
     std::vector<std::vector<const Expr*>> complex;  // per row: expressions evaluated through SQLite
+    std::shared_ptr<SelectPlan> query;              // INSERT ... SELECT: the rows' source
+    std::vector<Binding> assign;                    // INSERT ... SELECT: per value, its conversion
 };
 
 struct UpdatePlan {
@@ -92,28 +95,54 @@ void Executor::storePlan(Statement& st, std::shared_ptr<Plan> plan) const {
     st.slot.signature = signature_;
 }
 
-void Executor::executeSelect(SelectStmt& st, QList<ResultSet>& results) {
+namespace {
+
+std::shared_ptr<SelectPlan> makeSelectPlan(Binder& binder, const SelectStmt& st, storage::Database& db) {
+    SelectShape shape = binder.select(st);
+    auto plan = std::make_shared<SelectPlan>();
+    plan->stmt = db.share(shape.sql);
+    plan->bindings = std::move(binder.bindings);
+    plan->columns = shape.columns;
+    for (const ExprType& t : shape.types) plan->floats.push_back(t.isFloat);
+    return plan;
+}
+
+// Steps a planned query to its end, each row in the API form.
+QList<QVector<QVariant>> readRows(SelectPlan& plan, const RunContext& ctx) {
+    storage::Statement& stmt = *plan.stmt;
+    bindAll(stmt, plan.bindings, ctx);
+    ResetGuard guard{stmt};
+    QList<QVector<QVariant>> rows;
+    const int n = int(plan.columns.size());
+    while (stmt.step()) {
+        QVector<QVariant> row(n);
+        for (int k = 0; k < n; ++k) {
+            const QVariant v = stmt.column(k);
+            row[k] =
+                plan.floats[k] && v.typeId() == QMetaType::Double ? v : values::fromStorage(v, plan.columns.at(k).type);
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+void Executor::planSelect(SelectStmt& st) {
     std::shared_ptr<SelectPlan> plan = cachedPlan<SelectPlan>(st);
     if (!plan) {
         Binder binder(s_.catalog, s_.database, *parameters_);
-        SelectShape shape = binder.select(st);
-        plan = std::make_shared<SelectPlan>();
-        plan->stmt = s_.db->share(shape.sql);
-        plan->bindings = std::move(binder.bindings);
-        plan->columns = shape.columns;
+        plan = makeSelectPlan(binder, st, *s_.db);
         storePlan(st, plan);
     }
-    storage::Statement& stmt = *plan->stmt;
-    bindAll(stmt, plan->bindings, context());
-    ResetGuard guard{stmt};
+}
+
+void Executor::executeSelect(SelectStmt& st, QList<ResultSet>& results) {
+    planSelect(st);
+    const std::shared_ptr<SelectPlan> plan = cachedPlan<SelectPlan>(st);
     ResultSet rs;
     rs.columns = plan->columns;
-    const int n = int(plan->columns.size());
-    while (stmt.step()) {
-        QVector<QVariant> row(n);
-        for (int k = 0; k < n; ++k) row[k] = values::fromStorage(stmt.column(k), plan->columns.at(k).type);
-        rs.rows.append(std::move(row));
-    }
+    rs.rows = readRows(*plan, context());
     s_.rowCount = rs.rows.size();
     results.append(std::move(rs));
 }
@@ -137,17 +166,21 @@ QString Executor::qualifiedName(const QString& table) const { return s_.database
 
 static SqlError systemCatalogWrite() { return msg::error(259); }
 
-void Executor::executeInsert(InsertStmt& st) {
+void Executor::planInsert(InsertStmt& st) {
     std::shared_ptr<InsertPlan> plan = cachedPlan<InsertPlan>(st);
     if (!plan) {
         Binder binder(s_.catalog, s_.database, *parameters_);
         const CatalogTable* table = binder.resolveTable(st.table);
         if (table->system) throw systemCatalogWrite();
+        if (table->view) throw msg::notImplemented(QStringLiteral("görünüm üzerinden veri değiştirme"));
         plan = std::make_shared<InsertPlan>();
         plan->table = *table;
         const CatalogTable& t = plan->table;
         QList<int> targets;
-        if (st.defaultValues) {
+        if (st.query && st.columns.isEmpty()) {
+            for (int k = 0; k < t.columns.size(); ++k)
+                if (!t.columns.at(k).identity) targets.append(k);
+        } else if (st.defaultValues) {
         } else if (st.columns.isEmpty()) {
             for (int k = 0; k < t.columns.size(); ++k)
                 if (!t.columns.at(k).identity) targets.append(k);
@@ -157,6 +190,20 @@ void Executor::executeInsert(InsertStmt& st) {
                 if (k < 0) throw msg::invalidColumn(name, Abort::Batch);
                 if (t.columns.at(k).identity) throw msg::error(544, {t.name});
                 targets.append(k);
+            }
+        }
+        if (st.query) {
+            plan->query = makeSelectPlan(binder, *st.query, *s_.db);
+            const int n = int(plan->query->columns.size());
+            if (n != targets.size()) {
+                if (st.columns.isEmpty()) throw msg::error(213);
+                throw msg::error(n < targets.size() ? 120 : 121);
+            }
+            const QString tableName = qualifiedName(t.name);
+            for (int k = 0; k < n; ++k) {
+                Binding b;
+                makeAssign(b, t.columns.at(targets.at(k)), tableName, false);
+                plan->assign.push_back(b);
             }
         }
         for (const auto& row : st.rows) {
@@ -199,12 +246,27 @@ void Executor::executeInsert(InsertStmt& st) {
                 "END WHERE id = ? RETURNING ident_current"));
         storePlan(st, plan);
     }
+}
+
+void Executor::executeInsert(InsertStmt& st) {
+    planInsert(st);
+    const std::shared_ptr<InsertPlan> plan = cachedPlan<InsertPlan>(st);
 
     const CatalogTable& t = plan->table;
     const RunContext ctx = context();
+    // INSERT ... SELECT reads its rows first, so a query over the target sees none of them.
+    std::vector<std::vector<Binding>> selected;
+    if (plan->query) {
+        for (const QVector<QVariant>& row : readRows(*plan->query, ctx)) {
+            std::vector<Binding> bindings = plan->assign;
+            for (int k = 0; k < row.size(); ++k) bindings[k].value = row[k];
+            selected.push_back(std::move(bindings));
+        }
+    }
+    const std::vector<std::vector<Binding>>& rows = plan->query ? selected : plan->rows;
     auto body = [&] {
         QVariant identity;
-        for (size_t r = 0; r < plan->rows.size(); ++r) {
+        for (size_t r = 0; r < rows.size(); ++r) {
             QVector<QVariant> values(t.columns.size());
             for (int k = 0; k < t.columns.size(); ++k) {
                 const CatalogColumn& c = t.columns.at(k);
@@ -220,8 +282,8 @@ void Executor::executeInsert(InsertStmt& st) {
                     if (identity.isValid() && (identity.toLongLong() > limit || identity.toLongLong() < -limit - 1))
                         throw msg::error(8115, {values::typeName(c.type)}, 2);
                 } else if (source >= 0) {
-                    Binding b = plan->rows[r][source];
-                    if (const Expr* e = plan->complex[r][source]) {
+                    Binding b = rows[r][source];
+                    if (const Expr* e = plan->query ? nullptr : plan->complex[r][source]) {
                         b.source = Binding::Constant;
                         b.value = constantValue(*e);
                     }
@@ -245,9 +307,9 @@ void Executor::executeInsert(InsertStmt& st) {
             }
         }
         if (identity.isValid()) s_.lastIdentity = identity;
-        s_.rowCount = qlonglong(plan->rows.size());
+        s_.rowCount = qlonglong(rows.size());
     };
-    if (plan->rows.size() > 1 || plan->identity)
+    if (rows.size() > 1 || plan->identity)
         inStatementScope(body);
     else
         body();
@@ -263,16 +325,63 @@ QVariant Executor::constantValue(const Expr& e) {
     return values::fromStorage(stmt.column(0), f.type.null ? SqlType::VarChar : f.type.type);
 }
 
-void Executor::executeUpdate(UpdateStmt& st) {
+namespace {
+
+// The table an UPDATE or DELETE writes, and the names its expressions see. With a FROM
+// clause the target is the source exposed under the target's name (an alias or the table's
+// own name), or else one more source; the statement then finds its rows by rowid.
+struct Target {
+    const CatalogTable* table = nullptr;
+    TableScope scope;
+    QString from;   // the FROM clause in SQLite text, empty without one
+    QString alias;  // the target's alias inside `from`
+};
+
+Target writeTarget(Binder& binder, const ObjectName& name, const std::vector<TableRefPtr>& sources) {
+    Target t;
+    if (sources.empty()) {
+        t.table = binder.resolveTable(name);
+        if (t.table->view) throw msg::notImplemented(QStringLiteral("görünüm üzerinden veri değiştirme"));
+        if (t.table->system) throw msg::error(259);
+        t.scope.table = t.table;
+        t.scope.sqlAlias = t.table->sqlName;
+        return t;
+    }
+    t.from = binder.from(sources, t.scope);
+    const TableScope* found = nullptr;
+    if (name.parts.size() == 1) {
+        std::vector<const TableScope*> all{&t.scope};
+        for (const TableScope& j : t.scope.joined) all.push_back(&j);
+        for (const TableScope* src : all) {
+            const QString exposed = src->alias.isEmpty() ? src->table->name : src->alias;
+            if (collation::foldKey(exposed) == collation::foldKey(name.name())) found = src;
+        }
+    }
+    if (!found) {
+        t.from += QStringLiteral(", ") + binder.namedSource(name, QString(), t.scope);
+        found = t.scope.joined.empty() ? &t.scope : &t.scope.joined.back();
+    }
+    if (found->table->system) throw msg::error(259);
+    // A view or a derived table is a copy here, not a table to write.
+    const CatalogTable* base = binder.findTable(ObjectName{{found->table->name}});
+    if (!base || base->view || base->system || base->sqlName.isEmpty() || found->table->sqlName != base->sqlName)
+        throw msg::notImplemented(QStringLiteral("görünüm ya da alt sorgu üzerinden veri değiştirme"));
+    t.table = base;
+    t.alias = found->sqlAlias;
+    return t;
+}
+
+}  // namespace
+
+void Executor::planUpdate(UpdateStmt& st) {
     std::shared_ptr<UpdatePlan> plan = cachedPlan<UpdatePlan>(st);
     if (!plan) {
         Binder binder(s_.catalog, s_.database, *parameters_);
-        const CatalogTable* table = binder.resolveTable(st.table);
-        if (table->system) throw systemCatalogWrite();
+        Target target = writeTarget(binder, st.table, st.sources);
         plan = std::make_shared<UpdatePlan>();
-        plan->table = *table;
+        plan->table = *target.table;
         const CatalogTable& t = plan->table;
-        const TableScope scope{&t, QString()};
+        const TableScope& scope = target.scope;
         const QString tableName = qualifiedName(t.name);
         QStringList sets;
         for (int k = 0; k < t.keyColumns.size(); ++k) plan->keyBindings.append(-1);
@@ -287,27 +396,39 @@ void Executor::executeUpdate(UpdateStmt& st) {
                 binder.bindings.push_back(b);
                 const int keyPos = t.keyColumns.indexOf(k);
                 if (keyPos >= 0) plan->keyBindings[keyPos] = int(binder.bindings.size()) - 1;
-                sets.append(c.sqlName + QStringLiteral(" = ?"));
+                sets.append(c.sqlName + QStringLiteral(" = ") + Binder::mark(int(binder.bindings.size()) - 1));
             } else {
                 const Fragment f = binder.bind(*e, scope);
                 Binding nameBinding;
                 nameBinding.value = c.name;
-                binder.bindings.push_back(nameBinding);
+                const int columnMark = binder.addBinding(nameBinding);
                 nameBinding.value = tableName;
-                binder.bindings.push_back(nameBinding);
-                sets.append(QStringLiteral("%1 = kv_conv(%2, %3, %4, %5, ?, ?, 1)")
+                const int tableMark = binder.addBinding(nameBinding);
+                sets.append(QStringLiteral("%1 = kv_conv(%2, %3, %4, %5, %6, %7, 1)")
                                 .arg(c.sqlName, f.sql)
                                 .arg(int(c.type))
                                 .arg(c.size)
-                                .arg(c.nullable ? 1 : 0));
+                                .arg(c.nullable ? 1 : 0)
+                                .arg(Binder::mark(columnMark), Binder::mark(tableMark)));
             }
         }
         QString sql = QStringLiteral("UPDATE %1 SET %2").arg(t.sqlName, sets.join(QStringLiteral(", ")));
-        if (st.where) sql += QStringLiteral(" WHERE ") + binder.condition(*st.where, scope);
+        QStringList where;
+        if (!target.from.isEmpty()) {
+            sql += QStringLiteral(" FROM ") + target.from;
+            where.append(QStringLiteral("%1.rowid = %2.rowid").arg(t.sqlName, target.alias));
+        }
+        if (st.where) where.append(binder.condition(*st.where, scope));
+        if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
         plan->stmt = s_.db->share(sql);
         plan->bindings = std::move(binder.bindings);
         storePlan(st, plan);
     }
+}
+
+void Executor::executeUpdate(UpdateStmt& st) {
+    planUpdate(st);
+    const std::shared_ptr<UpdatePlan> plan = cachedPlan<UpdatePlan>(st);
     const RunContext ctx = context();
     std::vector<QVariant> bound;
     bound.reserve(plan->bindings.size());
@@ -334,19 +455,28 @@ void Executor::executeUpdate(UpdateStmt& st) {
     s_.rowCount = s_.db->changes();
 }
 
-void Executor::executeDelete(DeleteStmt& st) {
+void Executor::planDelete(DeleteStmt& st) {
     std::shared_ptr<SimplePlan> plan = cachedPlan<SimplePlan>(st);
     if (!plan) {
         Binder binder(s_.catalog, s_.database, *parameters_);
-        const CatalogTable* table = binder.resolveTable(st.table);
-        if (table->system) throw systemCatalogWrite();
-        QString sql = QStringLiteral("DELETE FROM ") + table->sqlName;
-        if (st.where) sql += QStringLiteral(" WHERE ") + binder.condition(*st.where, TableScope{table, QString()});
+        const Target target = writeTarget(binder, st.table, st.sources);
+        QString sql = QStringLiteral("DELETE FROM ") + target.table->sqlName;
+        const QString where = st.where ? binder.condition(*st.where, target.scope) : QString();
+        if (!target.from.isEmpty())
+            sql += QStringLiteral(" WHERE rowid IN (SELECT %1.rowid FROM %2%3)")
+                       .arg(target.alias, target.from, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+        else if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where;
         plan = std::make_shared<SimplePlan>();
         plan->stmt = s_.db->share(sql);
         plan->bindings = std::move(binder.bindings);
         storePlan(st, plan);
     }
+}
+
+void Executor::executeDelete(DeleteStmt& st) {
+    planDelete(st);
+    const std::shared_ptr<SimplePlan> plan = cachedPlan<SimplePlan>(st);
     bindAll(*plan->stmt, plan->bindings, context());
     ResetGuard guard{*plan->stmt};
     plan->stmt->step();
@@ -358,6 +488,7 @@ void Executor::executeTruncate(TruncateStmt& st) {
     const CatalogTable* table = binder.findTable(st.table);
     if (!table) throw msg::cannotFindObject(st.table.written(), false);
     if (table->system) throw systemCatalogWrite();
+    if (table->view) throw msg::cannotFindObject(st.table.written(), false);
     const QString sqlName = table->sqlName;
     const qlonglong id = table->id;
     inStatementScope([&] {
@@ -368,6 +499,20 @@ void Executor::executeTruncate(TruncateStmt& st) {
         reset.bind(0, id);
         reset.step();
     });
+}
+
+}  // namespace embedded
+
+namespace embedded {
+
+void Executor::plan(Statement& st) {
+    switch (st.kind) {
+    case Statement::Select: planSelect(static_cast<SelectStmt&>(st)); return;
+    case Statement::Insert: planInsert(static_cast<InsertStmt&>(st)); return;
+    case Statement::Update: planUpdate(static_cast<UpdateStmt&>(st)); return;
+    case Statement::Delete: planDelete(static_cast<DeleteStmt&>(st)); return;
+    default: return;
+    }
 }
 
 }  // namespace embedded

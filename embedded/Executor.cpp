@@ -70,74 +70,115 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
     return results;
 }
 
-void Executor::compileCheck(const Statement& st, QSet<QString>& created) {
-    if (compileStopped_) return;
-    if (st.kind == Statement::Use) {
-        compileStopped_ = true;
-        return;
-    }
-    Binder binder(s_.catalog, s_.database, *parameters_);
-    auto checkTable = [&](const ObjectName& name, const std::function<void(const TableScope&)>& f) {
-        if (created.contains(collation::foldKey(name.name()))) return;
-        TableScope scope{binder.findTable(name), QString()};
-        if (scope.table) f(scope);
-    };
+namespace {
+
+void namesOf(const TableRef& r, QStringList& out);
+
+void namesOf(const SelectStmt& s, QStringList& out) {
+    for (const TableRefPtr& r : s.sources) namesOf(*r, out);
+    for (const auto& [all, member] : s.unions) namesOf(*member, out);
+}
+
+void namesOf(const TableRef& r, QStringList& out) {
+    if (r.kind == TableRef::Named) out.append(collation::foldKey(r.name.name()));
+    if (r.query) namesOf(*r.query, out);
+    if (r.left) namesOf(*r.left, out);
+    if (r.right) namesOf(*r.right, out);
+}
+
+// The tables a statement names at its top level.
+QStringList tablesOf(const Statement& st) {
+    QStringList out;
     switch (st.kind) {
-    case Statement::CreateTable:
-        created.insert(collation::foldKey(static_cast<const CreateTableStmt&>(st).table.name()));
-        break;
-    case Statement::AlterTable: {
-        const auto& a = static_cast<const AlterTableStmt&>(st);
-        if (!binder.findTable(a.table) && !created.contains(collation::foldKey(a.table.name())))
-            throw msg::cannotFindObject(a.table.written(), true);
-        break;
-    }
-    case Statement::Select: {
-        const auto& s = static_cast<const SelectStmt&>(st);
-        if (!s.from) break;
-        checkTable(*s.from, [&](const TableScope& scope) {
-            TableScope aliased{scope.table, s.alias};
-            for (const SelectItem& item : s.items) checkColumnNames(item.expr.get(), aliased, binder);
-            checkColumnNames(s.where.get(), aliased, binder);
-            checkAggregates(s, aliased);
-        });
-        break;
-    }
+    case Statement::Select: namesOf(static_cast<const SelectStmt&>(st), out); break;
     case Statement::Insert: {
         const auto& s = static_cast<const InsertStmt&>(st);
-        checkTable(s.table, [&](const TableScope& scope) {
-            for (const QString& c : s.columns)
-                if (scope.table->findColumn(c) < 0) throw msg::invalidColumn(c, Abort::Compile);
-        });
+        out.append(collation::foldKey(s.table.name()));
+        if (s.query) namesOf(*s.query, out);
         break;
     }
     case Statement::Update: {
         const auto& s = static_cast<const UpdateStmt&>(st);
-        checkTable(s.table, [&](const TableScope& scope) {
-            for (const auto& [c, e] : s.sets) {
-                if (scope.table->findColumn(c) < 0) throw msg::invalidColumn(c, Abort::Compile);
-                checkColumnNames(e.get(), scope, binder);
-            }
-            checkColumnNames(s.where.get(), scope, binder);
-        });
+        out.append(collation::foldKey(s.table.name()));
+        for (const TableRefPtr& r : s.sources) namesOf(*r, out);
         break;
     }
     case Statement::Delete: {
         const auto& s = static_cast<const DeleteStmt&>(st);
-        checkTable(s.table, [&](const TableScope& scope) { checkColumnNames(s.where.get(), scope, binder); });
+        out.append(collation::foldKey(s.table.name()));
+        for (const TableRefPtr& r : s.sources) namesOf(*r, out);
         break;
+    }
+    default: break;
+    }
+    return out;
+}
+
+// Errors of names and grouping stop a batch before it runs; the rest (a table created by
+// an earlier statement of the batch, a conversion) wait for the statement to run.
+bool isCompileError(const SqlError& e) {
+    if (e.messages.isEmpty()) return false;
+    static const int names[] = {207, 209, 4104, 8120, 8121, 8127, 1013, 104, 205, 116, 8155, 8156, 174, 189, 195, 155};
+    for (int n : names)
+        if (e.messages.first().number == n) return true;
+    return false;
+}
+
+}  // namespace
+
+// The compile checks are the statements' own planning: the binder resolves every name once,
+// and a plan made here is kept for the run when nothing changes the schema in between.
+void Executor::compileCheck(Statement& st, QSet<QString>& created) {
+    if (compileStopped_) return;
+    switch (st.kind) {
+    case Statement::Use: compileStopped_ = true; return;
+    case Statement::CreateTable:
+        created.insert(collation::foldKey(static_cast<const CreateTableStmt&>(st).table.name()));
+        return;
+    case Statement::CreateView:
+        created.insert(collation::foldKey(static_cast<const CreateViewStmt&>(st).view.name()));
+        return;
+    case Statement::AlterTable: {
+        const auto& a = static_cast<const AlterTableStmt&>(st);
+        Binder binder(s_.catalog, s_.database, *parameters_);
+        if (!binder.findTable(a.table) && !created.contains(collation::foldKey(a.table.name())))
+            throw msg::cannotFindObject(a.table.written(), true);
+        return;
     }
     case Statement::If: {
-        const auto& s = static_cast<const IfStmt&>(st);
-        checkColumnNames(s.condition.get(), TableScope{}, binder);
+        auto& s = static_cast<IfStmt&>(st);
+        checkPlanned([&] {
+            Binder binder(s_.catalog, s_.database, *parameters_);
+            binder.condition(*s.condition, TableScope{});
+        });
         compileCheck(*s.thenBranch, created);
         if (s.elseBranch) compileCheck(*s.elseBranch, created);
-        break;
+        return;
     }
     case Statement::Block:
-        for (const StatementPtr& inner : static_cast<const BlockStmt&>(st).statements) compileCheck(*inner, created);
-        break;
-    default: break;
+        for (const StatementPtr& inner : static_cast<BlockStmt&>(st).statements) compileCheck(*inner, created);
+        return;
+    case Statement::Select:
+    case Statement::Insert:
+    case Statement::Update:
+    case Statement::Delete: {
+        for (const QString& name : tablesOf(st))
+            if (created.contains(name)) return;
+        checkPlanned([&] { plan(st); });
+        return;
+    }
+    default: return;
+    }
+}
+
+void Executor::checkPlanned(const std::function<void()>& planning) {
+    try {
+        planning();
+    } catch (const SqlError& e) {
+        if (!isCompileError(e)) return;
+        SqlError compile = e;
+        compile.scope = Abort::Compile;
+        throw compile;
     }
 }
 
@@ -153,6 +194,8 @@ void Executor::execute(Statement& st, QList<ResultSet>& results) {
     case Statement::AlterTable: alterTable(static_cast<AlterTableStmt&>(st)); return;
     case Statement::CreateDatabase: createDatabase(static_cast<CreateDatabaseStmt&>(st)); return;
     case Statement::DropDatabase: dropDatabase(static_cast<DropDatabaseStmt&>(st)); return;
+    case Statement::CreateView: createView(static_cast<CreateViewStmt&>(st)); return;
+    case Statement::DropView: dropView(static_cast<DropViewStmt&>(st)); return;
     case Statement::Use: useDatabase(static_cast<UseStmt&>(st).name); return;
     case Statement::If: {
         auto& s = static_cast<IfStmt&>(st);

@@ -50,8 +50,14 @@ public:
     void rollbackTransaction();
 
 private:
-    void compileCheck(const Statement& st, QSet<QString>& created);
+    void compileCheck(Statement& st, QSet<QString>& created);
+    void checkPlanned(const std::function<void()>& planning);
+    void plan(Statement& st);  // plans a DML statement into its slot (Dml.cpp)
     void execute(Statement& st, QList<ResultSet>& results);
+    void planSelect(SelectStmt& st);
+    void planInsert(InsertStmt& st);
+    void planUpdate(UpdateStmt& st);
+    void planDelete(DeleteStmt& st);
     void executeSelect(SelectStmt& st, QList<ResultSet>& results);
     void executeInsert(InsertStmt& st);
     void executeUpdate(UpdateStmt& st);
@@ -69,6 +75,8 @@ private:
     void dropColumn(AlterTableStmt& st, const CatalogTable& table);
     void createDatabase(CreateDatabaseStmt& st);
     void dropDatabase(DropDatabaseStmt& st);  // Databases.cpp
+    void createView(CreateViewStmt& st);
+    void dropView(DropViewStmt& st);
 
     // Runs body as one atomic statement.
     void inStatementScope(const std::function<void()>& body);
