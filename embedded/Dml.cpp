@@ -383,7 +383,7 @@ void Executor::planUpdate(UpdateStmt& st) {
         const CatalogTable& t = plan->table;
         const TableScope& scope = target.scope;
         const QString tableName = qualifiedName(t.name);
-        QStringList sets;
+        QStringList sets, fromValues;
         for (int k = 0; k < t.keyColumns.size(); ++k) plan->keyBindings.append(-1);
         for (const auto& [name, e] : st.sets) {
             const int k = t.findColumn(name);
@@ -399,13 +399,20 @@ void Executor::planUpdate(UpdateStmt& st) {
                 sets.append(c.sqlName + QStringLiteral(" = ") + Binder::mark(int(binder.bindings.size()) - 1));
             } else {
                 const Fragment f = binder.bind(*e, scope);
+                // With a FROM clause the values are computed in a query of their own, which
+                // also finds the target rows by rowid (SQLite's UPDATE ... FROM hides it).
+                QString value = f.sql;
+                if (!target.from.isEmpty()) {
+                    fromValues.append(QStringLiteral("%1 AS e%2").arg(f.sql).arg(fromValues.size() + 1));
+                    value = QStringLiteral("kv_from.e%1").arg(fromValues.size());
+                }
                 Binding nameBinding;
                 nameBinding.value = c.name;
                 const int columnMark = binder.addBinding(nameBinding);
                 nameBinding.value = tableName;
                 const int tableMark = binder.addBinding(nameBinding);
                 sets.append(QStringLiteral("%1 = kv_conv(%2, %3, %4, %5, %6, %7, 1)")
-                                .arg(c.sqlName, f.sql)
+                                .arg(c.sqlName, value)
                                 .arg(int(c.type))
                                 .arg(c.size)
                                 .arg(c.nullable ? 1 : 0)
@@ -413,13 +420,15 @@ void Executor::planUpdate(UpdateStmt& st) {
             }
         }
         QString sql = QStringLiteral("UPDATE %1 SET %2").arg(t.sqlName, sets.join(QStringLiteral(", ")));
-        QStringList where;
+        const QString where = st.where ? binder.condition(*st.where, scope) : QString();
         if (!target.from.isEmpty()) {
-            sql += QStringLiteral(" FROM ") + target.from;
-            where.append(QStringLiteral("%1.rowid = %2.rowid").arg(t.sqlName, target.alias));
+            fromValues.prepend(target.alias + QStringLiteral(".rowid AS kv_rid"));
+            sql += QStringLiteral(" FROM (SELECT %1 FROM %2%3) AS kv_from WHERE %4.rowid = kv_from.kv_rid")
+                       .arg(fromValues.join(QStringLiteral(", ")), target.from,
+                            where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, t.sqlName);
+        } else if (!where.isEmpty()) {
+            sql += QStringLiteral(" WHERE ") + where;
         }
-        if (st.where) where.append(binder.condition(*st.where, scope));
-        if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
         plan->stmt = s_.db->share(sql);
         plan->bindings = std::move(binder.bindings);
         storePlan(st, plan);

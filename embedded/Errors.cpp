@@ -73,7 +73,7 @@ const Message messages[] = {
     {257,   0, 16, 1,   B, 0,    "Implicit conversion from data type %1 to %2 is not allowed. Use the CONVERT function to run this query."},
     {259,   0, 16, 1,   B, 0,    "Ad hoc updates to system catalogs are not allowed."},
     {263,   0, 16, 1,   C, 0,    "Must specify table to select from."},
-    {512,   0, 16, 1,   S, 3621, "Subquery returned more than 1 value. This is not permitted when the subquery follows =, !=, <, <= , >, >= or when the subquery is used as an expression."},
+    {512,   0, 16, 1,   S, 0,    "Subquery returned more than 1 value. This is not permitted when the subquery follows =, !=, <, <= , >, >= or when the subquery is used as an expression."},
     {517,   0, 16, 1,   S, 3621, "Adding a value to a 'datetime' column caused an overflow."},
     {535,   0, 16, 1,   S, 3621, "The datediff function resulted in an overflow. The number of dateparts separating two date/time instances is too large. Try to use datediff with a less precise datepart."},
     {536,   0, 16, 1,   S, 3621, "Invalid length parameter passed to the %1 function."},
