@@ -52,6 +52,36 @@ Fragment dbName(Binder& binder, const Expr& e, const TableScope&) {
 
 Fragment objectId(Binder& binder, const Expr& e, const TableScope&) { return binder.objectId(e); }
 
+// OBJECTPROPERTY(id, 'IsView' | 'IsUserTable' | ...): 1 or 0 by the object's kind, NULL for
+// an unknown id or property, as object guards in scripts use it.
+Fragment objectProperty(Binder& binder, const Expr& e, const TableScope& scope) {
+    Fragment id = binder.bind(*e.args[0], scope);
+    const Expr& property = *e.args[1];
+    if (property.kind != Expr::Literal || property.value.typeId() != QMetaType::QString)
+        throw msg::notImplemented(QStringLiteral("OBJECTPROPERTY yalnızca sabit bir özellik adıyla kullanılabilir"));
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"IsView", "'V'"},        {"IsUserTable", "'U'"},   {"IsTable", "'U'"},
+        {"IsProcedure", "'P'"},   {"IsTrigger", "'TR'"},    {"IsScalarFunction", "'FN'"},
+        {"IsPrimaryKey", "'PK'"}, {"IsForeignKey", "'F'"},  {"IsCheckCnst", "'C'"},
+        {"IsDefaultCnst", "'D'"}, {"IsUniqueCnst", "'UQ'"}, {"IsConstraint", "'PK', 'UQ', 'F', 'C', 'D'"},
+    };
+    const char* xtypes = nullptr;
+    for (const auto& [name, list] : kinds)
+        if (collation::asciiEquals(property.value.toString().trimmed(), name)) xtypes = list;
+    Fragment f;
+    f.type.type = SqlType::Int;
+    f.constant = false;
+    const CatalogTable* objects = binder.findTable(ObjectName{{QStringLiteral("sysobjects")}});
+    if (!xtypes || !objects) {
+        f.sql = QStringLiteral("NULL");
+        return f;
+    }
+    // The kinds are the fixed lists above, never text from the statement.
+    f.sql = QStringLiteral("(SELECT CASE WHEN trim(xtype) IN (%1) THEN 1 ELSE 0 END FROM %2 WHERE id = %3)")
+                .arg(QLatin1String(xtypes), objects->sqlName, id.sql);
+    return f;
+}
+
 // ISNULL takes the first argument's type; the replacement converts to it.
 Fragment isNull(Binder& binder, const Expr& e, const TableScope& scope) {
     Fragment a = binder.bind(*e.args[0], scope);
@@ -151,6 +181,7 @@ const Function table[] = {
     {"CEILING",    1, 1, false, "n",   Result::First,    "kv_ceiling(%1)",                     nullptr},
     // system
     {"OBJECT_ID",  1, 2, false, "xx",  Result::Custom,   nullptr,                              objectId},
+    {"OBJECTPROPERTY", 2, 2, false, "xx", Result::Custom, nullptr,                             objectProperty},
     {"DB_NAME",    0, 1, false, "",    Result::Custom,   nullptr,                              dbName},
     {"SCOPE_IDENTITY", 0, 0, false, "", Result::Custom,  nullptr,                              scopeIdentity},
     {"IDENT_CURRENT",  1, 1, false, "x", Result::Custom, nullptr,                              identCurrent},
