@@ -98,6 +98,10 @@ public:
     int addBinding(Binding b);
     void convertSide(Fragment& side, SqlType target);
     Fragment objectId(const Expr& e);
+    // Two expressions compared as a comparison operator compares them.
+    Fragment compare(const Expr& a, const Expr& b, const QString& op, const TableScope& scope) {
+        return combine(bind(a, scope), bind(b, scope), op);
+    }
     const QString& database() const { return database_; }
 
     // Where a column name leads: the source and its column index.

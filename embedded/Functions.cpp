@@ -94,6 +94,17 @@ Fragment isNull(Binder& binder, const Expr& e, const TableScope& scope) {
     return f;
 }
 
+// NULLIF compares as "=" does: under the server's collation, with its conversions.
+Fragment nullIf(Binder& binder, const Expr& e, const TableScope& scope) {
+    const Fragment equal = binder.compare(*e.args[0], *e.args[1], QStringLiteral("="), scope);
+    Fragment a = binder.bind(*e.args[0], scope);
+    Fragment f;
+    f.sql = QStringLiteral("CASE WHEN %1 THEN NULL ELSE %2 END").arg(equal.sql, a.sql);
+    f.type = a.type;
+    f.constant = false;
+    return f;
+}
+
 Fragment dataLength(Binder& binder, const Expr& e, const TableScope& scope) {
     Fragment a = binder.bind(*e.args[0], scope);
     Fragment f;
@@ -164,7 +175,7 @@ const Function table[] = {
     // null handling
     {"ISNULL",     2, 2, false, "xx",  Result::Custom,   nullptr,                              isNull},
     {"COALESCE",   2, 1000, false, "", Result::Highest,  "coalesce(%*)",                       nullptr},
-    {"NULLIF",     2, 2, false, "xx",  Result::First,    "nullif(%1, %2)",                     nullptr},
+    {"NULLIF",     2, 2, false, "xx",  Result::Custom,   nullptr,                              nullIf},
     // dates
     {"GETDATE",    0, 0, false, "",    Result::Custom,   nullptr,                              getDate},
     {"DATEADD",    3, 3, false, "pnd", Result::DateTime, "kv_dateadd(%1, %2, %3)",             nullptr},
