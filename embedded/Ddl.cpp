@@ -17,6 +17,10 @@
 namespace embedded {
 namespace {
 
+// The highest column id each table ever dropped; files from before it get the table on first use.
+constexpr const char* kDroppedColids =
+    "CREATE TABLE IF NOT EXISTS kv_dropped_colids(id INTEGER PRIMARY KEY, colid INTEGER NOT NULL)";
+
 QString hex(int digits) {
     QString out;
     for (int k = 0; k < digits; ++k) out += QString::number(QRandomGenerator::global()->bounded(16), 16).toUpper();
@@ -197,6 +201,15 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
     int nextColid = 1;
     for (const CatalogColumn& c : table.columns) nextColid = std::max(nextColid, c.colid + 1);
     inDdlScope([&] {
+        // As the server does, a new column takes the next id, never the id of a dropped one:
+        // a statement planned against the dropped column cannot reach the new one.
+        runSql(QLatin1String(kDroppedColids));
+        nextColid = std::max(nextColid, int(storage::scalar(*s_.db,
+                                                            QStringLiteral("SELECT colid FROM kv_dropped_colids "
+                                                                           "WHERE id = ?"),
+                                                            {qlonglong(table.id)})
+                                                .toLongLong()) +
+                                            1);
         QSet<QString> names;
         for (const CatalogColumn& c : table.columns) names.insert(collation::foldKey(c.name));
         for (const ColumnDef& def : st.columns) {
@@ -336,6 +349,11 @@ void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
     inDdlScope([&] {
         s_.db->exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.sqlName, c.sqlName));
         storage::run(*s_.db, QStringLiteral("DELETE FROM kv_columns WHERE id = ? AND colid = ?"),
+                     {qlonglong(table.id), qlonglong(c.colid)});
+        runSql(QLatin1String(kDroppedColids));
+        storage::run(*s_.db,
+                     QStringLiteral("INSERT INTO kv_dropped_colids(id, colid) VALUES (?, ?) "
+                                    "ON CONFLICT(id) DO UPDATE SET colid = max(colid, excluded.colid)"),
                      {qlonglong(table.id), qlonglong(c.colid)});
         return table.id;
     });

@@ -6,9 +6,12 @@
 
 namespace embedded {
 
-EngineError::EngineError(QList<ServerMessage> messages)
+EngineError::EngineError(QList<ServerMessage> messages, QList<ResultSet> results)
     : std::runtime_error(messages.isEmpty() ? std::string("engine error") : messages.first().text.toStdString()),
-      messages_(std::move(messages)) {}
+      messages_(std::move(messages)),
+      results_(std::make_shared<const QList<ResultSet>>(std::move(results))) {}
+
+const QList<ResultSet>& EngineError::results() const { return *results_; }
 
 SqlError::SqlError(QList<ServerMessage> m, Abort s, StorageFault f) : messages(std::move(m)), scope(s), fault(f) {}
 
@@ -66,6 +69,7 @@ const Message messages[] = {
     {515,   0, 16, 2,   S, 3621, "Cannot insert the value NULL into column '%1', table '%2'; column does not allow nulls. %3 fails."},
     {544,   0, 16, 1,   S, 0,    "Cannot insert explicit value for identity column in table '%1' when IDENTITY_INSERT is set to OFF."},
     {911,   0, 16, 1,   B, 0,    "Database '%1' does not exist. Make sure that the name is entered correctly."},
+    {1205,  0, 13, 51,  T, 0,    "Transaction (Process ID %1) was deadlocked on lock resources with another process and has been chosen as the deadlock victim. Rerun the transaction."},
     {1222,  0, 16, 1,   B, 0,    "Lock request time out period exceeded."},
     {1505,  0, 16, 1,   B, 1750, "The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the object name '%1' and the index name '%2'. The duplicate key value is (%3)."},
     {1750,  0, 16, 0,   B, 0,    "Could not create constraint or index. See previous errors."},

@@ -170,6 +170,12 @@ private:
             expectWord("TABLE");
             return alterTable();
         }
+        if (peekWord("SET") && isWord(peek(1), "LOCK_TIMEOUT")) {
+            p_ += 2;
+            auto s = std::make_unique<SetLockTimeoutStmt>();
+            s->milliseconds = integer();
+            return s;
+        }
         if (peekWord("SET") && isSessionOption(peek(1))) {
             // Session options that scripted schemas carry; the engine always behaves as with them ON.
             p_ += 2;
