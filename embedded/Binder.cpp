@@ -85,6 +85,8 @@ void checkAggregates(const SelectStmt& s, const TableScope& scope) {
         if (const Expr* c = bareColumn(o.expr.get())) throw msg::error(8127, {named(c->name.last())});
 }
 
+bool hasAggregate(const Expr* e) { return containsAggregate(e); }
+
 QVariant evaluateBinding(const Binding& b, const RunContext& ctx) {
     QVariant v;
     switch (b.source) {

@@ -95,6 +95,8 @@ private:
 // Refuses a plain column beside an aggregate without GROUP BY (8120 in the select list, 8127
 // in ORDER BY).
 void checkAggregates(const SelectStmt& s, const TableScope& scope);
+// True when e holds an aggregate outside a subquery (147 in WHERE, 157 in SET).
+bool hasAggregate(const Expr* e);
 
 // Name checks done before a batch runs (207 on tables that exist at that moment).
 void checkColumnNames(const Expr* e, const TableScope& scope, const Binder& binder);

@@ -86,6 +86,7 @@ void Executor::createTable(CreateTableStmt& st) {
     if (!schemaOk(st.table)) throw msg::notImplemented(QStringLiteral("dbo dışında bir şema"));
     if (s_.catalog.findObject(name) || s_.catalog.findSystemView(name)) throw msg::objectExists(name, false);
 
+    if (st.columns.size() > 1024) throw msg::error(1702, {st.columns[1024].name, name});
     CatalogTable t;
     t.name = name;
     QSet<QString> names;
@@ -212,7 +213,9 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
                                             1);
         QSet<QString> names;
         for (const CatalogColumn& c : table.columns) names.insert(collation::foldKey(c.name));
+        qsizetype count = table.columns.size();
         for (const ColumnDef& def : st.columns) {
+            if (++count > 1024) throw msg::error(1702, {def.name, table.name});
             if (names.contains(collation::foldKey(def.name))) throw msg::error(2705, {def.name, table.name});
             names.insert(collation::foldKey(def.name));
             if (def.primaryKey) throw msg::notImplemented(QStringLiteral("ADD ile sütun düzeyinde PRIMARY KEY"));
@@ -341,6 +344,7 @@ void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
     const int k = table.findColumn(st.name);
     if (k < 0) throw msg::error(4924, {QStringLiteral("DROP COLUMN"), st.name, table.name});
     const CatalogColumn c = table.columns.at(k);
+    if (table.columns.size() == 1) throw msg::error(4923, {c.name, table.name});
     if (c.keyOrdinal > 0) throw dependentColumn(table.keyName, c.name, QStringLiteral("DROP COLUMN"));
     if (c.hasDefault) {
         const CatalogObject* df = s_.catalog.findObject(c.defaultId);

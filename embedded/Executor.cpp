@@ -184,6 +184,7 @@ void Executor::compileCheck(const Statement& st, QSet<QString>& created) {
     }
     case Statement::Select: {
         const auto& s = static_cast<const SelectStmt&>(st);
+        if (hasAggregate(s.where.get())) throw msg::error(147);
         if (!s.from) break;
         checkTable(*s.from, [&](const TableScope& scope) {
             TableScope aliased{scope.table, s.alias};
@@ -203,6 +204,9 @@ void Executor::compileCheck(const Statement& st, QSet<QString>& created) {
     }
     case Statement::Update: {
         const auto& s = static_cast<const UpdateStmt&>(st);
+        if (hasAggregate(s.where.get())) throw msg::error(147);
+        for (const auto& set : s.sets)
+            if (hasAggregate(set.second.get())) throw msg::error(157);
         checkTable(s.table, [&](const TableScope& scope) {
             for (const auto& [c, e] : s.sets) {
                 if (scope.table->findColumn(c) < 0) throw msg::invalidColumn(c, Abort::Compile);
@@ -214,6 +218,7 @@ void Executor::compileCheck(const Statement& st, QSet<QString>& created) {
     }
     case Statement::Delete: {
         const auto& s = static_cast<const DeleteStmt&>(st);
+        if (hasAggregate(s.where.get())) throw msg::error(147);
         checkTable(s.table, [&](const TableScope& scope) { checkColumnNames(s.where.get(), scope, binder); });
         break;
     }

@@ -316,8 +316,15 @@ std::shared_ptr<Statement> Database::share(const QString& sql) {
     if (it != cache_.constEnd()) return *it;
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    check(db_.get(),
-          sqlite3_prepare_v3(db_.get(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr));
+    const int rc =
+        sqlite3_prepare_v3(db_.get(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        // What the parser let through but SQLite cannot nest is the server's "nested too deeply".
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db_.get()));
+        if (text.contains(QLatin1String("parser stack overflow")) || text.contains(QLatin1String("too large")))
+            throw msg::error(191);
+        check(db_.get(), rc);
+    }
     auto owned = std::make_shared<Statement>(*this, stmt);
     cache_.insert(sql, owned);
     // A compiled statement costs several times its text; the fixed part covers short ones.

@@ -346,6 +346,40 @@ TEST_F(SessionTest, ReadersDoNotBlockAndLockWaitsFollowTheTimeout) {
     EXPECT_EQ(other.execute(QStringLiteral("select N from P order by N")).first().rows.size(), 3);
 }
 
+// What the server refuses is refused here too, so that work tested on the engine does not
+// fail on the server; the limits themselves still pass.
+TEST_F(SessionTest, TheServersLimitsHold) {
+    const QString longName(129, u'A');
+    QString columns, rows;
+    for (int k = 1; k <= 1025; ++k) columns += QStringLiteral("%1C%2 int null").arg(k > 1 ? ", " : "").arg(k);
+    for (int k = 1; k <= 1001; ++k) rows += QStringLiteral("%1(%2)").arg(k > 1 ? ", " : "").arg(k);
+    struct Case {
+        QString sql;
+        int number;  // 0: runs
+    };
+    const Case cases[] = {
+        {QStringLiteral("create table A (X varchar(0) null)"), 1001},
+        {QStringLiteral("create table A (X varchar(8001) null)"), 131},
+        {QStringLiteral("create table A (X nvarchar(4001) null)"), 131},
+        {QStringLiteral("create table A (X char(9000) null)"), 131},
+        {QStringLiteral("create table A (X varchar(8000) null, Y nvarchar(4000) null, Z varchar(max) null)"), 0},
+        {QStringLiteral("create table [ ] (X int null)"), 1038},
+        {QStringLiteral("select 1 as []"), 1038},
+        {QStringLiteral("create table %1 (X int null)").arg(longName), 103},
+        {QStringLiteral("create table %1 (X int null)").arg(longName.left(128)), 0},
+        {QStringLiteral("create table W (%1)").arg(columns), 1702},
+        {QStringLiteral("create table W (%1)").arg(columns.left(columns.lastIndexOf(u','))), 0},
+        {QStringLiteral("create table R (N int null); insert into R values %1").arg(rows), 10738},
+        {QStringLiteral("create table R (N int null); insert into R values %1").arg(rows.left(rows.lastIndexOf(u','))),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql.left(80).toStdString());
+        EXPECT_EQ(firstError(*session, c.sql), c.number);
+    }
+    EXPECT_EQ(session->execute(QStringLiteral("select count(*) from R")).first().rows.first().first(), 1000);
+}
+
 TEST(SessionOpen, MissingInitialCatalogFailsAsALogin) {
     QTemporaryDir dir;
     try {
