@@ -109,7 +109,8 @@ struct Statement {
         RollbackTran,
         DropDatabase,
         CreateView,
-        DropView
+        DropView,
+        SetLockTimeout
     };
     explicit Statement(Kind k) : kind(k) {}
     virtual ~Statement() = default;
@@ -261,6 +262,12 @@ struct BlockStmt : Statement {
 
 struct TranStmt : Statement {
     explicit TranStmt(Kind k) : Statement(k) {}
+};
+
+// Statements of the session's own settings.
+struct SetLockTimeoutStmt : Statement {
+    SetLockTimeoutStmt() : Statement(SetLockTimeout) {}
+    qlonglong milliseconds = -1;  // -1 waits as long as it takes
 };
 
 struct Batch {

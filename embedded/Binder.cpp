@@ -248,6 +248,18 @@ Fragment Binder::objectId(const Expr& e) {
     return f;
 }
 
+namespace {
+
+// The terms of one AND or OR chain grouped as a balanced tree: SQLite's parser stack and its
+// expression depth then grow with the logarithm of the chain, not with its length.
+QString balanced(const QStringList& terms, const QString& op, qsizetype from, qsizetype to) {
+    if (to - from == 1) return terms.at(from);
+    const qsizetype mid = from + (to - from) / 2;
+    return u'(' + balanced(terms, op, from, mid) + u' ' + op + u' ' + balanced(terms, op, mid, to) + u')';
+}
+
+}  // namespace
+
 Fragment Binder::bind(const Expr& e, const TableScope& scope) {
     Fragment f;
     switch (e.kind) {
@@ -352,11 +364,24 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
     }
     case Expr::Compare: return compare(e, scope);
     case Expr::Logical: {
-        Fragment a = bind(*e.args[0], scope);
-        Fragment b = bind(*e.args[1], scope);
-        f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, e.op, b.sql);
+        // A chain of one operator is walked, not recursed: its terms are bound in order.
+        std::vector<const Expr*> rights;
+        const Expr* left = &e;
+        while (left->kind == Expr::Logical && left->op == e.op) {
+            rights.push_back(left->args[1].get());
+            left = left->args[0].get();
+        }
+        QStringList terms;
+        Fragment a = bind(*left, scope);
+        terms.append(a.sql);
+        f.constant = a.constant;
+        for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
+            Fragment b = bind(**it, scope);
+            terms.append(b.sql);
+            f.constant = f.constant && b.constant;
+        }
+        f.sql = balanced(terms, e.op, 0, terms.size());
         f.type.type = SqlType::Bit;
-        f.constant = a.constant && b.constant;
         return f;
     }
     case Expr::Not: {
@@ -403,7 +428,7 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
             terms.append(combine(std::move(a), bind(*e.args[k], scope), QStringLiteral("=")).sql);
         }
         f.sql = QStringLiteral("%1(%2)").arg(e.negated ? QStringLiteral("NOT ") : QString(),
-                                             terms.join(QStringLiteral(" OR ")));
+                                             balanced(terms, QStringLiteral("OR"), 0, terms.size()));
         f.type.type = SqlType::Bit;
         f.constant = false;
         return f;
@@ -515,6 +540,8 @@ CatalogTable derivedTable(const QString& name, const SelectShape& shape) {
 }
 
 }  // namespace
+
+bool hasAggregate(const Expr* e) { return containsAggregate(e); }
 
 QString Binder::namedSource(const ObjectName& name, const QString& alias, TableScope& scope) {
     const CatalogTable* t = resolveTable(name);

@@ -134,4 +134,7 @@ private:
     int viewDepth_ = 0;
 };
 
+// True when e holds an aggregate outside a subquery (147 in WHERE, 157 in SET).
+bool hasAggregate(const Expr* e);
+
 }  // namespace embedded

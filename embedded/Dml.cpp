@@ -48,6 +48,13 @@ struct UpdatePlan {
     std::shared_ptr<storage::Statement> stmt;
     std::vector<Binding> bindings;
     QList<int> keyBindings;  // per key column: the binding assigning it, or -1
+    // A key update reads the new rows first (stmt is then that SELECT: the new values in SET
+    // order, rowid, every column), deletes the old ones and inserts the new, so the key is
+    // checked against the statement's end state, as the server does.
+    bool movesKey = false;
+    QList<int> setColumns;  // per SET item: the column it assigns
+    std::shared_ptr<storage::Statement> remove;
+    std::shared_ptr<storage::Statement> insert;
 };
 
 struct SimplePlan {
@@ -384,6 +391,7 @@ void Executor::planUpdate(UpdateStmt& st) {
         const TableScope& scope = target.scope;
         const QString tableName = qualifiedName(t.name);
         QStringList sets, fromValues;
+        QStringList values;  // per set column, as a key-moving update reads it
         for (int k = 0; k < t.keyColumns.size(); ++k) plan->keyBindings.append(-1);
         for (const auto& [name, e] : st.sets) {
             const int k = t.findColumn(name);
@@ -397,6 +405,7 @@ void Executor::planUpdate(UpdateStmt& st) {
                 const int keyPos = t.keyColumns.indexOf(k);
                 if (keyPos >= 0) plan->keyBindings[keyPos] = int(binder.bindings.size()) - 1;
                 sets.append(c.sqlName + QStringLiteral(" = ") + Binder::mark(int(binder.bindings.size()) - 1));
+                values.append(Binder::mark(int(binder.bindings.size()) - 1));
             } else {
                 const Fragment f = binder.bind(*e, scope);
                 // With a FROM clause the values are computed in a query of their own, which
@@ -411,17 +420,42 @@ void Executor::planUpdate(UpdateStmt& st) {
                 const int columnMark = binder.addBinding(nameBinding);
                 nameBinding.value = tableName;
                 const int tableMark = binder.addBinding(nameBinding);
-                sets.append(QStringLiteral("%1 = kv_conv(%2, %3, %4, %5, %6, %7, 1)")
-                                .arg(c.sqlName, value)
+                const QString conversion = QStringLiteral("kv_conv(%1, %2, %3, %4, %5, %6, 1)");
+                sets.append(c.sqlName + QStringLiteral(" = ") +
+                            conversion.arg(value)
                                 .arg(int(c.type))
                                 .arg(c.size)
                                 .arg(c.nullable ? 1 : 0)
                                 .arg(Binder::mark(columnMark), Binder::mark(tableMark)));
+                values.append(conversion.arg(f.sql)
+                                  .arg(int(c.type))
+                                  .arg(c.size)
+                                  .arg(c.nullable ? 1 : 0)
+                                  .arg(Binder::mark(columnMark), Binder::mark(tableMark)));
             }
+            plan->setColumns.append(k);
+            if (t.keyColumns.contains(k)) plan->movesKey = true;
         }
         QString sql = QStringLiteral("UPDATE %1 SET %2").arg(t.sqlName, sets.join(QStringLiteral(", ")));
         const QString where = st.where ? binder.condition(*st.where, scope) : QString();
-        if (!target.from.isEmpty()) {
+        if (plan->movesKey) {
+            // Keys are checked once the whole statement has moved them: the rows are read with
+            // their new values, deleted, then inserted again.
+            const QString owner = target.from.isEmpty() ? t.sqlName : target.alias;
+            QStringList names, read, marks{QStringLiteral("?")};
+            for (const CatalogColumn& c : t.columns) {
+                names.append(c.sqlName);
+                read.append(owner + u'.' + c.sqlName);
+                marks.append(QStringLiteral("?"));
+            }
+            sql = QStringLiteral("SELECT %1, %2.rowid, %3 FROM %4")
+                      .arg(values.join(QStringLiteral(", ")), owner, read.join(QStringLiteral(", ")),
+                           target.from.isEmpty() ? t.sqlName : target.from);
+            if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+            plan->remove = s_.db->share(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(t.sqlName));
+            plan->insert = s_.db->share(QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
+                                            .arg(t.sqlName, names.join(u','), marks.join(u',')));
+        } else if (!target.from.isEmpty()) {
             fromValues.prepend(target.alias + QStringLiteral(".rowid AS kv_rid"));
             sql += QStringLiteral(" FROM (SELECT %1 FROM %2%3) AS kv_from WHERE %4.rowid = kv_from.kv_rid")
                        .arg(fromValues.join(QStringLiteral(", ")), target.from,
@@ -443,6 +477,47 @@ void Executor::executeUpdate(UpdateStmt& st) {
     bound.reserve(plan->bindings.size());
     for (const Binding& b : plan->bindings) bound.push_back(evaluateBinding(b, ctx));
     storage::Statement& stmt = *plan->stmt;
+    if (plan->movesKey) {
+        const CatalogTable& t = plan->table;
+        const int sets = int(plan->setColumns.size());
+        const int width = int(t.columns.size());
+        std::vector<std::pair<QVariant, QVector<QVariant>>> rows;
+        inStatementScope([&] {
+            {
+                storage::Statement& read = *plan->stmt;
+                ResetGuard guard{read};
+                for (int k = 0; k < int(bound.size()); ++k) read.bind(k, bound[k]);
+                while (read.step()) {
+                    QVector<QVariant> row(width);
+                    for (int k = 0; k < width; ++k) row[k] = read.column(sets + 1 + k);
+                    for (int k = 0; k < sets; ++k) row[plan->setColumns.at(k)] = read.column(k);
+                    rows.emplace_back(read.column(sets), std::move(row));
+                }
+            }
+            for (const auto& [rowid, row] : rows) {
+                storage::Statement& remove = *plan->remove;
+                ResetGuard guard{remove};
+                remove.bind(0, rowid);
+                remove.step();
+            }
+            for (const auto& [rowid, row] : rows) {
+                storage::Statement& insert = *plan->insert;
+                ResetGuard guard{insert};
+                insert.bind(0, rowid);
+                for (int k = 0; k < width; ++k) insert.bind(k + 1, row[k]);
+                try {
+                    insert.step();
+                } catch (const SqlError& e) {
+                    if (e.fault != StorageFault::UniqueViolation) throw;
+                    QStringList key;
+                    for (int k : t.keyColumns) key.append(values::displayValue(row[k]));
+                    throw msg::duplicateKey(t.keyName, QStringLiteral("dbo.") + t.name, key.join(QStringLiteral(", ")));
+                }
+            }
+        });
+        s_.rowCount = qlonglong(rows.size());
+        return;
+    }
     ResetGuard guard{stmt};
     for (int k = 0; k < int(bound.size()); ++k) stmt.bind(k, bound[k]);
     try {

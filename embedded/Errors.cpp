@@ -6,9 +6,12 @@
 
 namespace embedded {
 
-EngineError::EngineError(QList<ServerMessage> messages)
+EngineError::EngineError(QList<ServerMessage> messages, QList<ResultSet> results)
     : std::runtime_error(messages.isEmpty() ? std::string("engine error") : messages.first().text.toStdString()),
-      messages_(std::move(messages)) {}
+      messages_(std::move(messages)),
+      results_(std::make_shared<const QList<ResultSet>>(std::move(results))) {}
+
+const QList<ResultSet>& EngineError::results() const { return *results_; }
 
 SqlError::SqlError(QList<ServerMessage> m, Abort s, StorageFault f) : messages(std::move(m)), scope(s), fault(f) {}
 
@@ -41,6 +44,7 @@ const Message messages[] = {
     // number variant sev state scope companion text
     {102,   0, 15, 1,   C, 0,    "Incorrect syntax near '%1'."},
     {104,   0, 15, 1,   C, 0,    "ORDER BY items must appear in the select list if the statement contains a UNION, INTERSECT or EXCEPT operator."},
+    {103,   0, 15, 4,   C, 0,    "The identifier that starts with '%1' is too long. Maximum length is 128."},
     {105,   0, 15, 1,   C, 0,    "Unclosed quotation mark after the character string '%1'."},
     {108,   0, 15, 1,   C, 0,    "The ORDER BY position number %1 is out of range of the number of items in the select list."},
     {109,   0, 15, 1,   C, 0,    "There are more columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement."},
@@ -48,9 +52,12 @@ const Message messages[] = {
     {111,   0, 15, 1,   C, 0,    "'%1' must be the first statement in a query batch."},
     {116,   0, 16, 1,   C, 0,    "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS."},
     {113,   0, 15, 1,   C, 0,    "Missing end comment mark '*/'."},
+    {131,   0, 15, 2,   C, 0,    "The size (%1) given to the column '%2' exceeds the maximum allowed for any data type (%3)."},
     {137,   0, 15, 1,   C, 0,    "Must declare the scalar variable \"%1\"."},
     {155,   0, 15, 1,   C, 0,    "'%1' is not a recognized %2 option."},
+    {147,   0, 15, 1,   C, 0,    "An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference."},
     {156,   0, 15, 1,   C, 0,    "Incorrect syntax near the keyword '%1'."},
+    {157,   0, 15, 1,   C, 0,    "An aggregate may not appear in the set list of an UPDATE statement."},
     {174,   0, 15, 1,   C, 0,    "The %1 function requires %2 argument(s)."},
     {189,   0, 15, 1,   C, 0,    "The %1 function requires %2 to %3 arguments."},
     {191,   0, 15, 1,   C, 0,    "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."},
@@ -67,6 +74,7 @@ const Message messages[] = {
     {226,   0, 16, 1,   B, 0,    "CREATE DATABASE statement not allowed within multi-statement transaction."},
     {226,   1, 16, 1,   B, 0,    "DROP DATABASE statement not allowed within multi-statement transaction."},
     {241,   0, 16, 1,   T, 0,    "Conversion failed when converting date and/or time from character string."},
+    {242,   0, 16, 3,   T, 0,    "The conversion of a %1 data type to a datetime data type resulted in an out-of-range value."},
     {244,   0, 16, 1,   T, 0,    "The conversion of the %1 value '%2' overflowed an INT2 column. Use a larger integer column."},
     {245,   0, 16, 1,   T, 0,    "Conversion failed when converting the %1 value '%2' to data type %3."},
     {248,   0, 16, 1,   T, 0,    "The conversion of the %1 value '%2' overflowed an %3 column."},
@@ -83,8 +91,12 @@ const Message messages[] = {
     {911,   0, 16, 1,   B, 0,    "Database '%1' does not exist. Make sure that the name is entered correctly."},
     {1013,  0, 16, 1,   C, 0,    "The objects \"%1\" and \"%2\" in the FROM clause have the same exposed names. Use correlation names to distinguish them."},
     {1033,  0, 15, 1,   C, 0,    "The ORDER BY clause is invalid in views, inline functions, derived tables, subqueries, and common table expressions, unless TOP, OFFSET or FOR XML is also specified."},
+    {1205,  0, 13, 51,  T, 0,    "Transaction (Process ID %1) was deadlocked on lock resources with another process and has been chosen as the deadlock victim. Rerun the transaction."},
+    {1001,  0, 15, 1,   C, 0,    "Line %1: Length or precision specification %2 is invalid."},
+    {1038,  0, 15, 4,   C, 0,    "An object or column name is missing or empty. For SELECT INTO statements, verify each column has a name. For other statements, look for empty alias names. Aliases defined as \"\" or [] are not allowed. Change the alias to a valid name."},
     {1222,  0, 16, 1,   B, 0,    "Lock request time out period exceeded."},
     {1505,  0, 16, 1,   B, 1750, "The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the object name '%1' and the index name '%2'. The duplicate key value is (%3)."},
+    {1702,  0, 16, 1,   B, 0,    "CREATE TABLE failed because column '%1' in table '%2' exceeds the maximum of 1024 columns."},
     {1750,  0, 16, 0,   B, 0,    "Could not create constraint or index. See previous errors."},
     {1779,  0, 16, 0,   B, 1750, "Table '%1' already has a primary key defined on it."},
     {1801,  0, 16, 3,   B, 0,    "Database '%1' already exists. Choose a different database name."},
@@ -120,6 +132,7 @@ const Message messages[] = {
     {4901,  0, 16, 1,   B, 0,    "ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT definition specified, or the column being added is an identity or timestamp column, or alternatively if none of the previous conditions are satisfied the table must be empty to allow addition of this column. Column '%1' cannot be added to non-empty table '%2' because it does not satisfy these conditions."},
     {4902,  0, 16, 1,   C, 0,    kCannotFind},
     {4922,  0, 16, 9,   B, 0,    "ALTER TABLE %1 %2 failed because one or more objects access this column."},
+    {4923,  0, 16, 1,   B, 0,    "ALTER TABLE DROP COLUMN failed because '%1' is the only data column in table '%2'. A table must have at least one data column."},
     {4924,  0, 16, 1,   B, 0,    "ALTER TABLE %1 failed because column '%2' does not exist in table '%3'."},
     {5074,  0, 16, 1,   B, 0,    "The object '%1' is dependent on column '%2'."},
     {5105,  0, 16, 2,   B, 1802, "A file activation error occurred. The physical file name '%1' may be incorrect. Diagnose and correct additional errors, and retry the operation."},
@@ -145,6 +158,7 @@ const Message messages[] = {
     {8158,  0, 16, 1,   B, 0,    "'%1' has more columns than were specified in the column list."},
     {8159,  0, 16, 1,   B, 0,    "'%1' has fewer columns than were specified in the column list."},
     {8178,  0, 16, 1,   B, 0,    "The parameterized query expects the parameter '@P%1', which was not supplied."},
+    {10738, 0, 15, 1,   C, 0,    "The number of row value expressions in the INSERT statement exceeds the maximum allowed number of 1000 row values."},
     {50000, 0, 16, 1,   B, 0,    "Gömülü motor bunu desteklemiyor: %1"},
     {50001, 0, 16, 1,   B, 0,    "Gömülü sunucunun veri dosyası hatası: %1"},
 };

@@ -6,8 +6,11 @@
 #include "embedded/Errors.h"
 #include "embedded/Tokenizer.h"
 
+#include "common/Cp1254.h"
+
 #include <QScopeGuard>
 #include <charconv>
+#include <limits>
 
 namespace embedded {
 namespace {
@@ -172,6 +175,12 @@ private:
             if (word("VIEW")) return createView(true);
             expectWord("TABLE");
             return alterTable();
+        }
+        if (peekWord("SET") && isWord(peek(1), "LOCK_TIMEOUT")) {
+            p_ += 2;
+            auto s = std::make_unique<SetLockTimeoutStmt>();
+            s->milliseconds = integer();
+            return s;
         }
         if (peekWord("SET") && isSessionOption(peek(1))) {
             // Session options that scripted schemas carry; the engine always behaves as with them ON.
@@ -485,6 +494,7 @@ private:
             expectSymbol(")");
             s->rows.push_back(std::move(row));
         } while (symbol(","));
+        if (s->rows.size() > 1000) throw msg::error(10738);
         return s;
     }
 
@@ -594,10 +604,14 @@ private:
             if (k.sized) {
                 spec.size = 1;
                 if (symbol("(")) {
-                    if (word("MAX"))
+                    if (word("MAX")) {
                         spec.size = -1;
-                    else
-                        spec.size = int(integer());
+                    } else {
+                        const int line = peek().line;
+                        const qlonglong size = integer();
+                        if (size <= 0) throw msg::error(1001, {QString::number(line), QString::number(size)});
+                        spec.size = int(std::min<qlonglong>(size, std::numeric_limits<int>::max()));
+                    }
                     expectSymbol(")");
                 }
             }
@@ -610,6 +624,10 @@ private:
         ColumnDef c;
         c.name = identifier();
         c.type = typeSpec();
+        // A row holds at most 8 000 bytes of a sized type; wider is (max).
+        const int widest = c.type.type == SqlType::NVarChar ? 4000 : 8000;
+        if (c.type.size > widest)
+            throw msg::error(131, {QString::number(c.type.size), c.name, QString::number(widest)});
         while (true) {
             if (peekWord("NOT") && peekWord("NULL", 1)) {
                 p_ += 2;
@@ -1011,7 +1029,8 @@ private:
         case TokenKind::NString: {
             ++p_;
             ExprPtr e = node(Expr::Literal);
-            e->value = tok.text;
+            // A literal without N is varchar in the database's code page: other characters are '?'.
+            e->value = tok.kind == TokenKind::NString ? tok.text : common::roundTripCp1254(tok.text);
             e->national = tok.kind == TokenKind::NString;
             return e;
         }

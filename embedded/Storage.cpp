@@ -1,6 +1,7 @@
 // Durability: WAL with synchronous=NORMAL. A process killed at any moment loses nothing that
 // was committed; a power cut may lose the last commits before a checkpoint, never consistency.
-// Other connections wait up to 10 s on a lock instead of failing at once.
+// A connection waits for another one's lock as long as its lock timeout allows (by default
+// without end, as the server does); a transaction that read and can no longer write is a deadlock.
 #include "embedded/Storage.h"
 
 #include "embedded/Collation.h"
@@ -9,8 +10,12 @@
 #include <sqlite3.h>
 
 #include <QLocale>
+#include <QElapsedTimer>
+#include <QThread>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <unistd.h>
 
 namespace embedded::storage {
 namespace {
@@ -480,6 +485,12 @@ void fnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // SQLite's own failure as the server's error: a lock wait that ran out is 1222, the rest 50001.
 SqlError failure(int extendedCode, const QString& text) {
     const int code = extendedCode & 0xFF;
+    // The snapshot this transaction read is no longer the newest: it can never take the write lock.
+    if (extendedCode == SQLITE_BUSY_SNAPSHOT) {
+        SqlError e = msg::error(1205, {QString::number(qlonglong(getpid()) % 32768)});
+        e.fault = StorageFault::Busy;
+        return e;
+    }
     StorageFault fault = StorageFault::Other;
     if (extendedCode == SQLITE_CONSTRAINT_UNIQUE || extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY)
         fault = StorageFault::UniqueViolation;
@@ -522,7 +533,20 @@ void Statement::bind(int index, const QVariant& v) {
 }
 
 bool Statement::step() {
-    const int rc = sqlite3_step(handle_);
+    // A transaction that has read waits for the write lock here: SQLite's busy handler only
+    // serves connections that hold no snapshot yet. Nothing is done before the lock is taken,
+    // so the statement can start again.
+    const bool holdsSnapshot = sqlite3_txn_state(owner_.handle(), nullptr) == SQLITE_TXN_READ;
+    int rc = sqlite3_step(handle_);
+    if (holdsSnapshot && rc == SQLITE_BUSY && owner_.lockTimeout() != 0) {
+        QElapsedTimer waited;
+        waited.start();
+        while (rc == SQLITE_BUSY && (owner_.lockTimeout() < 0 || waited.elapsed() < owner_.lockTimeout())) {
+            sqlite3_reset(handle_);
+            QThread::msleep(2);
+            rc = sqlite3_step(handle_);
+        }
+    }
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     SqlError error =
@@ -571,7 +595,7 @@ Database::Database(const QString& path, bool create) : path_(path) {
         throw failure(rc, text);
     }
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, 10000);
+    setLockTimeout(-1);
     check(raw, sqlite3_create_collation_v2(raw, "kv_tr", SQLITE_UTF8, nullptr, collate, nullptr));
     const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     check(raw, sqlite3_create_function_v2(raw, "kv_len", 1, det, this, fnLen, nullptr, nullptr, nullptr));
@@ -632,11 +656,26 @@ std::shared_ptr<Statement> Database::share(const QString& sql) {
     if (it != cache_.constEnd()) return *it;
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    check(db_.get(),
-          sqlite3_prepare_v3(db_.get(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr));
+    const int rc =
+        sqlite3_prepare_v3(db_.get(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        // What the parser let through but SQLite cannot nest is the server's "nested too deeply".
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db_.get()));
+        if (text.contains(QLatin1String("parser stack overflow")) || text.contains(QLatin1String("too large")))
+            throw msg::error(191);
+        check(db_.get(), rc);
+    }
     auto owned = std::make_shared<Statement>(*this, stmt);
     cache_.insert(sql, owned);
+    // A compiled statement costs several times its text; the fixed part covers short ones.
+    cacheText_ += sql.size() + 256;
     return owned;
+}
+
+void Database::trimCache() {
+    if (cacheText_ <= 8 * 1024 * 1024) return;
+    cache_.clear();
+    cacheText_ = 0;
 }
 
 void Database::exec(const QString& sql) {
@@ -658,6 +697,13 @@ void Database::exec(const QString& sql) {
 qint64 Database::changes() const { return sqlite3_changes64(db_.get()); }
 
 bool Database::inTransaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
+
+bool Database::holdsSnapshot() const { return sqlite3_txn_state(db_.get(), nullptr) != SQLITE_TXN_NONE; }
+
+void Database::setLockTimeout(int ms) {
+    lockTimeout_ = ms;
+    sqlite3_busy_timeout(db_.get(), ms < 0 ? std::numeric_limits<int>::max() : ms);
+}
 
 void run(Database& db, const QString& sql, const QList<QVariant>& binds) {
     Statement& stmt = db.prepare(sql);
