@@ -183,6 +183,7 @@ void Executor::alterTable(AlterTableStmt& st) {
     const CatalogTable* found = binder.findTable(st.table);
     if (!found) throw msg::cannotFindObject(st.table.written(), false);
     if (found->system) throw msg::error(259);
+    if (found->view) throw msg::notImplemented(QStringLiteral("görünüm üzerinde ALTER TABLE"));
     const CatalogTable table = *found;  // the catalog is reloaded underneath during the change
     switch (st.action) {
     case AlterTableStmt::AddColumns: addColumns(st, table); return;
