@@ -217,6 +217,25 @@ Fragment Binder::column(const Expr& e, const TableScope& scope) {
     return f;
 }
 
+namespace {
+
+// text, ntext and image hold no order: the server compares them only with IS NULL and LIKE.
+bool isLargeType(const ExprType& t) {
+    return !t.null && (t.type == SqlType::Text || t.type == SqlType::NText || t.type == SqlType::Image);
+}
+
+QString operatorName(const QString& op) {
+    if (op == u"=") return QStringLiteral("equal to");
+    if (op == u"<>" || op == u"!=") return QStringLiteral("not equal to");
+    if (op == u"<") return QStringLiteral("less than");
+    if (op == u">") return QStringLiteral("greater than");
+    if (op == u"<=") return QStringLiteral("less than or equal to");
+    if (op == u">=") return QStringLiteral("greater than or equal to");
+    return op;
+}
+
+}  // namespace
+
 Fragment Binder::compare(const Expr& e, const TableScope& scope) {
     Fragment a = bind(*e.args[0], scope);
     Fragment b = bind(*e.args[1], scope);
@@ -225,6 +244,9 @@ Fragment Binder::compare(const Expr& e, const TableScope& scope) {
 
 Fragment Binder::combine(Fragment a, Fragment b, const QString& op) {
     Fragment f;
+    if (isLargeType(a.type) || isLargeType(b.type))
+        throw msg::error(402, {a.type.null ? QStringLiteral("NULL") : values::typeName(a.type.type),
+                               b.type.null ? QStringLiteral("NULL") : values::typeName(b.type.type), operatorName(op)});
     f.type.type = SqlType::Bit;
     f.constant = a.constant && b.constant;
     const bool textual = isStringType(a.type.type) && isStringType(b.type.type) && !a.type.null && !b.type.null;
@@ -316,6 +338,8 @@ Fragment Binder::function(const Expr& e, const TableScope& scope) {
     for (const char* aggregate : aggregates) {
         if (!collation::asciiEquals(name, aggregate)) continue;
         Fragment a = argument(0);
+        if (isLargeType(a.type) && !collation::asciiEquals(name, "COUNT"))
+            throw msg::error(8117, {values::typeName(a.type.type), QString::fromLatin1(aggregate).toLower()});
         const bool text = isStringType(a.type.type) && !a.type.null;
         f.sql = QStringLiteral("%1(%2%3)")
                     .arg(QString::fromLatin1(aggregate).toLower(), a.sql,
@@ -543,13 +567,18 @@ SelectShape Binder::select(const SelectStmt& s) {
         if (!item.expr) {
             if (!scope.table) throw msg::error(263);
             for (const CatalogColumn& c : scope.table->columns) {
+                if (s.distinct && (c.type == SqlType::Text || c.type == SqlType::NText || c.type == SqlType::Image))
+                    throw msg::error(421, {values::typeName(c.type)});
                 items.append(c.sqlName);
                 shape.columns.append(columnInfo(c.name, c.type, c.size, c.nullable, c.identity));
             }
             continue;
         }
         const Fragment f = bind(*item.expr, scope);
-        items.append(f.sql);
+        if (s.distinct && isLargeType(f.type)) throw msg::error(421, {values::typeName(f.type.type)});
+        // DISTINCT compares text under the server's collation, whatever expression made it.
+        items.append(s.distinct && isStringType(f.type.type) && !f.type.null ? f.sql + QStringLiteral(" COLLATE kv_tr")
+                                                                             : f.sql);
         QString name = item.alias;
         if (name.isEmpty() && f.column) name = f.column->name;
         const SqlType type = f.type.null ? SqlType::Int : f.type.type;
@@ -570,6 +599,7 @@ SelectShape Binder::select(const SelectStmt& s) {
                 term = QString::number(n);
             } else {
                 const Fragment f = bind(*o.expr, scope);
+                if (isLargeType(f.type)) throw msg::error(306);
                 term = f.sql;
                 if (isStringType(f.type.type) && !f.type.null) term += QStringLiteral(" COLLATE kv_tr");
             }
