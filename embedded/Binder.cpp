@@ -202,6 +202,25 @@ Fragment Binder::column(const Expr& e, const TableScope& scope) {
     return f;
 }
 
+namespace {
+
+// text, ntext and image hold no order: the server compares them only with IS NULL and LIKE.
+bool isLargeType(const ExprType& t) {
+    return !t.null && (t.type == SqlType::Text || t.type == SqlType::NText || t.type == SqlType::Image);
+}
+
+QString operatorName(const QString& op) {
+    if (op == u"=") return QStringLiteral("equal to");
+    if (op == u"<>" || op == u"!=") return QStringLiteral("not equal to");
+    if (op == u"<") return QStringLiteral("less than");
+    if (op == u">") return QStringLiteral("greater than");
+    if (op == u"<=") return QStringLiteral("less than or equal to");
+    if (op == u">=") return QStringLiteral("greater than or equal to");
+    return op;
+}
+
+}  // namespace
+
 Fragment Binder::compare(const Expr& e, const TableScope& scope) {
     Fragment a = bind(*e.args[0], scope);
     Fragment b = bind(*e.args[1], scope);
@@ -210,6 +229,9 @@ Fragment Binder::compare(const Expr& e, const TableScope& scope) {
 
 Fragment Binder::combine(Fragment a, Fragment b, const QString& op) {
     Fragment f;
+    if (isLargeType(a.type) || isLargeType(b.type))
+        throw msg::error(402, {a.type.null ? QStringLiteral("NULL") : values::typeName(a.type.type),
+                               b.type.null ? QStringLiteral("NULL") : values::typeName(b.type.type), operatorName(op)});
     f.type.type = SqlType::Bit;
     f.constant = a.constant && b.constant;
     const bool textual = isStringType(a.type.type) && isStringType(b.type.type) && !a.type.null && !b.type.null;
@@ -718,6 +740,7 @@ SelectShape Binder::select(const SelectStmt& s, const TableScope* outer) {
                     }
                 }
                 const Fragment f = bind(*o.expr, scope);
+                if (isLargeType(f.type)) throw msg::error(306);
                 term = f.sql;
                 if (isStringType(f.type.type) && !f.type.null) term += QStringLiteral(" COLLATE kv_tr");
             }
@@ -773,6 +796,8 @@ QString Binder::core(const SelectStmt& s, TableScope& scope, SelectShape& shape,
                 e.name = QStringList{exposedName(src), c.name};
                 if (ungrouped(&e, groups, scope)) throw msg::error(8120, {exposedName(src) + u'.' + c.name});
             }
+            if (s.distinct && (c.type == SqlType::Text || c.type == SqlType::NText || c.type == SqlType::Image))
+                throw msg::error(421, {values::typeName(c.type)});
             const QString sqlText = src.sqlAlias.isEmpty() ? c.sqlName : src.sqlAlias + u'.' + c.sqlName;
             addColumn(sqlText, c.name, ExprType{c.type, c.size, false, false}, c.nullable, c.identity);
         }
@@ -795,9 +820,13 @@ QString Binder::core(const SelectStmt& s, TableScope& scope, SelectShape& shape,
         if (grouped)
             if (const Expr* c = ungrouped(item.expr.get(), groups, scope)) throw msg::error(8120, {named(*c)});
         const Fragment f = bind(*item.expr, scope);
+        if (s.distinct && isLargeType(f.type)) throw msg::error(421, {values::typeName(f.type.type)});
         QString name = item.alias;
         if (name.isEmpty() && f.column) name = f.column->name;
-        addColumn(f.sql, name, f.type, f.column ? f.column->nullable : true, f.column ? f.column->identity : false);
+        // DISTINCT compares text under the server's collation, whatever expression made it.
+        const bool collate = s.distinct && isStringType(f.type.type) && !f.type.null;
+        addColumn(collate ? f.sql + QStringLiteral(" COLLATE kv_tr") : f.sql, name, f.type,
+                  f.column ? f.column->nullable : true, f.column ? f.column->identity : false);
     }
     QString sql = (s.distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ")) +
                   items.join(QStringLiteral(", "));

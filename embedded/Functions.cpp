@@ -5,6 +5,7 @@
 
 #include "embedded/Collation.h"
 #include "embedded/Errors.h"
+#include "embedded/Values.h"
 
 namespace embedded::functions {
 namespace {
@@ -131,6 +132,11 @@ Fragment aggregate(Binder& binder, const Expr& e, const TableScope& scope) {
     f.constant = false;
     const QString distinct = e.distinct ? QStringLiteral("DISTINCT ") : QString();
     const QString collate = isText(a.type) ? QStringLiteral(" COLLATE kv_tr") : QString();
+    // text, ntext and image hold no order to sum or compare.
+    const bool large = !a.type.null &&
+                       (a.type.type == SqlType::Text || a.type.type == SqlType::NText || a.type.type == SqlType::Image);
+    if (large && name != u"count" && name != u"count_big")
+        throw msg::error(8117, {values::typeName(a.type.type), name});
     if (name == u"count" || name == u"count_big") {
         f.sql = QStringLiteral("count(%1%2%3)").arg(distinct, a.sql, collate);
         f.type.type = SqlType::Int;
