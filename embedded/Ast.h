@@ -17,6 +17,7 @@ struct ObjectName {
 };
 
 struct SelectStmt;
+struct TypeSpec;
 
 struct Expr {
     enum Kind {
@@ -35,7 +36,10 @@ struct Expr {
         CountStar,
         Exists,
         In,
-        Between
+        Between,
+        Case,      // args: [operand?] when, then, ..., [else]; see caseOperand / caseElse
+        Cast,      // CAST / CONVERT: args[0] the value, args[1] the style; castType the target
+        Subquery,  // a scalar subquery
     };
     Kind kind = Literal;
     QVariant value;          // Literal: qlonglong, double, QString, or null
@@ -45,7 +49,11 @@ struct Expr {
     QString op;              // Unary/Binary/Compare/Logical operator; IsNull: "NOT" when negated
     bool negated = false;    // IsNull / Like / Exists negation
     std::vector<std::unique_ptr<Expr>> args;
-    std::shared_ptr<SelectStmt> subquery;  // Exists
+    std::shared_ptr<SelectStmt> subquery;  // Exists, In (with a query), Subquery
+    bool caseOperand = false;              // Case: args[0] is the operand of a simple CASE
+    bool caseElse = false;                 // Case: the last argument is the ELSE value
+    bool distinct = false;                 // Function: an aggregate over distinct values
+    std::shared_ptr<TypeSpec> castType;
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -99,7 +107,10 @@ struct Statement {
         BeginTran,
         CommitTran,
         RollbackTran,
-        DropDatabase
+        DropDatabase,
+        CreateView,
+        DropView,
+        SetLockTimeout
     };
     explicit Statement(Kind k) : kind(k) {}
     virtual ~Statement() = default;
@@ -118,14 +129,33 @@ struct OrderItem {
     bool descending = false;
 };
 
+// ---- queries: FROM sources, grouping, unions ----
+
+// One source of a FROM clause: a table or view by name, a derived table, or a join of two.
+struct TableRef {
+    enum Kind { Named, Derived, Join } kind = Named;
+    ObjectName name;                    // Named
+    QString alias;                      // Named, Derived
+    std::shared_ptr<SelectStmt> query;  // Derived
+    enum JoinType { Inner, Left, Right, Full, Cross } joinType = Inner;
+    std::unique_ptr<TableRef> left, right;  // Join
+    ExprPtr on;                             // Join (not Cross)
+};
+using TableRefPtr = std::unique_ptr<TableRef>;
+
 struct SelectStmt : Statement {
     SelectStmt() : Statement(Select) {}
     ExprPtr top;
+    bool topPercent = false;
     bool distinct = false;
     std::vector<SelectItem> items;
-    std::optional<ObjectName> from;
+    std::optional<ObjectName> from;  // the single named table of a plain FROM, else empty
     QString alias;
+    std::vector<TableRefPtr> sources;  // the FROM clause, comma-separated parts
     ExprPtr where;
+    std::vector<ExprPtr> groupBy;
+    ExprPtr having;
+    std::vector<std::pair<bool, std::shared_ptr<SelectStmt>>> unions;  // UNION [ALL] (true = ALL)
     std::vector<OrderItem> orderBy;
 };
 
@@ -135,19 +165,37 @@ struct InsertStmt : Statement {
     QStringList columns;
     std::vector<std::vector<ExprPtr>> rows;
     bool defaultValues = false;
+    std::shared_ptr<SelectStmt> query;  // INSERT ... SELECT
 };
 
 struct UpdateStmt : Statement {
     UpdateStmt() : Statement(Update) {}
     ObjectName table;
     std::vector<std::pair<QString, ExprPtr>> sets;
+    std::vector<TableRefPtr> sources;  // UPDATE ... FROM
     ExprPtr where;
 };
 
 struct DeleteStmt : Statement {
     DeleteStmt() : Statement(Delete) {}
     ObjectName table;
+    std::vector<TableRefPtr> sources;  // DELETE ... FROM
     ExprPtr where;
+};
+
+struct CreateViewStmt : Statement {
+    CreateViewStmt() : Statement(CreateView) {}
+    ObjectName view;
+    QStringList columns;  // optional column names
+    std::shared_ptr<SelectStmt> query;
+    QString text;  // the CREATE VIEW statement as written, stored as the view's definition
+    bool alter = false;
+};
+
+struct DropViewStmt : Statement {
+    DropViewStmt() : Statement(DropView) {}
+    std::vector<ObjectName> views;
+    bool ifExists = false;
 };
 
 struct TruncateStmt : Statement {
@@ -214,6 +262,12 @@ struct BlockStmt : Statement {
 
 struct TranStmt : Statement {
     explicit TranStmt(Kind k) : Statement(k) {}
+};
+
+// Statements of the session's own settings.
+struct SetLockTimeoutStmt : Statement {
+    SetLockTimeoutStmt() : Statement(SetLockTimeout) {}
+    qlonglong milliseconds = -1;  // -1 waits as long as it takes
 };
 
 struct Batch {

@@ -5,6 +5,7 @@
 
 #include "embedded/Collation.h"
 #include "embedded/Errors.h"
+#include "embedded/Functions.h"
 #include "embedded/Parser.h"
 #include "embedded/Storage.h"
 #include "embedded/Values.h"
@@ -17,19 +18,6 @@ bool isStringType(SqlType t) {
            t == SqlType::NText;
 }
 
-int rank(const ExprType& t) {
-    if (t.null) return -1;
-    if (t.isFloat) return 13;
-    switch (t.type) {
-    case SqlType::DateTime: return 20;
-    case SqlType::Int: return 12;
-    case SqlType::SmallInt: return 11;
-    case SqlType::Bit: return 10;
-    case SqlType::Image: return 5;
-    default: return 0;
-    }
-}
-
 bool schemaAllowed(const ObjectName& name, bool system) {
     if (name.parts.size() < 2) return true;
     const QString schema = name.parts.at(name.parts.size() - 2);
@@ -37,53 +25,7 @@ bool schemaAllowed(const ObjectName& name, bool system) {
            (system && collation::asciiEquals(schema, "sys"));
 }
 
-bool isAggregate(const Expr& e) {
-    if (e.kind == Expr::CountStar) return true;
-    if (e.kind != Expr::Function) return false;
-    static const char* const aggregates[] = {"MAX", "MIN", "SUM", "COUNT"};
-    for (const char* a : aggregates)
-        if (collation::asciiEquals(e.name.first(), a)) return true;
-    return false;
-}
-
-bool containsAggregate(const Expr* e) {
-    if (!e || e->kind == Expr::Exists) return false;
-    if (isAggregate(*e)) return true;
-    for (const ExprPtr& a : e->args)
-        if (containsAggregate(a.get())) return true;
-    return false;
-}
-
-// The first column referenced outside every aggregate, or null.
-const Expr* bareColumn(const Expr* e) {
-    if (!e || e->kind == Expr::Exists || isAggregate(*e)) return nullptr;
-    if (e->kind == Expr::Column) return e;
-    for (const ExprPtr& a : e->args)
-        if (const Expr* c = bareColumn(a.get())) return c;
-    return nullptr;
-}
-
 }  // namespace
-
-void checkAggregates(const SelectStmt& s, const TableScope& scope) {
-    bool aggregated = false;
-    for (const SelectItem& item : s.items) aggregated = aggregated || containsAggregate(item.expr.get());
-    if (!aggregated) return;
-    // Without GROUP BY, an aggregate makes the whole table one group: a plain column has no
-    // single value in it, and SQL Server refuses rather than pick one.
-    const QString qualifier = !scope.alias.isEmpty() ? scope.alias : scope.table ? scope.table->name : QString();
-    auto named = [&](const QString& column) {
-        const int k = scope.table ? scope.table->findColumn(column) : -1;
-        return qualifier + u'.' + (k >= 0 ? scope.table->columns.at(k).name : column);
-    };
-    for (const SelectItem& item : s.items) {
-        if (!item.expr && scope.table && !scope.table->columns.isEmpty())
-            throw msg::error(8120, {named(scope.table->columns.first().name)});
-        if (const Expr* c = bareColumn(item.expr.get())) throw msg::error(8120, {named(c->name.last())});
-    }
-    for (const OrderItem& o : s.orderBy)
-        if (const Expr* c = bareColumn(o.expr.get())) throw msg::error(8127, {named(c->name.last())});
-}
 
 QVariant evaluateBinding(const Binding& b, const RunContext& ctx) {
     QVariant v;
@@ -107,6 +49,21 @@ QVariant evaluateBinding(const Binding& b, const RunContext& ctx) {
     }
     return v;
 }
+
+int Binder::rank(const ExprType& t) {
+    if (t.null) return -1;
+    if (t.isFloat) return 13;
+    switch (t.type) {
+    case SqlType::DateTime: return 20;
+    case SqlType::Int: return 12;
+    case SqlType::SmallInt: return 11;
+    case SqlType::Bit: return 10;
+    case SqlType::Image: return 5;
+    default: return 0;
+    }
+}
+
+QString Binder::mark(int index) { return u'?' + QString::number(index + 1); }
 
 Binder::Binder(const Catalog& catalog, const QString& databaseName, const QList<QVariant>& parameterTypes)
     : catalog_(catalog), database_(databaseName), parameterTypes_(parameterTypes) {}
@@ -187,33 +144,82 @@ void Binder::convertSide(Fragment& side, SqlType target) {
 
 namespace {
 
-// A column's qualifier names the table in scope, or its alias when it has one.
-bool qualifierMatches(const Expr& e, const TableScope& scope) {
-    if (e.name.size() < 2) return true;
-    const QString qualifier = e.name.at(e.name.size() - 2);
-    return scope.alias.isEmpty()
-               ? (collation::foldKey(qualifier) == collation::foldKey(scope.table->name) ||
-                  (scope.table->system && collation::asciiEquals(qualifier, scope.table->name.toLatin1().constData())))
-               : collation::foldKey(qualifier) == collation::foldKey(scope.alias);
+// A column's qualifier names a source by its alias when it has one, else by its table's name.
+bool qualifierMatches(const QString& qualifier, const TableScope& source) {
+    if (!source.alias.isEmpty()) return collation::foldKey(qualifier) == collation::foldKey(source.alias);
+    return collation::foldKey(qualifier) == collation::foldKey(source.table->name) ||
+           (source.table->system && collation::asciiEquals(qualifier, source.table->name.toLatin1().constData()));
 }
+
+std::vector<const TableScope*> sourcesOf(const TableScope& scope) {
+    std::vector<const TableScope*> out;
+    if (scope.table) out.push_back(&scope);
+    for (const TableScope& j : scope.joined)
+        if (j.table) out.push_back(&j);
+    return out;
+}
+
+QString exposedName(const TableScope& source) { return source.alias.isEmpty() ? source.table->name : source.alias; }
 
 }  // namespace
 
-Fragment Binder::column(const Expr& e, const TableScope& scope) {
+Binder::Resolved Binder::resolve(const Expr& e, const TableScope& scope) const {
     const QString columnName = e.name.last();
-    if (!scope.table) throw msg::invalidColumn(columnName, Abort::Batch);
-    if (!qualifierMatches(e, scope)) throw msg::error(4104, {e.name.join(u'.')});
-    const int index = scope.table->findColumn(columnName);
-    if (index < 0) throw msg::invalidColumn(columnName, Abort::Batch);
-    const CatalogColumn& c = scope.table->columns.at(index);
+    const bool qualified = e.name.size() >= 2;
+    const QString qualifier = qualified ? e.name.at(e.name.size() - 2) : QString();
+    bool anySource = false;
+    for (const TableScope* level = &scope; level; level = level->outer) {
+        Resolved hit;
+        bool qualifierSeen = false;
+        for (const TableScope* src : sourcesOf(*level)) {
+            anySource = true;
+            if (qualified && !qualifierMatches(qualifier, *src)) continue;
+            qualifierSeen = true;
+            const int k = src->table->findColumn(columnName);
+            if (k < 0) continue;
+            if (hit.source) throw msg::error(209, {columnName});
+            hit.source = src;
+            hit.index = k;
+            hit.outer = level != &scope;
+        }
+        if (hit.source) return hit;
+        if (qualified && qualifierSeen) throw msg::invalidColumn(columnName, Abort::Batch);
+    }
+    if (qualified && anySource) throw msg::error(4104, {e.name.join(u'.')});
+    throw msg::invalidColumn(columnName, Abort::Batch);
+}
+
+Fragment Binder::column(const Expr& e, const TableScope& scope) {
+    if (e.name.last() == u"*") throw msg::syntaxNear(QStringLiteral("*"), false);
+    const Resolved r = resolve(e, scope);
+    const CatalogColumn& c = r.source->table->columns.at(r.index);
     Fragment f;
-    f.sql = c.sqlName;
+    f.sql = r.source->sqlAlias.isEmpty() ? c.sqlName : r.source->sqlAlias + u'.' + c.sqlName;
     f.type.type = c.type;
     f.type.size = c.size;
     f.column = &c;
     f.constant = false;
     return f;
 }
+
+namespace {
+
+// text, ntext and image hold no order: the server compares them only with IS NULL and LIKE.
+bool isLargeType(const ExprType& t) {
+    return !t.null && (t.type == SqlType::Text || t.type == SqlType::NText || t.type == SqlType::Image);
+}
+
+QString operatorName(const QString& op) {
+    if (op == u"=") return QStringLiteral("equal to");
+    if (op == u"<>" || op == u"!=") return QStringLiteral("not equal to");
+    if (op == u"<") return QStringLiteral("less than");
+    if (op == u">") return QStringLiteral("greater than");
+    if (op == u"<=") return QStringLiteral("less than or equal to");
+    if (op == u">=") return QStringLiteral("greater than or equal to");
+    return op;
+}
+
+}  // namespace
 
 Fragment Binder::compare(const Expr& e, const TableScope& scope) {
     Fragment a = bind(*e.args[0], scope);
@@ -223,6 +229,9 @@ Fragment Binder::compare(const Expr& e, const TableScope& scope) {
 
 Fragment Binder::combine(Fragment a, Fragment b, const QString& op) {
     Fragment f;
+    if (isLargeType(a.type) || isLargeType(b.type))
+        throw msg::error(402, {a.type.null ? QStringLiteral("NULL") : values::typeName(a.type.type),
+                               b.type.null ? QStringLiteral("NULL") : values::typeName(b.type.type), operatorName(op)});
     f.type.type = SqlType::Bit;
     f.constant = a.constant && b.constant;
     const bool textual = isStringType(a.type.type) && isStringType(b.type.type) && !a.type.null && !b.type.null;
@@ -239,104 +248,39 @@ Fragment Binder::combine(Fragment a, Fragment b, const QString& op) {
     return f;
 }
 
-Fragment Binder::function(const Expr& e, const TableScope& scope) {
-    const QString& name = e.name.first();
-    auto argument = [&](int k) {
-        if (int(e.args.size()) <= k) throw msg::error(174, {name.toLower(), QString::number(k + 1)});
-        return bind(*e.args[k], scope);
-    };
+Fragment Binder::objectId(const Expr& e) {
+    if (e.args.empty() || e.args[0]->kind != Expr::Literal || e.args[0]->value.typeId() != QMetaType::QString)
+        throw msg::notImplemented(QStringLiteral("object_id yalnızca sabit bir adla kullanılabilir"));
+    Binding b;
+    const std::optional<ObjectName> n = parseObjectName(e.args[0]->value.toString());
+    if (n && schemaAllowed(*n, false) &&
+        (n->parts.size() < 3 || n->parts.first().isEmpty() ||
+         collation::foldKey(n->parts.first()) == collation::foldKey(database_))) {
+        if (const CatalogObject* o = catalog_.findObject(n->name())) {
+            bool typeOk = true;
+            if (e.args.size() > 1 && e.args[1]->kind == Expr::Literal)
+                typeOk = collation::asciiEquals(o->xtype, e.args[1]->value.toString().trimmed().toLatin1().constData());
+            if (typeOk) b.value = qlonglong(o->id);
+        }
+    }
     Fragment f;
-    if (collation::asciiEquals(name, "LEN")) {
-        Fragment a = argument(0);
-        f.sql = QStringLiteral("kv_len(%1)").arg(a.sql);
-        f.type.type = SqlType::Int;
-        f.constant = a.constant;
-        return f;
-    }
-    static const char* const textFunctions[][2] = {
-        {"LTRIM", "kv_ltrim"}, {"RTRIM", "kv_rtrim"}, {"UPPER", "kv_upper"}, {"LOWER", "kv_lower"}};
-    for (const auto& tf : textFunctions) {
-        if (!collation::asciiEquals(name, tf[0])) continue;
-        Fragment a = argument(0);
-        f.sql = QStringLiteral("%1(%2)").arg(QLatin1String(tf[1]), a.sql);
-        f.type = isStringType(a.type.type) && !a.type.null ? a.type : ExprType{SqlType::VarChar, 0, false, false};
-        f.constant = a.constant;
-        return f;
-    }
-    if (collation::asciiEquals(name, "OBJECT_ID")) {
-        if (e.args.empty() || e.args[0]->kind != Expr::Literal || e.args[0]->value.typeId() != QMetaType::QString)
-            throw msg::notImplemented(QStringLiteral("object_id yalnızca sabit bir adla kullanılabilir"));
-        Binding b;
-        const std::optional<ObjectName> n = parseObjectName(e.args[0]->value.toString());
-        if (n && schemaAllowed(*n, false) &&
-            (n->parts.size() < 3 || n->parts.first().isEmpty() ||
-             collation::foldKey(n->parts.first()) == collation::foldKey(database_))) {
-            if (const CatalogObject* o = catalog_.findObject(n->name())) {
-                bool typeOk = true;
-                if (e.args.size() > 1 && e.args[1]->kind == Expr::Literal)
-                    typeOk =
-                        collation::asciiEquals(o->xtype, e.args[1]->value.toString().trimmed().toLatin1().constData());
-                if (typeOk) b.value = qlonglong(o->id);
-            }
-        }
-        f.binding = addBinding(b);
-        f.sql = QStringLiteral("?");
-        f.type.type = SqlType::Int;
-        return f;
-    }
-    if (collation::asciiEquals(name, "SCOPE_IDENTITY") || collation::asciiEquals(name, "IDENT_CURRENT")) {
-        if (collation::asciiEquals(name, "IDENT_CURRENT")) throw msg::notImplemented(QStringLiteral("IDENT_CURRENT"));
-        Binding b;
-        b.source = Binding::ScopeIdentity;
-        f.binding = addBinding(b);
-        f.sql = QStringLiteral("?");
-        f.type.type = SqlType::Int;
-        return f;
-    }
-    if (collation::asciiEquals(name, "GETDATE")) {
-        Binding b;
-        b.source = Binding::Now;
-        f.binding = addBinding(b);
-        f.sql = QStringLiteral("?");
-        f.type.type = SqlType::DateTime;
-        return f;
-    }
-    if (collation::asciiEquals(name, "DB_NAME")) {
-        Binding b;
-        b.value = database_;
-        f.binding = addBinding(b);
-        f.sql = QStringLiteral("?");
-        f.type.type = SqlType::NVarChar;
-        f.type.size = 128;
-        return f;
-    }
-    static const char* const aggregates[] = {"MAX", "MIN", "SUM", "COUNT"};
-    for (const char* aggregate : aggregates) {
-        if (!collation::asciiEquals(name, aggregate)) continue;
-        Fragment a = argument(0);
-        const bool text = isStringType(a.type.type) && !a.type.null;
-        f.sql = QStringLiteral("%1(%2%3)")
-                    .arg(QString::fromLatin1(aggregate).toLower(), a.sql,
-                         text ? QStringLiteral(" COLLATE kv_tr") : QString());
-        f.type = a.type;
-        if (collation::asciiEquals(name, "COUNT") || collation::asciiEquals(name, "SUM")) {
-            f.type = ExprType{};
-            f.type.type = SqlType::Int;
-            f.type.isFloat = a.type.isFloat && collation::asciiEquals(name, "SUM");
-        }
-        f.constant = false;
-        return f;
-    }
-    if (collation::asciiEquals(name, "ISNULL")) {
-        Fragment a = argument(0);
-        Fragment b = argument(1);
-        f.sql = QStringLiteral("ifnull(%1, %2)").arg(a.sql, b.sql);
-        f.type = a.type.null ? b.type : a.type;
-        f.constant = a.constant && b.constant;
-        return f;
-    }
-    throw msg::error(195, {name});
+    f.binding = addBinding(b);
+    f.sql = mark(f.binding);
+    f.type.type = SqlType::Int;
+    return f;
 }
+
+namespace {
+
+// The terms of one AND or OR chain grouped as a balanced tree: SQLite's parser stack and its
+// expression depth then grow with the logarithm of the chain, not with its length.
+QString balanced(const QStringList& terms, const QString& op, qsizetype from, qsizetype to) {
+    if (to - from == 1) return terms.at(from);
+    const qsizetype mid = from + (to - from) / 2;
+    return u'(' + balanced(terms, op, from, mid) + u' ' + op + u' ' + balanced(terms, op, mid, to) + u')';
+}
+
+}  // namespace
 
 Fragment Binder::bind(const Expr& e, const TableScope& scope) {
     Fragment f;
@@ -351,7 +295,7 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         b.value = e.value;
         b.national = e.national;
         f.binding = addBinding(b);
-        f.sql = QStringLiteral("?");
+        f.sql = mark(f.binding);
         if (e.value.typeId() == QMetaType::QString) {
             f.type.type = e.national ? SqlType::NVarChar : SqlType::VarChar;
             f.type.size = int(e.value.toString().size());
@@ -366,7 +310,7 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         b.source = Binding::Parameter;
         b.parameter = e.parameterIndex;
         f.binding = addBinding(b);
-        f.sql = QStringLiteral("?");
+        f.sql = mark(f.binding);
         f.type = typeOfParameter(e.parameterIndex < parameterTypes_.size() ? parameterTypes_.at(e.parameterIndex)
                                                                            : QVariant());
         return f;
@@ -384,13 +328,13 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         else
             throw msg::error(137, {v});
         f.binding = addBinding(b);
-        f.sql = QStringLiteral("?");
+        f.sql = mark(f.binding);
         f.type.type = SqlType::Int;
         return f;
     }
     case Expr::Unary: {
         Fragment a = bind(*e.args[0], scope);
-        f.sql = QStringLiteral("(-%1)").arg(a.sql);
+        f.sql = QStringLiteral("(%1%2)").arg(e.op == u"~" ? QStringLiteral("~") : QStringLiteral("-"), a.sql);
         f.type = a.type;
         f.constant = a.constant;
         return f;
@@ -409,6 +353,16 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         }
         if (textA && rank(b.type) >= 10) convertSide(a, SqlType::Int);
         if (textB && rank(a.type) >= 10) convertSide(b, SqlType::Int);
+        if (e.op == u"&" || e.op == u"|" || e.op == u"^") {
+            // SQLite has no exclusive or: a ^ b is (a | b) - (a & b), each operand written twice.
+            if (e.op == u"^")
+                f.sql = QStringLiteral("((%1 | %2) - (%1 & %2))").arg(a.sql, b.sql);
+            else
+                f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, e.op, b.sql);
+            f.type = rank(a.type) >= rank(b.type) ? a.type : b.type;
+            if (f.type.null) f.type = b.type;
+            return f;
+        }
         static const QStringList kArithmetic = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"),
                                                 QStringLiteral("/"), QStringLiteral("%")};
         // A chain of operators is one call evaluated left to right: nested calls would hit
@@ -432,11 +386,24 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
     }
     case Expr::Compare: return compare(e, scope);
     case Expr::Logical: {
-        Fragment a = bind(*e.args[0], scope);
-        Fragment b = bind(*e.args[1], scope);
-        f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, e.op, b.sql);
+        // A chain of one operator is walked, not recursed: its terms are bound in order.
+        std::vector<const Expr*> rights;
+        const Expr* left = &e;
+        while (left->kind == Expr::Logical && left->op == e.op) {
+            rights.push_back(left->args[1].get());
+            left = left->args[0].get();
+        }
+        QStringList terms;
+        Fragment a = bind(*left, scope);
+        terms.append(a.sql);
+        f.constant = a.constant;
+        for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
+            Fragment b = bind(**it, scope);
+            terms.append(b.sql);
+            f.constant = f.constant && b.constant;
+        }
+        f.sql = balanced(terms, e.op, 0, terms.size());
         f.type.type = SqlType::Bit;
-        f.constant = a.constant && b.constant;
         return f;
     }
     case Expr::Not: {
@@ -464,6 +431,18 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         return f;
     }
     case Expr::In: {
+        if (e.subquery) {
+            Fragment a = bind(*e.args[0], scope);
+            const SelectShape inner = select(*e.subquery, &scope);
+            if (inner.columns.size() != 1) throw msg::error(116);
+            const bool text = isStringType(a.type.type) && !a.type.null;
+            f.sql = QStringLiteral("(%1%2 %3IN (SELECT r1 FROM (%4)))")
+                        .arg(a.sql, text ? QStringLiteral(" COLLATE kv_tr") : QString(),
+                             e.negated ? QStringLiteral("NOT ") : QString(), inner.sql);
+            f.type.type = SqlType::Bit;
+            f.constant = false;
+            return f;
+        }
         // The left side is bound once per item, so each comparison converts as "=" would.
         QStringList terms;
         for (size_t k = 1; k < e.args.size(); ++k) {
@@ -471,7 +450,7 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
             terms.append(combine(std::move(a), bind(*e.args[k], scope), QStringLiteral("=")).sql);
         }
         f.sql = QStringLiteral("%1(%2)").arg(e.negated ? QStringLiteral("NOT ") : QString(),
-                                             terms.join(QStringLiteral(" OR ")));
+                                             balanced(terms, QStringLiteral("OR"), 0, terms.size()));
         f.type.type = SqlType::Bit;
         f.constant = false;
         return f;
@@ -484,103 +463,445 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         f.constant = false;
         return f;
     }
-    case Expr::Function: return function(e, scope);
+    case Expr::Function: return functions::call(*this, e, scope);
     case Expr::CountStar:
         f.sql = QStringLiteral("count(*)");
         f.type.type = SqlType::Int;
         f.constant = false;
         return f;
     case Expr::Exists: {
-        const SelectShape inner = select(*e.subquery);
+        const SelectShape inner = select(*e.subquery, &scope);
         f.sql = QStringLiteral("%1EXISTS (%2)").arg(e.negated ? QStringLiteral("NOT ") : QString(), inner.sql);
         f.type.type = SqlType::Bit;
         f.constant = false;
         return f;
     }
+    case Expr::Subquery: {
+        const SelectShape inner = select(*e.subquery, &scope);
+        if (inner.columns.size() != 1) throw msg::error(116);
+        // More than one row is the server's 512, found while the statement runs.
+        f.sql = QStringLiteral(
+                    "(SELECT CASE WHEN count(*) > 1 THEN kv_error(512) ELSE min(r1) END FROM "
+                    "(SELECT r1 FROM (%1) LIMIT 2))")
+                    .arg(inner.sql);
+        f.type = inner.types.front();
+        f.constant = false;
+        return f;
+    }
+    case Expr::Case: return caseExpr(e, scope);
+    case Expr::Cast: return castExpr(e, scope);
     }
     return f;
 }
 
 QString Binder::condition(const Expr& e, const TableScope& scope) { return bind(e, scope).sql; }
 
-SelectShape Binder::select(const SelectStmt& s) {
+namespace {
+
+bool isOutputName(const Expr& e, const QStringList& names, int* position) {
+    if (e.kind != Expr::Column || e.name.size() != 1) return false;
+    for (int k = 0; k < names.size(); ++k) {
+        if (!names.at(k).isEmpty() && collation::foldKey(names.at(k)) == collation::foldKey(e.name.first())) {
+            *position = k + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool containsAggregate(const Expr* e) {
+    if (!e || e->kind == Expr::Exists || e->kind == Expr::Subquery) return false;
+    if (functions::isAggregate(*e)) return true;
+    for (const ExprPtr& a : e->args)
+        if (containsAggregate(a.get())) return true;
+    return false;
+}
+
+QString joinWord(TableRef::JoinType type) {
+    switch (type) {
+    case TableRef::Inner: return QStringLiteral(" JOIN ");
+    case TableRef::Left: return QStringLiteral(" LEFT JOIN ");
+    case TableRef::Right: return QStringLiteral(" RIGHT JOIN ");
+    case TableRef::Full: return QStringLiteral(" FULL JOIN ");
+    case TableRef::Cross: return QStringLiteral(" CROSS JOIN ");
+    }
+    return QString();
+}
+
+// Enters a source into a FROM's scope; two sources may not be exposed under one name (1013).
+void enter(TableScope& scope, TableScope source) {
+    for (const TableScope* s : sourcesOf(scope))
+        if (collation::foldKey(exposedName(*s)) == collation::foldKey(exposedName(source)))
+            throw msg::error(1013, {exposedName(*s), exposedName(source)});
+    if (!scope.table) {
+        scope.table = source.table;
+        scope.alias = source.alias;
+        scope.sqlAlias = source.sqlAlias;
+    } else {
+        scope.joined.push_back(std::move(source));
+    }
+}
+
+// A derived table or a view as a table whose columns are the query's r1, r2, ...
+CatalogTable derivedTable(const QString& name, const SelectShape& shape) {
+    CatalogTable t;
+    t.name = name;
+    for (int k = 0; k < shape.columns.size(); ++k) {
+        const ColumnInfo& info = shape.columns.at(k);
+        CatalogColumn c;
+        c.name = info.name;
+        c.colid = k + 1;
+        c.type = info.type;
+        c.size = info.size;
+        c.nullable = info.nullable;
+        c.sqlName = QStringLiteral("r%1").arg(k + 1);
+        t.columns.append(c);
+    }
+    t.sqlName = name;
+    return t;
+}
+
+}  // namespace
+
+bool hasAggregate(const Expr* e) { return containsAggregate(e); }
+
+QString Binder::namedSource(const ObjectName& name, const QString& alias, TableScope& scope) {
+    const CatalogTable* t = resolveTable(name);
+    TableScope src;
+    src.alias = alias;
+    src.sqlAlias = newAlias();
+    QString sql;
+    if (t->view) {
+        // A view over views nests as deep as its definitions do; a loop is cut off as the
+        // server cuts off nesting.
+        if (viewDepth_ >= 32) throw msg::error(217);
+        if (!t->parsed) t->parsed = parseBatch(t->definition);
+        if (t->parsed->statements.empty() || t->parsed->statements.front()->kind != Statement::CreateView)
+            throw msg::error(4413, {t->name});
+        const auto& view = static_cast<const CreateViewStmt&>(*t->parsed->statements.front());
+        ++viewDepth_;
+        const SelectShape shape = select(*view.query);
+        --viewDepth_;
+        if (shape.columns.size() < t->columns.size()) throw msg::error(4413, {t->name});
+        CatalogTable& d = derived_.emplace_back(*t);
+        for (CatalogColumn& c : d.columns) c.sqlName = QStringLiteral("r%1").arg(c.colid);
+        d.view = false;
+        sql = QStringLiteral("(%1) AS %2").arg(shape.sql, src.sqlAlias);
+        src.table = &d;
+    } else {
+        src.table = t;
+        sql = t->sqlName + QStringLiteral(" AS ") + src.sqlAlias;
+    }
+    enter(scope, std::move(src));
+    return sql;
+}
+
+QString Binder::source(const TableRef& r, TableScope& scope) {
+    switch (r.kind) {
+    case TableRef::Named: return namedSource(r.name, r.alias, scope);
+    case TableRef::Derived: {
+        const SelectShape shape = select(*r.query);
+        QSet<QString> seen;
+        for (int k = 0; k < shape.columns.size(); ++k) {
+            const QString& n = shape.columns.at(k).name;
+            if (n.isEmpty()) throw msg::error(8155, {QString::number(k + 1), r.alias});
+            if (seen.contains(collation::foldKey(n))) throw msg::error(8156, {n, r.alias});
+            seen.insert(collation::foldKey(n));
+        }
+        TableScope src;
+        src.alias = r.alias;
+        src.sqlAlias = newAlias();
+        src.table = &derived_.emplace_back(derivedTable(r.alias, shape));
+        const QString sql = QStringLiteral("(%1) AS %2").arg(shape.sql, src.sqlAlias);
+        enter(scope, std::move(src));
+        return sql;
+    }
+    case TableRef::Join: {
+        const QString left = source(*r.left, scope);
+        QString right = source(*r.right, scope);
+        if (r.right->kind == TableRef::Join) right = u'(' + right + u')';
+        QString sql = left + joinWord(r.joinType) + right;
+        if (r.on) sql += QStringLiteral(" ON ") + condition(*r.on, scope);
+        return sql;
+    }
+    }
+    return QString();
+}
+
+QString Binder::from(const std::vector<TableRefPtr>& sources, TableScope& scope) {
+    QStringList parts;
+    for (const TableRefPtr& r : sources) parts.append(source(*r, scope));
+    return parts.join(QStringLiteral(", "));
+}
+
+bool Binder::sameExpr(const Expr& a, const Expr& b, const TableScope& scope) const {
+    if (a.kind != b.kind || a.op != b.op || a.negated != b.negated || a.distinct != b.distinct ||
+        a.args.size() != b.args.size() || a.subquery || b.subquery)
+        return false;
+    if (a.kind == Expr::Column) {
+        const Resolved ra = resolve(a, scope), rb = resolve(b, scope);
+        return ra.source == rb.source && ra.index == rb.index;
+    }
+    if (a.kind == Expr::Literal && (a.value != b.value || a.value.typeId() != b.value.typeId())) return false;
+    if (a.kind == Expr::Parameter && a.parameterIndex != b.parameterIndex) return false;
+    if (a.name.size() != b.name.size()) return false;
+    for (int k = 0; k < a.name.size(); ++k)
+        if (collation::foldKey(a.name.at(k)) != collation::foldKey(b.name.at(k))) return false;
+    if (bool(a.castType) != bool(b.castType) ||
+        (a.castType && (a.castType->type != b.castType->type || a.castType->size != b.castType->size)))
+        return false;
+    for (size_t k = 0; k < a.args.size(); ++k)
+        if (!sameExpr(*a.args[k], *b.args[k], scope)) return false;
+    return true;
+}
+
+// The first column used outside every aggregate and every grouping expression, or null.
+const Expr* Binder::ungrouped(const Expr* e, const std::vector<const Expr*>& groups, const TableScope& scope) const {
+    if (!e || e->kind == Expr::Exists || e->kind == Expr::Subquery) return nullptr;
+    if (functions::isAggregate(*e)) return nullptr;
+    for (const Expr* g : groups)
+        if (sameExpr(*e, *g, scope)) return nullptr;
+    if (e->kind == Expr::Column) {
+        if (e->name.last() == u"*") return e;
+        return resolve(*e, scope).outer ? nullptr : e;
+    }
+    for (const ExprPtr& a : e->args)
+        if (const Expr* c = ungrouped(a.get(), groups, scope)) return c;
+    return nullptr;
+}
+
+SelectShape Binder::select(const SelectStmt& s, const TableScope* outer) {
     SelectShape shape;
     TableScope scope;
-    if (s.from) {
-        scope.table = resolveTable(*s.from);
-        scope.alias = s.alias;
-    }
-    checkAggregates(s, scope);
-    QStringList items;
-    for (const SelectItem& item : s.items) {
-        if (!item.expr) {
-            if (!scope.table) throw msg::error(263);
-            for (const CatalogColumn& c : scope.table->columns) {
-                items.append(c.sqlName);
-                shape.columns.append(columnInfo(c.name, c.type, c.size, c.nullable, c.identity));
-            }
-            continue;
+    scope.outer = outer;
+    QStringList names;
+    bool grouped = false;
+    QString sql = core(s, scope, shape, names, grouped);
+    auto topLimit = [&](const SelectStmt& q) {
+        Fragment t = bind(*q.top, TableScope{});
+        if (t.binding >= 0 && !q.topPercent) {
+            bindings[t.binding].conversion = Binding::Cast;
+            bindings[t.binding].target = SqlType::Int;
         }
-        const Fragment f = bind(*item.expr, scope);
-        items.append(f.sql);
-        QString name = item.alias;
-        if (name.isEmpty() && f.column) name = f.column->name;
-        const SqlType type = f.type.null ? SqlType::Int : f.type.type;
-        shape.columns.append(columnInfo(name, type, f.type.size, f.column ? f.column->nullable : true,
-                                        f.column ? f.column->identity : false));
+        return t.sql;
+    };
+    auto percentLimit = [&](const SelectStmt& q, const QString& body) {
+        // TOP n PERCENT: n percent of the rows, rounded up.
+        return QStringLiteral(
+                   "(SELECT CAST(x AS INTEGER) + (x > CAST(x AS INTEGER)) FROM (SELECT count(*) * "
+                   "(%1) / 100.0 AS x FROM (%2)))")
+            .arg(topLimit(q), body);
+    };
+    const bool compound = !s.unions.empty();
+    if (compound) {
+        if (s.top)
+            sql = QStringLiteral("SELECT * FROM (%1 LIMIT %2)")
+                      .arg(sql, s.topPercent ? percentLimit(s, sql) : topLimit(s));
+        for (const auto& [all, member] : s.unions) {
+            TableScope memberScope;
+            memberScope.outer = outer;
+            SelectShape memberShape;
+            QStringList memberNames;
+            bool memberGrouped = false;
+            QString memberSql = core(*member, memberScope, memberShape, memberNames, memberGrouped);
+            if (memberShape.columns.size() != shape.columns.size()) throw msg::error(205);
+            if (member->top)
+                memberSql =
+                    QStringLiteral("SELECT * FROM (%1 LIMIT %2)")
+                        .arg(memberSql, member->topPercent ? percentLimit(*member, memberSql) : topLimit(*member));
+            for (int k = 0; k < shape.columns.size(); ++k) {
+                if (rank(memberShape.types[k]) > rank(shape.types[k]) || shape.types[k].null) {
+                    shape.types[k] = memberShape.types[k];
+                    shape.columns[k].type = memberShape.columns[k].type;
+                }
+                shape.columns[k].nullable = shape.columns[k].nullable || memberShape.columns[k].nullable;
+            }
+            sql += (all ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION ")) + memberSql;
+        }
     }
-    QString sql = (s.distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ")) +
-                  items.join(QStringLiteral(", "));
-    if (scope.table) sql += QStringLiteral(" FROM ") + scope.table->sqlName;
-    if (s.where) sql += QStringLiteral(" WHERE ") + condition(*s.where, scope);
     if (!s.orderBy.empty()) {
         QStringList order;
         for (const OrderItem& o : s.orderBy) {
             QString term;
+            int position = 0;
             if (o.expr->kind == Expr::Literal && o.expr->value.typeId() == QMetaType::LongLong) {
                 const qlonglong n = o.expr->value.toLongLong();
-                if (n < 1 || n > items.size()) throw msg::error(108, {QString::number(n)});
-                term = QString::number(n);
-            } else {
+                if (n < 1 || n > names.size()) throw msg::error(108, {QString::number(n)});
+                position = int(n);
+            } else if (!isOutputName(*o.expr, names, &position)) {
+                if (compound) throw msg::error(104);
+                if (grouped) {
+                    std::vector<const Expr*> groups;
+                    for (const ExprPtr& g : s.groupBy) groups.push_back(g.get());
+                    if (const Expr* c = ungrouped(o.expr.get(), groups, scope)) {
+                        const Resolved r = resolve(*c, scope);
+                        throw msg::error(8127,
+                                         {exposedName(*r.source) + u'.' + r.source->table->columns.at(r.index).name});
+                    }
+                }
                 const Fragment f = bind(*o.expr, scope);
+                if (isLargeType(f.type)) throw msg::error(306);
                 term = f.sql;
                 if (isStringType(f.type.type) && !f.type.null) term += QStringLiteral(" COLLATE kv_tr");
+            }
+            if (position > 0) {
+                term = QString::number(position);
+                const ExprType& t = shape.types[position - 1];
+                if (isStringType(t.type) && !t.null) term += QStringLiteral(" COLLATE kv_tr");
             }
             if (o.descending) term += QStringLiteral(" DESC");
             order.append(term);
         }
         sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     }
-    if (s.top) {
-        Fragment t = bind(*s.top, TableScope{});
-        if (t.binding >= 0) {
-            bindings[t.binding].conversion = Binding::Cast;
-            bindings[t.binding].target = SqlType::Int;
+    if (s.top && !compound) {
+        if (s.topPercent) {
+            const QString body = sql;
+            sql += QStringLiteral(" LIMIT ") + percentLimit(s, body);
+        } else {
+            sql += QStringLiteral(" LIMIT ") + topLimit(s);
         }
-        sql += QStringLiteral(" LIMIT ") + t.sql;
     }
     shape.sql = sql;
     return shape;
 }
 
-void checkColumnNames(const Expr* e, const TableScope& scope, const Binder& binder) {
-    if (!e) return;
-    if (e->kind == Expr::Column && scope.table) {
-        if (!qualifierMatches(*e, scope)) {
-            SqlError unbound = msg::error(4104, {e->name.join(u'.')});
-            unbound.scope = Abort::Compile;
-            throw unbound;
+QString Binder::core(const SelectStmt& s, TableScope& scope, SelectShape& shape, QStringList& names, bool& grouped) {
+    QString fromSql;
+    if (!s.sources.empty()) fromSql = from(s.sources, scope);
+
+    grouped = !s.groupBy.empty() || s.having;
+    for (const SelectItem& item : s.items) grouped = grouped || containsAggregate(item.expr.get());
+    std::vector<const Expr*> groups;
+    for (const ExprPtr& g : s.groupBy) groups.push_back(g.get());
+    auto named = [&](const Expr& c) {
+        const Resolved r = resolve(c, scope);
+        return exposedName(*r.source) + u'.' + r.source->table->columns.at(r.index).name;
+    };
+
+    QStringList items;
+    auto addColumn = [&](const QString& sqlText, const QString& name, const ExprType& type, bool nullable,
+                         bool identity) {
+        items.append(QStringLiteral("%1 AS r%2").arg(sqlText).arg(items.size() + 1));
+        names.append(name);
+        shape.types.push_back(type);
+        shape.columns.append(columnInfo(name, type.null ? SqlType::Int : type.type, type.size, nullable, identity));
+    };
+    auto addSource = [&](const TableScope& src) {
+        for (const CatalogColumn& c : src.table->columns) {
+            if (grouped) {
+                // A grouped query has no single value for a plain column.
+                Expr e;
+                e.kind = Expr::Column;
+                e.name = QStringList{exposedName(src), c.name};
+                if (ungrouped(&e, groups, scope)) throw msg::error(8120, {exposedName(src) + u'.' + c.name});
+            }
+            if (s.distinct && (c.type == SqlType::Text || c.type == SqlType::NText || c.type == SqlType::Image))
+                throw msg::error(421, {values::typeName(c.type)});
+            const QString sqlText = src.sqlAlias.isEmpty() ? c.sqlName : src.sqlAlias + u'.' + c.sqlName;
+            addColumn(sqlText, c.name, ExprType{c.type, c.size, false, false}, c.nullable, c.identity);
         }
-        if (scope.table->findColumn(e->name.last()) < 0) throw msg::invalidColumn(e->name.last(), Abort::Compile);
-    }
-    if (e->kind == Expr::Exists && e->subquery && e->subquery->from) {
-        TableScope inner{binder.findTable(*e->subquery->from), e->subquery->alias};
-        if (inner.table) {
-            for (const SelectItem& item : e->subquery->items) checkColumnNames(item.expr.get(), inner, binder);
-            checkColumnNames(e->subquery->where.get(), inner, binder);
+    };
+    for (const SelectItem& item : s.items) {
+        if (!item.expr) {
+            const std::vector<const TableScope*> sources = sourcesOf(scope);
+            if (sources.empty()) throw msg::error(263);
+            for (const TableScope* src : sources) addSource(*src);
+            continue;
         }
+        if (item.expr->kind == Expr::Column && item.expr->name.last() == u"*") {
+            const TableScope* found = nullptr;
+            for (const TableScope* src : sourcesOf(scope))
+                if (qualifierMatches(item.expr->name.first(), *src)) found = src;
+            if (!found) throw msg::error(4104, {item.expr->name.join(u'.')});
+            addSource(*found);
+            continue;
+        }
+        if (grouped)
+            if (const Expr* c = ungrouped(item.expr.get(), groups, scope)) throw msg::error(8120, {named(*c)});
+        const Fragment f = bind(*item.expr, scope);
+        if (s.distinct && isLargeType(f.type)) throw msg::error(421, {values::typeName(f.type.type)});
+        QString name = item.alias;
+        if (name.isEmpty() && f.column) name = f.column->name;
+        // DISTINCT compares text under the server's collation, whatever expression made it.
+        const bool collate = s.distinct && isStringType(f.type.type) && !f.type.null;
+        addColumn(collate ? f.sql + QStringLiteral(" COLLATE kv_tr") : f.sql, name, f.type,
+                  f.column ? f.column->nullable : true, f.column ? f.column->identity : false);
     }
-    for (const ExprPtr& a : e->args) checkColumnNames(a.get(), scope, binder);
+    QString sql = (s.distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ")) +
+                  items.join(QStringLiteral(", "));
+    if (!fromSql.isEmpty()) sql += QStringLiteral(" FROM ") + fromSql;
+    if (s.where) sql += QStringLiteral(" WHERE ") + condition(*s.where, scope);
+    if (!s.groupBy.empty()) {
+        QStringList terms;
+        for (const ExprPtr& g : s.groupBy) {
+            const Fragment f = bind(*g, scope);
+            terms.append(isStringType(f.type.type) && !f.type.null ? f.sql + QStringLiteral(" COLLATE kv_tr") : f.sql);
+        }
+        sql += QStringLiteral(" GROUP BY ") + terms.join(QStringLiteral(", "));
+    }
+    if (s.having) {
+        if (const Expr* c = ungrouped(s.having.get(), groups, scope)) throw msg::error(8121, {named(*c)});
+        sql += QStringLiteral(" HAVING ") + condition(*s.having, scope);
+    }
+    return sql;
+}
+
+Fragment Binder::caseExpr(const Expr& e, const TableScope& scope) {
+    Fragment f;
+    f.constant = false;
+    const size_t first = e.caseOperand ? 1 : 0;
+    const size_t end = e.args.size() - (e.caseElse ? 1 : 0);
+    QString sql = QStringLiteral("CASE");
+    std::vector<Fragment> results;
+    for (size_t k = first; k + 1 < end; k += 2) {
+        QString when;
+        if (e.caseOperand)
+            when = combine(bind(*e.args[0], scope), bind(*e.args[k], scope), QStringLiteral("=")).sql;
+        else
+            when = condition(*e.args[k], scope);
+        Fragment then = bind(*e.args[k + 1], scope);
+        sql += QStringLiteral(" WHEN %1 THEN %2").arg(when, then.sql);
+        results.push_back(std::move(then));
+    }
+    if (e.caseElse) {
+        Fragment otherwise = bind(*e.args.back(), scope);
+        sql += QStringLiteral(" ELSE ") + otherwise.sql;
+        results.push_back(std::move(otherwise));
+    }
+    sql += QStringLiteral(" END");
+    f.sql = sql;
+    f.type.null = true;
+    for (const Fragment& r : results) {
+        if (r.type.null) continue;
+        if (f.type.null || rank(r.type) > rank(f.type)) f.type = r.type;
+        if (isStringType(r.type.type) && isStringType(f.type.type)) f.type.size = std::max(f.type.size, r.type.size);
+    }
+    return f;
+}
+
+Fragment Binder::castExpr(const Expr& e, const TableScope& scope) {
+    Fragment a = bind(*e.args[0], scope);
+    const TypeSpec& target = *e.castType;
+    int style = -1;
+    if (e.args.size() > 1) {
+        if (e.args[1]->kind != Expr::Literal || e.args[1]->value.typeId() != QMetaType::LongLong)
+            throw msg::notImplemented(QStringLiteral("CONVERT yalnızca sabit bir biçim numarasıyla kullanılabilir"));
+        style = int(e.args[1]->value.toLongLong());
+    }
+    const int size = target.size;
+    Fragment f;
+    f.sql = QStringLiteral("kv_convert(%1, %2, %3, %4, %5, %6)")
+                .arg(a.sql)
+                .arg(a.type.null ? -1 : int(a.type.type))
+                .arg(a.type.isFloat ? 1 : 0)
+                .arg(int(target.type))
+                .arg(size)
+                .arg(style);
+    f.type.type = target.type;
+    f.type.size = size;
+    f.constant = a.constant;
+    return f;
 }
 
 }  // namespace embedded

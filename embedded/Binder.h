@@ -7,6 +7,7 @@
 #include "embedded/Ast.h"
 #include "embedded/Catalog.h"
 
+#include <deque>
 #include <functional>
 
 namespace embedded {
@@ -40,9 +41,14 @@ struct Fragment {
     int arithmeticTerms = 0;  // operands of the open kv_arith(...) call sql is, or 0
 };
 
+// The names a query can see: its FROM sources (the first in table/alias, the others in
+// `joined`) and, through `outer`, those of the queries around it.
 struct TableScope {
     const CatalogTable* table = nullptr;
     QString alias;
+    QString sqlAlias;                   // qualifier of this source's columns in SQLite text; empty: none
+    std::vector<TableScope> joined;     // the other sources of the same FROM
+    const TableScope* outer = nullptr;  // the enclosing query's scope (correlated subqueries)
 };
 
 // Values the binder needs from the session at run time.
@@ -58,6 +64,7 @@ QVariant evaluateBinding(const Binding& b, const RunContext& ctx);
 struct SelectShape {
     QString sql;
     QList<ColumnInfo> columns;
+    std::vector<ExprType> types;  // per column, as the binder typed it (floats included)
 };
 
 class Binder {
@@ -72,31 +79,62 @@ public:
     Fragment bind(const Expr& e, const TableScope& scope);
     // A boolean condition, with text comparisons under the server's collation.
     QString condition(const Expr& e, const TableScope& scope);
-    SelectShape select(const SelectStmt& s);
+    // A query; result columns are named r1, r2, ... in the SQLite text.
+    SelectShape select(const SelectStmt& s, const TableScope* outer = nullptr);
+    // The FROM clause of `sources` in SQLite text, each source entered into `scope`.
+    QString from(const std::vector<TableRefPtr>& sources, TableScope& scope);
+    // A source by name entered into `scope`: a table as it is, a view as its query.
+    QString namedSource(const ObjectName& name, const QString& alias, TableScope& scope);
 
     std::vector<Binding> bindings;
 
     static ExprType typeOfParameter(const QVariant& v);
     static ColumnInfo columnInfo(const QString& name, SqlType type, int size, bool nullable, bool identity);
+    // The placeholder of binding `index`: numbered, so text can be assembled in any order.
+    static QString mark(int index);
+    // Precedence of a type in implicit conversions (higher wins).
+    static int rank(const ExprType& t);
+
+    int addBinding(Binding b);
+    void convertSide(Fragment& side, SqlType target);
+    Fragment objectId(const Expr& e);
+    // Two expressions compared as a comparison operator compares them.
+    Fragment compare(const Expr& a, const Expr& b, const QString& op, const TableScope& scope) {
+        return combine(bind(a, scope), bind(b, scope), op);
+    }
+    const QString& database() const { return database_; }
+
+    // Where a column name leads: the source and its column index.
+    struct Resolved {
+        const TableScope* source = nullptr;
+        int index = -1;
+        bool outer = false;  // found in an enclosing query
+    };
+    // Resolves a column: 207 unknown, 209 ambiguous, 4104 unknown qualifier.
+    Resolved resolve(const Expr& e, const TableScope& scope) const;
 
 private:
     Fragment compare(const Expr& e, const TableScope& scope);
     Fragment combine(Fragment a, Fragment b, const QString& op);
-    Fragment function(const Expr& e, const TableScope& scope);
     Fragment column(const Expr& e, const TableScope& scope);
-    int addBinding(Binding b);
-    void convertSide(Fragment& side, SqlType target);
+    Fragment caseExpr(const Expr& e, const TableScope& scope);
+    Fragment castExpr(const Expr& e, const TableScope& scope);
+    QString source(const TableRef& r, TableScope& scope);
+    QString core(const SelectStmt& s, TableScope& scope, SelectShape& shape, QStringList& names, bool& grouped);
+    void checkGroups(const SelectStmt& s, const TableScope& scope);
+    bool sameExpr(const Expr& a, const Expr& b, const TableScope& scope) const;
+    const Expr* ungrouped(const Expr* e, const std::vector<const Expr*>& groups, const TableScope& scope) const;
+    QString newAlias() { return QStringLiteral("s%1").arg(++aliases_); }
 
     const Catalog& catalog_;
     QString database_;
     const QList<QVariant>& parameterTypes_;
+    int aliases_ = 0;
+    std::deque<CatalogTable> derived_;  // derived tables and views bound in this statement
+    int viewDepth_ = 0;
 };
 
-// Refuses a plain column beside an aggregate without GROUP BY (8120 in the select list, 8127
-// in ORDER BY).
-void checkAggregates(const SelectStmt& s, const TableScope& scope);
-
-// Name checks done before a batch runs (207 on tables that exist at that moment).
-void checkColumnNames(const Expr* e, const TableScope& scope, const Binder& binder);
+// True when e holds an aggregate outside a subquery (147 in WHERE, 157 in SET).
+bool hasAggregate(const Expr* e);
 
 }  // namespace embedded

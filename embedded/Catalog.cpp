@@ -70,11 +70,12 @@ void Catalog::read(storage::Database& db, int id) {
         o.parent = int(objects.column(3).toLongLong());
         objects_.insert(collation::foldKey(o.name), o);
         byId_.insert(o.id, collation::foldKey(o.name));
-        if (o.xtype == u"U") {
+        if (o.xtype == u"U" || o.xtype == u"V") {
             CatalogTable& t = tablesById[o.id];
             t.id = o.id;
             t.name = o.name;
-            t.sqlName = storage::quote(QStringLiteral("t%1").arg(o.id));
+            t.view = o.xtype == u"V";
+            if (!t.view) t.sqlName = storage::quote(QStringLiteral("t%1").arg(o.id));
         } else if (o.xtype == u"PK") {
             keys.append(o);
             clusteredByParent.insert(o.parent, objects.column(4).toLongLong() != 0);
@@ -114,6 +115,11 @@ void Catalog::read(storage::Database& db, int id) {
         tablesById[table].columns.append(col);
     }
     columns.reset();
+    for (CatalogTable& t : tablesById)
+        if (t.view)
+            t.definition =
+                storage::scalar(db, QStringLiteral("SELECT definition FROM kv_views WHERE id = ?"), {qlonglong(t.id)})
+                    .toString();
     for (CatalogTable& t : tablesById) {
         QList<QPair<int, int>> key;
         for (int k = 0; k < t.columns.size(); ++k)

@@ -6,11 +6,13 @@
 #include "embedded/Engine.h"
 
 #include <QHash>
+#include <memory>
 
 namespace embedded {
 namespace storage {
 class Database;
 }
+struct Batch;
 
 struct CatalogColumn {
     QString name;
@@ -38,6 +40,9 @@ struct CatalogTable {
     QList<int> keyColumns;  // indexes into columns, in key order
     bool system = false;    // a catalog view: read-only
     QString sqlName;        // table (or view) name inside SQLite, quoted and qualified
+    bool view = false;      // a user view: `definition` is its CREATE VIEW text
+    QString definition;
+    mutable std::shared_ptr<Batch> parsed;  // the definition parsed, at its first use
 
     int findColumn(const QString& name) const;
     int identityColumn() const;

@@ -17,6 +17,10 @@
 namespace embedded {
 namespace {
 
+// The highest column id each table ever dropped; files from before it get the table on first use.
+constexpr const char* kDroppedColids =
+    "CREATE TABLE IF NOT EXISTS kv_dropped_colids(id INTEGER PRIMARY KEY, colid INTEGER NOT NULL)";
+
 QString hex(int digits) {
     QString out;
     for (int k = 0; k < digits; ++k) out += QString::number(QRandomGenerator::global()->bounded(16), 16).toUpper();
@@ -82,6 +86,7 @@ void Executor::createTable(CreateTableStmt& st) {
     if (!schemaOk(st.table)) throw msg::notImplemented(QStringLiteral("dbo dışında bir şema"));
     if (s_.catalog.findObject(name) || s_.catalog.findSystemView(name)) throw msg::objectExists(name, false);
 
+    if (st.columns.size() > 1024) throw msg::error(1702, {st.columns[1024].name, name});
     CatalogTable t;
     t.name = name;
     QSet<QString> names;
@@ -159,6 +164,9 @@ void Executor::dropTable(DropTableStmt& st) {
             throw msg::error(3701, {name.written()});
         }
         if (table->system) throw msg::error(3708, {table->name});
+        if (table->view)
+            throw msg::error(3705,
+                             {name.written(), QStringLiteral("TABLE"), QStringLiteral("view"), QStringLiteral("VIEW")});
         const qlonglong id = table->id;
         const QString sqlName = table->sqlName;
         inDdlScope([&] {
@@ -175,6 +183,7 @@ void Executor::alterTable(AlterTableStmt& st) {
     const CatalogTable* found = binder.findTable(st.table);
     if (!found) throw msg::cannotFindObject(st.table.written(), false);
     if (found->system) throw msg::error(259);
+    if (found->view) throw msg::notImplemented(QStringLiteral("görünüm üzerinde ALTER TABLE"));
     const CatalogTable table = *found;  // the catalog is reloaded underneath during the change
     switch (st.action) {
     case AlterTableStmt::AddColumns: addColumns(st, table); return;
@@ -197,9 +206,20 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
     int nextColid = 1;
     for (const CatalogColumn& c : table.columns) nextColid = std::max(nextColid, c.colid + 1);
     inDdlScope([&] {
+        // As the server does, a new column takes the next id, never the id of a dropped one:
+        // a statement planned against the dropped column cannot reach the new one.
+        runSql(QLatin1String(kDroppedColids));
+        nextColid = std::max(nextColid, int(storage::scalar(*s_.db,
+                                                            QStringLiteral("SELECT colid FROM kv_dropped_colids "
+                                                                           "WHERE id = ?"),
+                                                            {qlonglong(table.id)})
+                                                .toLongLong()) +
+                                            1);
         QSet<QString> names;
         for (const CatalogColumn& c : table.columns) names.insert(collation::foldKey(c.name));
+        qsizetype count = table.columns.size();
         for (const ColumnDef& def : st.columns) {
+            if (++count > 1024) throw msg::error(1702, {def.name, table.name});
             if (names.contains(collation::foldKey(def.name))) throw msg::error(2705, {def.name, table.name});
             names.insert(collation::foldKey(def.name));
             if (def.primaryKey) throw msg::notImplemented(QStringLiteral("ADD ile sütun düzeyinde PRIMARY KEY"));
@@ -328,6 +348,7 @@ void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
     const int k = table.findColumn(st.name);
     if (k < 0) throw msg::error(4924, {QStringLiteral("DROP COLUMN"), st.name, table.name});
     const CatalogColumn c = table.columns.at(k);
+    if (table.columns.size() == 1) throw msg::error(4923, {c.name, table.name});
     if (c.keyOrdinal > 0) throw dependentColumn(table.keyName, c.name, QStringLiteral("DROP COLUMN"));
     if (c.hasDefault) {
         const CatalogObject* df = s_.catalog.findObject(c.defaultId);
@@ -336,6 +357,11 @@ void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
     inDdlScope([&] {
         s_.db->exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.sqlName, c.sqlName));
         storage::run(*s_.db, QStringLiteral("DELETE FROM kv_columns WHERE id = ? AND colid = ?"),
+                     {qlonglong(table.id), qlonglong(c.colid)});
+        runSql(QLatin1String(kDroppedColids));
+        storage::run(*s_.db,
+                     QStringLiteral("INSERT INTO kv_dropped_colids(id, colid) VALUES (?, ?) "
+                                    "ON CONFLICT(id) DO UPDATE SET colid = max(colid, excluded.colid)"),
                      {qlonglong(table.id), qlonglong(c.colid)});
         return table.id;
     });

@@ -29,6 +29,7 @@ struct SelectPlan {
     std::shared_ptr<storage::Statement> stmt;
     std::vector<Binding> bindings;
     QList<ColumnInfo> columns;
+    std::vector<bool> floats;  // per column: a float value, kept as it is
 };
 
 struct InsertPlan {
@@ -38,6 +39,8 @@ struct InsertPlan {
     std::vector<int> sourceOf;                      // per column: index into the row, or -1
     std::vector<std::vector<Binding>> rows;         // per row: one binding per value
     std::vector<std::vector<const Expr*>> complex;  // per row: expressions evaluated through SQLite
+    std::shared_ptr<SelectPlan> query;              // INSERT ... SELECT: the rows' source
+    std::vector<Binding> assign;                    // INSERT ... SELECT: per value, its conversion
 };
 
 struct UpdatePlan {
@@ -45,6 +48,13 @@ struct UpdatePlan {
     std::shared_ptr<storage::Statement> stmt;
     std::vector<Binding> bindings;
     QList<int> keyBindings;  // per key column: the binding assigning it, or -1
+    // A key update reads the new rows first (stmt is then that SELECT: the new values in SET
+    // order, rowid, every column), deletes the old ones and inserts the new, so the key is
+    // checked against the statement's end state, as the server does.
+    bool movesKey = false;
+    QList<int> setColumns;  // per SET item: the column it assigns
+    std::shared_ptr<storage::Statement> remove;
+    std::shared_ptr<storage::Statement> insert;
 };
 
 struct SimplePlan {
@@ -92,28 +102,54 @@ void Executor::storePlan(Statement& st, std::shared_ptr<Plan> plan) const {
     st.slot.signature = signature_;
 }
 
-void Executor::executeSelect(SelectStmt& st, QList<ResultSet>& results) {
+namespace {
+
+std::shared_ptr<SelectPlan> makeSelectPlan(Binder& binder, const SelectStmt& st, storage::Database& db) {
+    SelectShape shape = binder.select(st);
+    auto plan = std::make_shared<SelectPlan>();
+    plan->stmt = db.share(shape.sql);
+    plan->bindings = std::move(binder.bindings);
+    plan->columns = shape.columns;
+    for (const ExprType& t : shape.types) plan->floats.push_back(t.isFloat);
+    return plan;
+}
+
+// Steps a planned query to its end, each row in the API form.
+QList<QVector<QVariant>> readRows(SelectPlan& plan, const RunContext& ctx) {
+    storage::Statement& stmt = *plan.stmt;
+    bindAll(stmt, plan.bindings, ctx);
+    ResetGuard guard{stmt};
+    QList<QVector<QVariant>> rows;
+    const int n = int(plan.columns.size());
+    while (stmt.step()) {
+        QVector<QVariant> row(n);
+        for (int k = 0; k < n; ++k) {
+            const QVariant v = stmt.column(k);
+            row[k] =
+                plan.floats[k] && v.typeId() == QMetaType::Double ? v : values::fromStorage(v, plan.columns.at(k).type);
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+void Executor::planSelect(SelectStmt& st) {
     std::shared_ptr<SelectPlan> plan = cachedPlan<SelectPlan>(st);
     if (!plan) {
         Binder binder(s_.catalog, s_.database, *parameters_);
-        SelectShape shape = binder.select(st);
-        plan = std::make_shared<SelectPlan>();
-        plan->stmt = s_.db->share(shape.sql);
-        plan->bindings = std::move(binder.bindings);
-        plan->columns = shape.columns;
+        plan = makeSelectPlan(binder, st, *s_.db);
         storePlan(st, plan);
     }
-    storage::Statement& stmt = *plan->stmt;
-    bindAll(stmt, plan->bindings, context());
-    ResetGuard guard{stmt};
+}
+
+void Executor::executeSelect(SelectStmt& st, QList<ResultSet>& results) {
+    planSelect(st);
+    const std::shared_ptr<SelectPlan> plan = cachedPlan<SelectPlan>(st);
     ResultSet rs;
     rs.columns = plan->columns;
-    const int n = int(plan->columns.size());
-    while (stmt.step()) {
-        QVector<QVariant> row(n);
-        for (int k = 0; k < n; ++k) row[k] = values::fromStorage(stmt.column(k), plan->columns.at(k).type);
-        rs.rows.append(std::move(row));
-    }
+    rs.rows = readRows(*plan, context());
     s_.rowCount = rs.rows.size();
     results.append(std::move(rs));
 }
@@ -137,17 +173,21 @@ QString Executor::qualifiedName(const QString& table) const { return s_.database
 
 static SqlError systemCatalogWrite() { return msg::error(259); }
 
-void Executor::executeInsert(InsertStmt& st) {
+void Executor::planInsert(InsertStmt& st) {
     std::shared_ptr<InsertPlan> plan = cachedPlan<InsertPlan>(st);
     if (!plan) {
         Binder binder(s_.catalog, s_.database, *parameters_);
         const CatalogTable* table = binder.resolveTable(st.table);
         if (table->system) throw systemCatalogWrite();
+        if (table->view) throw msg::notImplemented(QStringLiteral("görünüm üzerinden veri değiştirme"));
         plan = std::make_shared<InsertPlan>();
         plan->table = *table;
         const CatalogTable& t = plan->table;
         QList<int> targets;
-        if (st.defaultValues) {
+        if (st.query && st.columns.isEmpty()) {
+            for (int k = 0; k < t.columns.size(); ++k)
+                if (!t.columns.at(k).identity) targets.append(k);
+        } else if (st.defaultValues) {
         } else if (st.columns.isEmpty()) {
             for (int k = 0; k < t.columns.size(); ++k)
                 if (!t.columns.at(k).identity) targets.append(k);
@@ -157,6 +197,20 @@ void Executor::executeInsert(InsertStmt& st) {
                 if (k < 0) throw msg::invalidColumn(name, Abort::Batch);
                 if (t.columns.at(k).identity) throw msg::error(544, {t.name});
                 targets.append(k);
+            }
+        }
+        if (st.query) {
+            plan->query = makeSelectPlan(binder, *st.query, *s_.db);
+            const int n = int(plan->query->columns.size());
+            if (n != targets.size()) {
+                if (st.columns.isEmpty()) throw msg::error(213);
+                throw msg::error(n < targets.size() ? 120 : 121);
+            }
+            const QString tableName = qualifiedName(t.name);
+            for (int k = 0; k < n; ++k) {
+                Binding b;
+                makeAssign(b, t.columns.at(targets.at(k)), tableName, false);
+                plan->assign.push_back(b);
             }
         }
         for (const auto& row : st.rows) {
@@ -199,12 +253,27 @@ void Executor::executeInsert(InsertStmt& st) {
                 "END WHERE id = ? RETURNING ident_current"));
         storePlan(st, plan);
     }
+}
+
+void Executor::executeInsert(InsertStmt& st) {
+    planInsert(st);
+    const std::shared_ptr<InsertPlan> plan = cachedPlan<InsertPlan>(st);
 
     const CatalogTable& t = plan->table;
     const RunContext ctx = context();
+    // INSERT ... SELECT reads its rows first, so a query over the target sees none of them.
+    std::vector<std::vector<Binding>> selected;
+    if (plan->query) {
+        for (const QVector<QVariant>& row : readRows(*plan->query, ctx)) {
+            std::vector<Binding> bindings = plan->assign;
+            for (int k = 0; k < row.size(); ++k) bindings[k].value = row[k];
+            selected.push_back(std::move(bindings));
+        }
+    }
+    const std::vector<std::vector<Binding>>& rows = plan->query ? selected : plan->rows;
     auto body = [&] {
         QVariant identity;
-        for (size_t r = 0; r < plan->rows.size(); ++r) {
+        for (size_t r = 0; r < rows.size(); ++r) {
             QVector<QVariant> values(t.columns.size());
             for (int k = 0; k < t.columns.size(); ++k) {
                 const CatalogColumn& c = t.columns.at(k);
@@ -220,8 +289,8 @@ void Executor::executeInsert(InsertStmt& st) {
                     if (identity.isValid() && (identity.toLongLong() > limit || identity.toLongLong() < -limit - 1))
                         throw msg::error(8115, {values::typeName(c.type)}, 2);
                 } else if (source >= 0) {
-                    Binding b = plan->rows[r][source];
-                    if (const Expr* e = plan->complex[r][source]) {
+                    Binding b = rows[r][source];
+                    if (const Expr* e = plan->query ? nullptr : plan->complex[r][source]) {
                         b.source = Binding::Constant;
                         b.value = constantValue(*e);
                     }
@@ -245,9 +314,9 @@ void Executor::executeInsert(InsertStmt& st) {
             }
         }
         if (identity.isValid()) s_.lastIdentity = identity;
-        s_.rowCount = qlonglong(plan->rows.size());
+        s_.rowCount = qlonglong(rows.size());
     };
-    if (plan->rows.size() > 1 || plan->identity)
+    if (rows.size() > 1 || plan->identity)
         inStatementScope(body);
     else
         body();
@@ -263,18 +332,66 @@ QVariant Executor::constantValue(const Expr& e) {
     return values::fromStorage(stmt.column(0), f.type.null ? SqlType::VarChar : f.type.type);
 }
 
-void Executor::executeUpdate(UpdateStmt& st) {
+namespace {
+
+// The table an UPDATE or DELETE writes, and the names its expressions see. With a FROM
+// clause the target is the source exposed under the target's name (an alias or the table's
+// own name), or else one more source; the statement then finds its rows by rowid.
+struct Target {
+    const CatalogTable* table = nullptr;
+    TableScope scope;
+    QString from;   // the FROM clause in SQLite text, empty without one
+    QString alias;  // the target's alias inside `from`
+};
+
+Target writeTarget(Binder& binder, const ObjectName& name, const std::vector<TableRefPtr>& sources) {
+    Target t;
+    if (sources.empty()) {
+        t.table = binder.resolveTable(name);
+        if (t.table->view) throw msg::notImplemented(QStringLiteral("görünüm üzerinden veri değiştirme"));
+        if (t.table->system) throw msg::error(259);
+        t.scope.table = t.table;
+        t.scope.sqlAlias = t.table->sqlName;
+        return t;
+    }
+    t.from = binder.from(sources, t.scope);
+    const TableScope* found = nullptr;
+    if (name.parts.size() == 1) {
+        std::vector<const TableScope*> all{&t.scope};
+        for (const TableScope& j : t.scope.joined) all.push_back(&j);
+        for (const TableScope* src : all) {
+            const QString exposed = src->alias.isEmpty() ? src->table->name : src->alias;
+            if (collation::foldKey(exposed) == collation::foldKey(name.name())) found = src;
+        }
+    }
+    if (!found) {
+        t.from += QStringLiteral(", ") + binder.namedSource(name, QString(), t.scope);
+        found = t.scope.joined.empty() ? &t.scope : &t.scope.joined.back();
+    }
+    if (found->table->system) throw msg::error(259);
+    // A view or a derived table is a copy here, not a table to write.
+    const CatalogTable* base = binder.findTable(ObjectName{{found->table->name}});
+    if (!base || base->view || base->system || base->sqlName.isEmpty() || found->table->sqlName != base->sqlName)
+        throw msg::notImplemented(QStringLiteral("görünüm ya da alt sorgu üzerinden veri değiştirme"));
+    t.table = base;
+    t.alias = found->sqlAlias;
+    return t;
+}
+
+}  // namespace
+
+void Executor::planUpdate(UpdateStmt& st) {
     std::shared_ptr<UpdatePlan> plan = cachedPlan<UpdatePlan>(st);
     if (!plan) {
         Binder binder(s_.catalog, s_.database, *parameters_);
-        const CatalogTable* table = binder.resolveTable(st.table);
-        if (table->system) throw systemCatalogWrite();
+        Target target = writeTarget(binder, st.table, st.sources);
         plan = std::make_shared<UpdatePlan>();
-        plan->table = *table;
+        plan->table = *target.table;
         const CatalogTable& t = plan->table;
-        const TableScope scope{&t, QString()};
+        const TableScope& scope = target.scope;
         const QString tableName = qualifiedName(t.name);
-        QStringList sets;
+        QStringList sets, fromValues;
+        QStringList values;  // per set column, as a key-moving update reads it
         for (int k = 0; k < t.keyColumns.size(); ++k) plan->keyBindings.append(-1);
         for (const auto& [name, e] : st.sets) {
             const int k = t.findColumn(name);
@@ -287,32 +404,120 @@ void Executor::executeUpdate(UpdateStmt& st) {
                 binder.bindings.push_back(b);
                 const int keyPos = t.keyColumns.indexOf(k);
                 if (keyPos >= 0) plan->keyBindings[keyPos] = int(binder.bindings.size()) - 1;
-                sets.append(c.sqlName + QStringLiteral(" = ?"));
+                sets.append(c.sqlName + QStringLiteral(" = ") + Binder::mark(int(binder.bindings.size()) - 1));
+                values.append(Binder::mark(int(binder.bindings.size()) - 1));
             } else {
                 const Fragment f = binder.bind(*e, scope);
+                // With a FROM clause the values are computed in a query of their own, which
+                // also finds the target rows by rowid (SQLite's UPDATE ... FROM hides it).
+                QString value = f.sql;
+                if (!target.from.isEmpty()) {
+                    fromValues.append(QStringLiteral("%1 AS e%2").arg(f.sql).arg(fromValues.size() + 1));
+                    value = QStringLiteral("kv_from.e%1").arg(fromValues.size());
+                }
                 Binding nameBinding;
                 nameBinding.value = c.name;
-                binder.bindings.push_back(nameBinding);
+                const int columnMark = binder.addBinding(nameBinding);
                 nameBinding.value = tableName;
-                binder.bindings.push_back(nameBinding);
-                sets.append(QStringLiteral("%1 = kv_conv(%2, %3, %4, %5, ?, ?, 1)")
-                                .arg(c.sqlName, f.sql)
+                const int tableMark = binder.addBinding(nameBinding);
+                const QString conversion = QStringLiteral("kv_conv(%1, %2, %3, %4, %5, %6, 1)");
+                sets.append(c.sqlName + QStringLiteral(" = ") +
+                            conversion.arg(value)
                                 .arg(int(c.type))
                                 .arg(c.size)
-                                .arg(c.nullable ? 1 : 0));
+                                .arg(c.nullable ? 1 : 0)
+                                .arg(Binder::mark(columnMark), Binder::mark(tableMark)));
+                values.append(conversion.arg(f.sql)
+                                  .arg(int(c.type))
+                                  .arg(c.size)
+                                  .arg(c.nullable ? 1 : 0)
+                                  .arg(Binder::mark(columnMark), Binder::mark(tableMark)));
             }
+            plan->setColumns.append(k);
+            if (t.keyColumns.contains(k)) plan->movesKey = true;
         }
         QString sql = QStringLiteral("UPDATE %1 SET %2").arg(t.sqlName, sets.join(QStringLiteral(", ")));
-        if (st.where) sql += QStringLiteral(" WHERE ") + binder.condition(*st.where, scope);
+        const QString where = st.where ? binder.condition(*st.where, scope) : QString();
+        if (plan->movesKey) {
+            // Keys are checked once the whole statement has moved them: the rows are read with
+            // their new values, deleted, then inserted again.
+            const QString owner = target.from.isEmpty() ? t.sqlName : target.alias;
+            QStringList names, read, marks{QStringLiteral("?")};
+            for (const CatalogColumn& c : t.columns) {
+                names.append(c.sqlName);
+                read.append(owner + u'.' + c.sqlName);
+                marks.append(QStringLiteral("?"));
+            }
+            sql = QStringLiteral("SELECT %1, %2.rowid, %3 FROM %4")
+                      .arg(values.join(QStringLiteral(", ")), owner, read.join(QStringLiteral(", ")),
+                           target.from.isEmpty() ? t.sqlName : target.from);
+            if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+            plan->remove = s_.db->share(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(t.sqlName));
+            plan->insert = s_.db->share(QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
+                                            .arg(t.sqlName, names.join(u','), marks.join(u',')));
+        } else if (!target.from.isEmpty()) {
+            fromValues.prepend(target.alias + QStringLiteral(".rowid AS kv_rid"));
+            sql += QStringLiteral(" FROM (SELECT %1 FROM %2%3) AS kv_from WHERE %4.rowid = kv_from.kv_rid")
+                       .arg(fromValues.join(QStringLiteral(", ")), target.from,
+                            where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, t.sqlName);
+        } else if (!where.isEmpty()) {
+            sql += QStringLiteral(" WHERE ") + where;
+        }
         plan->stmt = s_.db->share(sql);
         plan->bindings = std::move(binder.bindings);
         storePlan(st, plan);
     }
+}
+
+void Executor::executeUpdate(UpdateStmt& st) {
+    planUpdate(st);
+    const std::shared_ptr<UpdatePlan> plan = cachedPlan<UpdatePlan>(st);
     const RunContext ctx = context();
     std::vector<QVariant> bound;
     bound.reserve(plan->bindings.size());
     for (const Binding& b : plan->bindings) bound.push_back(evaluateBinding(b, ctx));
     storage::Statement& stmt = *plan->stmt;
+    if (plan->movesKey) {
+        const CatalogTable& t = plan->table;
+        const int sets = int(plan->setColumns.size());
+        const int width = int(t.columns.size());
+        std::vector<std::pair<QVariant, QVector<QVariant>>> rows;
+        inStatementScope([&] {
+            {
+                storage::Statement& read = *plan->stmt;
+                ResetGuard guard{read};
+                for (int k = 0; k < int(bound.size()); ++k) read.bind(k, bound[k]);
+                while (read.step()) {
+                    QVector<QVariant> row(width);
+                    for (int k = 0; k < width; ++k) row[k] = read.column(sets + 1 + k);
+                    for (int k = 0; k < sets; ++k) row[plan->setColumns.at(k)] = read.column(k);
+                    rows.emplace_back(read.column(sets), std::move(row));
+                }
+            }
+            for (const auto& [rowid, row] : rows) {
+                storage::Statement& remove = *plan->remove;
+                ResetGuard guard{remove};
+                remove.bind(0, rowid);
+                remove.step();
+            }
+            for (const auto& [rowid, row] : rows) {
+                storage::Statement& insert = *plan->insert;
+                ResetGuard guard{insert};
+                insert.bind(0, rowid);
+                for (int k = 0; k < width; ++k) insert.bind(k + 1, row[k]);
+                try {
+                    insert.step();
+                } catch (const SqlError& e) {
+                    if (e.fault != StorageFault::UniqueViolation) throw;
+                    QStringList key;
+                    for (int k : t.keyColumns) key.append(values::displayValue(row[k]));
+                    throw msg::duplicateKey(t.keyName, QStringLiteral("dbo.") + t.name, key.join(QStringLiteral(", ")));
+                }
+            }
+        });
+        s_.rowCount = qlonglong(rows.size());
+        return;
+    }
     ResetGuard guard{stmt};
     for (int k = 0; k < int(bound.size()); ++k) stmt.bind(k, bound[k]);
     try {
@@ -334,19 +539,28 @@ void Executor::executeUpdate(UpdateStmt& st) {
     s_.rowCount = s_.db->changes();
 }
 
-void Executor::executeDelete(DeleteStmt& st) {
+void Executor::planDelete(DeleteStmt& st) {
     std::shared_ptr<SimplePlan> plan = cachedPlan<SimplePlan>(st);
     if (!plan) {
         Binder binder(s_.catalog, s_.database, *parameters_);
-        const CatalogTable* table = binder.resolveTable(st.table);
-        if (table->system) throw systemCatalogWrite();
-        QString sql = QStringLiteral("DELETE FROM ") + table->sqlName;
-        if (st.where) sql += QStringLiteral(" WHERE ") + binder.condition(*st.where, TableScope{table, QString()});
+        const Target target = writeTarget(binder, st.table, st.sources);
+        QString sql = QStringLiteral("DELETE FROM ") + target.table->sqlName;
+        const QString where = st.where ? binder.condition(*st.where, target.scope) : QString();
+        if (!target.from.isEmpty())
+            sql += QStringLiteral(" WHERE rowid IN (SELECT %1.rowid FROM %2%3)")
+                       .arg(target.alias, target.from, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+        else if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where;
         plan = std::make_shared<SimplePlan>();
         plan->stmt = s_.db->share(sql);
         plan->bindings = std::move(binder.bindings);
         storePlan(st, plan);
     }
+}
+
+void Executor::executeDelete(DeleteStmt& st) {
+    planDelete(st);
+    const std::shared_ptr<SimplePlan> plan = cachedPlan<SimplePlan>(st);
     bindAll(*plan->stmt, plan->bindings, context());
     ResetGuard guard{*plan->stmt};
     plan->stmt->step();
@@ -358,6 +572,7 @@ void Executor::executeTruncate(TruncateStmt& st) {
     const CatalogTable* table = binder.findTable(st.table);
     if (!table) throw msg::cannotFindObject(st.table.written(), false);
     if (table->system) throw systemCatalogWrite();
+    if (table->view) throw msg::cannotFindObject(st.table.written(), false);
     const QString sqlName = table->sqlName;
     const qlonglong id = table->id;
     inStatementScope([&] {
@@ -368,6 +583,20 @@ void Executor::executeTruncate(TruncateStmt& st) {
         reset.bind(0, id);
         reset.step();
     });
+}
+
+}  // namespace embedded
+
+namespace embedded {
+
+void Executor::plan(Statement& st) {
+    switch (st.kind) {
+    case Statement::Select: planSelect(static_cast<SelectStmt&>(st)); return;
+    case Statement::Insert: planInsert(static_cast<InsertStmt&>(st)); return;
+    case Statement::Update: planUpdate(static_cast<UpdateStmt&>(st)); return;
+    case Statement::Delete: planDelete(static_cast<DeleteStmt&>(st)); return;
+    default: return;
+    }
 }
 
 }  // namespace embedded

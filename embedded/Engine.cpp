@@ -19,7 +19,7 @@ struct Session::Impl {
         try {
             return f();
         } catch (const SqlError& e) {
-            throw EngineError(e.messages);
+            throw EngineError(e.messages, e.results);
         }
     }
 };

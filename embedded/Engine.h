@@ -18,6 +18,8 @@ namespace embedded {
 
 enum class SqlType { VarChar, Char, NVarChar, Int, SmallInt, Bit, DateTime, Image, NText, Text };
 
+struct ResultSet;
+
 // One message as SQL Server raises it (number, severity, state, text) plus the SQLSTATE a
 // client library reports for it.
 struct ServerMessage {
@@ -26,17 +28,22 @@ struct ServerMessage {
     int state = 1;
     QString text;
     QString sqlState;
+    int afterResults = 0;  // result sets of the batch a client receives before this message
 };
 
 // A failed batch or statement: the messages in the order a client receives them
 // (the real error first, companions such as 3621 or 1750 after it).
 class EngineError : public std::runtime_error {
 public:
-    explicit EngineError(QList<ServerMessage> messages);
+    explicit EngineError(QList<ServerMessage> messages, QList<ResultSet> results = {});
     const QList<ServerMessage>& messages() const { return messages_; }
+    // The result sets of the batch's statements that ran, in order, as a client receives them
+    // around the errors.
+    const QList<ResultSet>& results() const;
 
 private:
     QList<ServerMessage> messages_;
+    std::shared_ptr<const QList<ResultSet>> results_;
 };
 
 struct ColumnInfo {

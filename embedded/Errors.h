@@ -25,6 +25,7 @@ public:
     QList<ServerMessage> messages;  // the real error first, companions (3621, 1750, ...) after it
     Abort scope = Abort::Batch;
     StorageFault fault = StorageFault::None;
+    QList<ResultSet> results;  // of the statements that ran before the batch ended
 
 private:
     mutable std::string what_;

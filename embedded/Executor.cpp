@@ -36,18 +36,42 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
     std::shared_ptr<Batch> batch = s_.batches.value(text);
     if (!batch) {
         batch = parseBatch(text);
-        if (s_.batches.size() > 4000) s_.batches.clear();
-        s_.batches.insert(text, batch);
+        // Parsed batches (and the plans on them) are kept up to a budget of text: a long
+        // session of distinct large scripts cannot grow without end. A script larger than a
+        // tenth of the budget is not kept at all; it is rarely run twice.
+        constexpr qsizetype kBudget = 4 * 1024 * 1024;
+        if (text.size() <= kBudget / 10) {
+            if (s_.batchesText + text.size() > kBudget) {
+                s_.batches.clear();
+                s_.batchesText = 0;
+            }
+            s_.batches.insert(text, batch);
+            s_.batchesText += text.size();
+        }
     }
+    // Nobody holds a cached statement between batches: the safe moment to bound that cache.
+    s_.db->trimCache();
     if (parameters.size() < batch->parameterCount) throw msg::error(8178, {QString::number(parameters.size() + 1)});
     parameters_ = &parameters;
     signature_ = signatureOf(parameters);
-    refreshCatalog();
-    if (batch->checkedVersion != s_.version) {
-        QSet<QString> created;
-        compileStopped_ = false;
-        for (const StatementPtr& st : batch->statements) compileCheck(*st, created);
-        batch->checkedVersion = s_.version;
+    // The first statement's own transaction also covers the schema check and the compile
+    // checks, so a one-statement lookup costs one transaction.
+    const Access first = batch->statements.empty() ? Access::None : accessOf(*batch->statements.front());
+    if (first != Access::None && s_.tranCount == 0) {
+        runSql(first == Access::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        openedAhead_ = true;
+    }
+    try {
+        refreshCatalog();
+        if (batch->checkedVersion != s_.version) {
+            QSet<QString> created;
+            compileStopped_ = false;
+            for (const StatementPtr& st : batch->statements) compileCheck(*st, created);
+            batch->checkedVersion = s_.version;
+        }
+    } catch (...) {
+        endAheadTransaction(false);
+        throw;
     }
     QList<ResultSet> results;
     QList<ServerMessage> errors;
@@ -56,7 +80,11 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
             execute(*st, results);
             continue;
         } catch (const SqlError& e) {
-            errors += e.messages;
+            endAheadTransaction(false);
+            for (ServerMessage m : e.messages) {
+                m.afterResults = int(results.size());
+                errors.append(std::move(m));
+            }
             if (e.scope == Abort::Statement) continue;
             if (e.scope == Abort::BatchAndTransaction && s_.tranCount > 0) {
                 try {
@@ -66,82 +94,219 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
         }
         break;
     }
-    if (!errors.isEmpty()) throw SqlError(errors, Abort::Batch);
+    endAheadTransaction(true);
+    if (!errors.isEmpty()) {
+        SqlError failed(errors, Abort::Batch);
+        failed.results = std::move(results);
+        throw failed;
+    }
     return results;
 }
 
-void Executor::compileCheck(const Statement& st, QSet<QString>& created) {
-    if (compileStopped_) return;
-    if (st.kind == Statement::Use) {
-        compileStopped_ = true;
+Executor::Access Executor::accessOf(const Statement& st) {
+    switch (st.kind) {
+    case Statement::Select: return Access::Read;
+    case Statement::Insert:
+    case Statement::Update:
+    case Statement::Delete:
+    case Statement::Truncate:
+    case Statement::CreateTable:
+    case Statement::DropTable:
+    case Statement::AlterTable: return Access::Write;
+    default: return Access::None;
+    }
+}
+
+void Executor::endAheadTransaction(bool commit) {
+    if (!openedAhead_) return;
+    openedAhead_ = false;
+    try {
+        runSql(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        if (commit) throw;
+    }
+}
+
+void Executor::inSchemaScope(Access access, const std::function<void()>& body) {
+    if (s_.tranCount > 0) {
+        // A transaction that has touched nothing yet takes the write lock before it reads the
+        // schema: reading first would make its write a failed upgrade whenever another writer
+        // committed in between.
+        if (access == Access::Write && !s_.db->holdsSnapshot()) {
+            runSql(QStringLiteral("COMMIT"));
+            runSql(QStringLiteral("BEGIN IMMEDIATE"));
+        }
+        refreshCatalog();
+        body();
         return;
     }
-    Binder binder(s_.catalog, s_.database, *parameters_);
-    auto checkTable = [&](const ObjectName& name, const std::function<void(const TableScope&)>& f) {
-        if (created.contains(collation::foldKey(name.name()))) return;
-        TableScope scope{binder.findTable(name), QString()};
-        if (scope.table) f(scope);
-    };
+    if (openedAhead_) {
+        // run() opened this transaction for the batch's first statement and checked the schema in it.
+        openedAhead_ = false;
+    } else {
+        runSql(access == Access::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    }
+    try {
+        refreshCatalog();
+        body();
+        runSql(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            runSql(QStringLiteral("ROLLBACK"));
+        } catch (...) {}
+        // A DDL statement may have changed the catalog in memory before its transaction failed.
+        s_.catalogStamp = -1;
+        throw;
+    }
+}
+
+namespace {
+
+void namesOf(const TableRef& r, QStringList& out);
+
+void namesOf(const SelectStmt& s, QStringList& out) {
+    for (const TableRefPtr& r : s.sources) namesOf(*r, out);
+    for (const auto& [all, member] : s.unions) namesOf(*member, out);
+}
+
+void namesOf(const TableRef& r, QStringList& out) {
+    if (r.kind == TableRef::Named) out.append(collation::foldKey(r.name.name()));
+    if (r.query) namesOf(*r.query, out);
+    if (r.left) namesOf(*r.left, out);
+    if (r.right) namesOf(*r.right, out);
+}
+
+// The tables a statement names at its top level.
+QStringList tablesOf(const Statement& st) {
+    QStringList out;
     switch (st.kind) {
-    case Statement::CreateTable:
-        created.insert(collation::foldKey(static_cast<const CreateTableStmt&>(st).table.name()));
-        break;
-    case Statement::AlterTable: {
-        const auto& a = static_cast<const AlterTableStmt&>(st);
-        if (!binder.findTable(a.table) && !created.contains(collation::foldKey(a.table.name())))
-            throw msg::cannotFindObject(a.table.written(), true);
-        break;
-    }
-    case Statement::Select: {
-        const auto& s = static_cast<const SelectStmt&>(st);
-        if (!s.from) break;
-        checkTable(*s.from, [&](const TableScope& scope) {
-            TableScope aliased{scope.table, s.alias};
-            for (const SelectItem& item : s.items) checkColumnNames(item.expr.get(), aliased, binder);
-            checkColumnNames(s.where.get(), aliased, binder);
-            checkAggregates(s, aliased);
-        });
-        break;
-    }
+    case Statement::Select: namesOf(static_cast<const SelectStmt&>(st), out); break;
     case Statement::Insert: {
         const auto& s = static_cast<const InsertStmt&>(st);
-        checkTable(s.table, [&](const TableScope& scope) {
-            for (const QString& c : s.columns)
-                if (scope.table->findColumn(c) < 0) throw msg::invalidColumn(c, Abort::Compile);
-        });
+        out.append(collation::foldKey(s.table.name()));
+        if (s.query) namesOf(*s.query, out);
         break;
     }
     case Statement::Update: {
         const auto& s = static_cast<const UpdateStmt&>(st);
-        checkTable(s.table, [&](const TableScope& scope) {
-            for (const auto& [c, e] : s.sets) {
-                if (scope.table->findColumn(c) < 0) throw msg::invalidColumn(c, Abort::Compile);
-                checkColumnNames(e.get(), scope, binder);
-            }
-            checkColumnNames(s.where.get(), scope, binder);
-        });
+        out.append(collation::foldKey(s.table.name()));
+        for (const TableRefPtr& r : s.sources) namesOf(*r, out);
         break;
     }
     case Statement::Delete: {
         const auto& s = static_cast<const DeleteStmt&>(st);
-        checkTable(s.table, [&](const TableScope& scope) { checkColumnNames(s.where.get(), scope, binder); });
+        out.append(collation::foldKey(s.table.name()));
+        for (const TableRefPtr& r : s.sources) namesOf(*r, out);
         break;
+    }
+    default: break;
+    }
+    return out;
+}
+
+// Errors of names and grouping stop a batch before it runs; the rest (a table created by
+// an earlier statement of the batch, a conversion) wait for the statement to run.
+bool isCompileError(const SqlError& e) {
+    if (e.messages.isEmpty()) return false;
+    static const int names[] = {207, 209, 4104, 8120, 8121, 8127, 1013, 104, 205, 116, 8155, 8156, 174, 189, 195, 155};
+    for (int n : names)
+        if (e.messages.first().number == n) return true;
+    return false;
+}
+
+}  // namespace
+
+// An aggregate outside a select list or HAVING has no group to run over: 147 in a WHERE
+// clause, 157 in an UPDATE's SET list.
+static void checkAggregatePlaces(const Statement& st) {
+    const Expr* where = nullptr;
+    switch (st.kind) {
+    case Statement::Select: where = static_cast<const SelectStmt&>(st).where.get(); break;
+    case Statement::Update: {
+        const auto& u = static_cast<const UpdateStmt&>(st);
+        where = u.where.get();
+        for (const auto& set : u.sets)
+            if (hasAggregate(set.second.get())) throw msg::error(157);
+        break;
+    }
+    case Statement::Delete: where = static_cast<const DeleteStmt&>(st).where.get(); break;
+    default: break;
+    }
+    if (hasAggregate(where)) throw msg::error(147);
+}
+
+// The compile checks are the statements' own planning: the binder resolves every name once,
+// and a plan made here is kept for the run when nothing changes the schema in between.
+void Executor::compileCheck(Statement& st, QSet<QString>& created) {
+    if (compileStopped_) return;
+    switch (st.kind) {
+    case Statement::Use: compileStopped_ = true; return;
+    case Statement::CreateTable:
+        created.insert(collation::foldKey(static_cast<const CreateTableStmt&>(st).table.name()));
+        return;
+    case Statement::CreateView:
+        created.insert(collation::foldKey(static_cast<const CreateViewStmt&>(st).view.name()));
+        return;
+    case Statement::AlterTable: {
+        const auto& a = static_cast<const AlterTableStmt&>(st);
+        Binder binder(s_.catalog, s_.database, *parameters_);
+        if (!binder.findTable(a.table) && !created.contains(collation::foldKey(a.table.name())))
+            throw msg::cannotFindObject(a.table.written(), true);
+        return;
     }
     case Statement::If: {
-        const auto& s = static_cast<const IfStmt&>(st);
-        checkColumnNames(s.condition.get(), TableScope{}, binder);
+        auto& s = static_cast<IfStmt&>(st);
+        checkPlanned([&] {
+            Binder binder(s_.catalog, s_.database, *parameters_);
+            binder.condition(*s.condition, TableScope{});
+        });
         compileCheck(*s.thenBranch, created);
         if (s.elseBranch) compileCheck(*s.elseBranch, created);
-        break;
+        return;
     }
     case Statement::Block:
-        for (const StatementPtr& inner : static_cast<const BlockStmt&>(st).statements) compileCheck(*inner, created);
-        break;
-    default: break;
+        for (const StatementPtr& inner : static_cast<BlockStmt&>(st).statements) compileCheck(*inner, created);
+        return;
+    case Statement::Select:
+    case Statement::Insert:
+    case Statement::Update:
+    case Statement::Delete: {
+        checkAggregatePlaces(st);
+        for (const QString& name : tablesOf(st))
+            if (created.contains(name)) return;
+        checkPlanned([&] { plan(st); });
+        return;
+    }
+    default: return;
+    }
+}
+
+void Executor::checkPlanned(const std::function<void()>& planning) {
+    try {
+        planning();
+    } catch (const SqlError& e) {
+        if (!isCompileError(e)) return;
+        SqlError compile = e;
+        compile.scope = Abort::Compile;
+        throw compile;
     }
 }
 
 void Executor::execute(Statement& st, QList<ResultSet>& results) {
+    // Each statement runs against the schema of the transaction that runs it.
+    if (const Access access = accessOf(st); access != Access::None) {
+        if (!executingLeaf_) {
+            executingLeaf_ = true;
+            try {
+                inSchemaScope(access, [&] { execute(st, results); });
+            } catch (...) {
+                executingLeaf_ = false;
+                throw;
+            }
+            executingLeaf_ = false;
+            return;
+        }
+    }
     switch (st.kind) {
     case Statement::Select: executeSelect(static_cast<SelectStmt&>(st), results); return;
     case Statement::Insert: executeInsert(static_cast<InsertStmt&>(st)); return;
@@ -153,10 +318,14 @@ void Executor::execute(Statement& st, QList<ResultSet>& results) {
     case Statement::AlterTable: alterTable(static_cast<AlterTableStmt&>(st)); return;
     case Statement::CreateDatabase: createDatabase(static_cast<CreateDatabaseStmt&>(st)); return;
     case Statement::DropDatabase: dropDatabase(static_cast<DropDatabaseStmt&>(st)); return;
+    case Statement::CreateView: createView(static_cast<CreateViewStmt&>(st)); return;
+    case Statement::DropView: dropView(static_cast<DropViewStmt&>(st)); return;
     case Statement::Use: useDatabase(static_cast<UseStmt&>(st).name); return;
     case Statement::If: {
         auto& s = static_cast<IfStmt&>(st);
-        if (evaluateCondition(s))
+        bool holds = false;
+        inSchemaScope(Access::Read, [&] { holds = evaluateCondition(s); });
+        if (holds)
             execute(*s.thenBranch, results);
         else if (s.elseBranch)
             execute(*s.elseBranch, results);
@@ -184,6 +353,13 @@ void Executor::execute(Statement& st, QList<ResultSet>& results) {
     case Statement::BeginTran: beginTransaction(); return;
     case Statement::CommitTran: commitTransaction(); return;
     case Statement::RollbackTran: rollbackTransaction(); return;
+    case Statement::SetLockTimeout: {
+        const qlonglong ms = static_cast<SetLockTimeoutStmt&>(st).milliseconds;
+        if (ms < -1) throw msg::notImplemented(QStringLiteral("LOCK_TIMEOUT %1").arg(ms));
+        s_.lockTimeout = int(std::min<qlonglong>(ms, std::numeric_limits<int>::max()));
+        s_.db->setLockTimeout(s_.lockTimeout);
+        return;
+    }
     }
 }
 

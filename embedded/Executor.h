@@ -25,9 +25,11 @@ struct SessionState {
     quint64 version = 1;         // bumped whenever the catalog or the database changes
     qlonglong catalogStamp = 0;  // the file's schema generation the catalog was read at
     int tranCount = 0;
+    int lockTimeout = -1;  // SET LOCK_TIMEOUT in ms; -1 waits as long as it takes, as the server does
     QVariant lastIdentity;
     qlonglong rowCount = 0;
     QHash<QString, std::shared_ptr<Batch>> batches;
+    qsizetype batchesText = 0;  // characters of the batches kept
 };
 
 class Executor {
@@ -50,8 +52,23 @@ public:
     void rollbackTransaction();
 
 private:
-    void compileCheck(const Statement& st, QSet<QString>& created);
+    // What a statement needs from its own transaction: nothing of its own (transaction
+    // control, databases, blocks), a read snapshot, or the write lock from the start.
+    enum class Access { None, Read, Write };
+    static Access accessOf(const Statement& st);
+    // Runs body in the statement's transaction (or the open one), with the catalog checked
+    // against the file's schema generation inside it.
+    void inSchemaScope(Access access, const std::function<void()>& body);
+    void endAheadTransaction(bool commit);
+
+    void compileCheck(Statement& st, QSet<QString>& created);
+    void checkPlanned(const std::function<void()>& planning);
+    void plan(Statement& st);  // plans a DML statement into its slot (Dml.cpp)
     void execute(Statement& st, QList<ResultSet>& results);
+    void planSelect(SelectStmt& st);
+    void planInsert(InsertStmt& st);
+    void planUpdate(UpdateStmt& st);
+    void planDelete(DeleteStmt& st);
     void executeSelect(SelectStmt& st, QList<ResultSet>& results);
     void executeInsert(InsertStmt& st);
     void executeUpdate(UpdateStmt& st);
@@ -69,6 +86,8 @@ private:
     void dropColumn(AlterTableStmt& st, const CatalogTable& table);
     void createDatabase(CreateDatabaseStmt& st);
     void dropDatabase(DropDatabaseStmt& st);  // Databases.cpp
+    void createView(CreateViewStmt& st);
+    void dropView(DropViewStmt& st);
 
     // Runs body as one atomic statement.
     void inStatementScope(const std::function<void()>& body);
@@ -92,6 +111,8 @@ private:
     const QList<QVariant>* parameters_ = nullptr;
     QByteArray signature_;
     bool compileStopped_ = false;  // a USE ahead: later statements bind against another database
+    bool openedAhead_ = false;     // run() opened the first statement's transaction
+    bool executingLeaf_ = false;   // inside a statement's own transaction
     RunContext context() const;
 };
 

@@ -6,8 +6,11 @@
 #include "embedded/Errors.h"
 #include "embedded/Tokenizer.h"
 
+#include "common/Cp1254.h"
+
 #include <QScopeGuard>
 #include <charconv>
+#include <limits>
 
 namespace embedded {
 namespace {
@@ -143,11 +146,13 @@ private:
             return s;
         }
         if (word("CREATE")) {
+            if (word("VIEW")) return createView(false);
             if (word("TABLE")) return createTable();
             if (word("DATABASE")) return createDatabase();
             fail();
         }
         if (word("DROP")) {
+            if (word("VIEW")) return dropView();
             if (word("DATABASE")) {
                 auto s = std::make_unique<DropDatabaseStmt>();
                 do {
@@ -167,8 +172,15 @@ private:
             return s;
         }
         if (word("ALTER")) {
+            if (word("VIEW")) return createView(true);
             expectWord("TABLE");
             return alterTable();
+        }
+        if (peekWord("SET") && isWord(peek(1), "LOCK_TIMEOUT")) {
+            p_ += 2;
+            auto s = std::make_unique<SetLockTimeoutStmt>();
+            s->milliseconds = integer();
+            return s;
         }
         if (peekWord("SET") && isSessionOption(peek(1))) {
             // Session options that scripted schemas carry; the engine always behaves as with them ON.
@@ -222,47 +234,13 @@ private:
     }
 
     std::unique_ptr<SelectStmt> select() {
-        expectWord("SELECT");
-        auto s = std::make_unique<SelectStmt>();
-        if (word("DISTINCT"))
-            s->distinct = true;
-        else
-            word("ALL");
-        if (word("TOP")) {
-            if (symbol("(")) {
-                s->top = expression();
-                expectSymbol(")");
-            } else
-                s->top = primary();
+        std::unique_ptr<SelectStmt> s = selectCore();
+        while (peekWord("UNION")) {
+            ++p_;
+            const bool all = word("ALL");
+            s->unions.emplace_back(all, std::shared_ptr<SelectStmt>(selectCore().release()));
         }
-        do {
-            SelectItem item;
-            if (symbol("*")) {
-                s->items.push_back(std::move(item));
-                continue;
-            }
-            item.expr = expression();
-            if (word("AS"))
-                item.alias = aliasName(true);
-            else if (peekPlainIdentifier() || peek().kind == TokenKind::String)
-                item.alias = aliasName(false);
-            s->items.push_back(std::move(item));
-        } while (symbol(","));
-        if (word("FROM")) {
-            if (peekSymbol("(")) unsupported("FROM içinde alt sorgu");
-            s->from = objectName();
-            if (word("AS"))
-                s->alias = identifier();
-            else if (peekPlainIdentifier())
-                s->alias = identifier();
-            static const char* const joins[] = {"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "OUTER"};
-            for (const char* j : joins)
-                if (peekWord(j) || peekSymbol(",")) unsupported("JOIN");
-        }
-        if (word("WHERE")) s->where = expression();
-        if (peekWord("GROUP")) unsupported("GROUP BY");
-        if (peekWord("HAVING")) unsupported("HAVING");
-        if (peekWord("UNION") || peekWord("EXCEPT") || peekWord("INTERSECT")) unsupported(peek().text.toUpper());
+        if (peekWord("EXCEPT") || peekWord("INTERSECT")) unsupported(peek().text.toUpper());
         if (peekWord("ORDER")) {
             ++p_;
             expectWord("BY");
@@ -277,6 +255,207 @@ private:
             } while (symbol(","));
         }
         return s;
+    }
+
+    std::unique_ptr<SelectStmt> selectCore() {
+        Depth nest(depth_, kLevel);
+        if (symbol("(")) {
+            // A parenthesised member of a union.
+            std::unique_ptr<SelectStmt> inner = select();
+            expectSymbol(")");
+            return inner;
+        }
+        expectWord("SELECT");
+        auto s = std::make_unique<SelectStmt>();
+        if (word("DISTINCT"))
+            s->distinct = true;
+        else
+            word("ALL");
+        if (word("TOP")) {
+            if (symbol("(")) {
+                s->top = expression();
+                expectSymbol(")");
+            } else
+                s->top = primary();
+            if (word("PERCENT")) s->topPercent = true;
+            if (peekWord("WITH") && peekWord("TIES", 1)) unsupported("TOP WITH TIES");
+        }
+        do {
+            SelectItem item;
+            if (symbol("*")) {
+                s->items.push_back(std::move(item));
+                continue;
+            }
+            // alias.* : every column of one source
+            if (peekPlainIdentifier() && peek(1).kind == TokenKind::Symbol && peek(1).text == u"." &&
+                peek(2).kind == TokenKind::Symbol && peek(2).text == u"*") {
+                item.expr = node(Expr::Column);
+                item.expr->name = QStringList{t_.at(p_).text, QStringLiteral("*")};
+                p_ += 3;
+                s->items.push_back(std::move(item));
+                continue;
+            }
+            if ((peekPlainIdentifier() || peek().kind == TokenKind::String) && peek(1).kind == TokenKind::Symbol &&
+                peek(1).text == u"=") {
+                item.alias = t_.at(p_).text;
+                p_ += 2;
+                item.expr = expression();
+                s->items.push_back(std::move(item));
+                continue;
+            }
+            item.expr = expression();
+            if (word("AS"))
+                item.alias = aliasName(true);
+            else if ((peekPlainIdentifier() && !isClauseWord()) || peek().kind == TokenKind::String)
+                item.alias = aliasName(false);
+            s->items.push_back(std::move(item));
+        } while (symbol(","));
+        if (peekWord("INTO")) unsupported("SELECT INTO");
+        if (word("FROM")) {
+            s->sources = tableSources();
+            if (s->sources.size() == 1 && s->sources.front()->kind == TableRef::Named) {
+                s->from = s->sources.front()->name;
+                s->alias = s->sources.front()->alias;
+            }
+        }
+        if (word("WHERE")) s->where = expression();
+        if (peekWord("GROUP")) {
+            ++p_;
+            expectWord("BY");
+            if (word("ALL")) unsupported("GROUP BY ALL");
+            do {
+                s->groupBy.push_back(expression());
+            } while (symbol(","));
+            if (peekWord("WITH")) unsupported("GROUP BY WITH ROLLUP/CUBE");
+        }
+        if (word("HAVING")) s->having = expression();
+        return s;
+    }
+
+    // Words that end a select item or a table source rather than name it.
+    bool isClauseWord() const {
+        static const char* const words[] = {"EXCEPT", "INTERSECT", "OUTER", "OPTION", "FOR"};
+        for (const char* w : words)
+            if (peekWord(w)) return true;
+        return false;
+    }
+
+    std::vector<TableRefPtr> tableSources() {
+        std::vector<TableRefPtr> out;
+        do {
+            out.push_back(joinedTable());
+        } while (symbol(","));
+        return out;
+    }
+
+    // The join keyword at the cursor, consumed; nullopt when there is none.
+    std::optional<TableRef::JoinType> joinKeyword() {
+        if (word("JOIN")) return TableRef::Inner;
+        if (peekWord("INNER") && peekWord("JOIN", 1)) {
+            p_ += 2;
+            return TableRef::Inner;
+        }
+        if (peekWord("CROSS")) {
+            if (peekWord("APPLY", 1)) unsupported("CROSS APPLY");
+            ++p_;
+            expectWord("JOIN");
+            return TableRef::Cross;
+        }
+        if (peekWord("OUTER") && peekWord("APPLY", 1)) unsupported("OUTER APPLY");
+        static const std::pair<const char*, TableRef::JoinType> outer[] = {
+            {"LEFT", TableRef::Left}, {"RIGHT", TableRef::Right}, {"FULL", TableRef::Full}};
+        for (const auto& [w, type] : outer) {
+            if (!peekWord(w) || (!peekWord("JOIN", 1) && !peekWord("OUTER", 1))) continue;
+            ++p_;
+            word("OUTER");
+            expectWord("JOIN");
+            return type;
+        }
+        if (peekWord("LOOP") || peekWord("HASH") || peekWord("MERGE")) unsupported("JOIN ipuçları");
+        return std::nullopt;
+    }
+
+    TableRefPtr makeJoin(TableRefPtr left, TableRef::JoinType type, TableRefPtr right) {
+        auto j = std::make_unique<TableRef>();
+        j->kind = TableRef::Join;
+        j->joinType = type;
+        j->left = std::move(left);
+        j->right = std::move(right);
+        if (type != TableRef::Cross) {
+            expectWord("ON");
+            j->on = expression();
+        }
+        return j;
+    }
+
+    TableRefPtr joinedTable() {
+        Depth nest(depth_, kLevel);
+        TableRefPtr left = tablePrimary();
+        while (const std::optional<TableRef::JoinType> type = joinKeyword()) {
+            TableRefPtr right = *type == TableRef::Cross ? tablePrimary() : joinRight();
+            left = makeJoin(std::move(left), *type, std::move(right));
+        }
+        return left;
+    }
+
+    // The right side of a join whose ON may come after further joins: "A JOIN B JOIN C ON .. ON ..".
+    TableRefPtr joinRight() {
+        Depth nest(depth_, kLevel);
+        TableRefPtr r = tablePrimary();
+        while (!peekWord("ON")) {
+            const std::optional<TableRef::JoinType> type = joinKeyword();
+            if (!type) break;
+            TableRefPtr inner = *type == TableRef::Cross ? tablePrimary() : joinRight();
+            r = makeJoin(std::move(r), *type, std::move(inner));
+        }
+        return r;
+    }
+
+    void tableHints() {
+        if (peekWord("WITH") && peek(1).kind == TokenKind::Symbol && peek(1).text == u"(") {
+            ++p_;
+        } else if (!(peekSymbol("(") && peek(1).kind == TokenKind::Identifier &&
+                     (isWord(peek(1), "NOLOCK") || isWord(peek(1), "READUNCOMMITTED")))) {
+            return;
+        }
+        expectSymbol("(");
+        while (!symbol(")")) {
+            if (atEnd()) fail();
+            ++p_;
+        }
+    }
+
+    QString sourceAlias() {
+        if (word("AS")) return identifier();
+        if (peekPlainIdentifier() && !isClauseWord()) return identifier();
+        return QString();
+    }
+
+    TableRefPtr tablePrimary() {
+        auto r = std::make_unique<TableRef>();
+        if (symbol("(")) {
+            if (peekWord("SELECT") || (peekSymbol("(") && isWord(peek(1), "SELECT"))) {
+                r->kind = TableRef::Derived;
+                r->query = std::shared_ptr<SelectStmt>(select().release());
+                expectSymbol(")");
+                r->alias = sourceAlias();
+                if (r->alias.isEmpty()) fail();
+                if (peekSymbol("(")) unsupported("türetilmiş tablo sütun adları");
+                return r;
+            }
+            TableRefPtr inner = joinedTable();
+            expectSymbol(")");
+            return inner;
+        }
+        if (peek().kind == TokenKind::Variable ||
+            (peek().kind == TokenKind::Identifier && peek().text.startsWith(u'@')))
+            unsupported("tablo değişkeni");
+        r->name = objectName();
+        if (peekSymbol("(")) unsupported("tablo değerli fonksiyon");
+        tableHints();
+        r->alias = sourceAlias();
+        tableHints();
+        return r;
     }
 
     QString aliasName(bool required) {
@@ -300,6 +479,11 @@ private:
             s->defaultValues = true;
             return s;
         }
+        if (peekWord("SELECT") || (peekSymbol("(") && isWord(peek(1), "SELECT"))) {
+            s->query = std::shared_ptr<SelectStmt>(select().release());
+            return s;
+        }
+        if (peekWord("EXEC") || peekWord("EXECUTE")) unsupported("INSERT ... EXEC");
         expectWord("VALUES");
         do {
             expectSymbol("(");
@@ -310,12 +494,15 @@ private:
             expectSymbol(")");
             s->rows.push_back(std::move(row));
         } while (symbol(","));
+        if (s->rows.size() > 1000) throw msg::error(10738);
         return s;
     }
 
     StatementPtr update() {
         auto s = std::make_unique<UpdateStmt>();
+        if (peekWord("TOP")) unsupported("UPDATE TOP");
         s->table = objectName();
+        tableHints();
         expectWord("SET");
         do {
             QString column = identifier();
@@ -323,15 +510,62 @@ private:
             expectSymbol("=");
             s->sets.emplace_back(column, expression());
         } while (symbol(","));
+        if (word("FROM")) s->sources = tableSources();
         if (word("WHERE")) s->where = expression();
         return s;
     }
 
     StatementPtr remove() {
+        if (peekWord("TOP")) unsupported("DELETE TOP");
         word("FROM");
         auto s = std::make_unique<DeleteStmt>();
         s->table = objectName();
+        tableHints();
+        if (word("FROM")) s->sources = tableSources();
         if (word("WHERE")) s->where = expression();
+        return s;
+    }
+
+    // CREATE / ALTER VIEW: the rest of the batch is the view, its text kept as written.
+    StatementPtr createView(bool alter) {
+        int start = p_ - 2;
+        auto s = std::make_unique<CreateViewStmt>();
+        s->alter = alter;
+        s->view = objectName();
+        if (symbol("(")) {
+            do {
+                s->columns.append(identifier());
+            } while (symbol(","));
+            expectSymbol(")");
+        }
+        if (word("WITH")) {
+            do {
+                if (!word("SCHEMABINDING") && !word("VIEW_METADATA")) {
+                    if (peekWord("ENCRYPTION")) unsupported("WITH ENCRYPTION");
+                    fail();
+                }
+            } while (symbol(","));
+        }
+        expectWord("AS");
+        s->query = std::shared_ptr<SelectStmt>(select().release());
+        if (peekWord("WITH") && peekWord("CHECK", 1)) unsupported("WITH CHECK OPTION");
+        while (symbol(";")) {}
+        if (!atEnd()) fail();
+        start = std::max(start, 0);
+        s->text = source_.mid(t_.at(start).position).trimmed();
+        if (s->text.endsWith(u';')) s->text.chop(1);
+        return s;
+    }
+
+    StatementPtr dropView() {
+        auto s = std::make_unique<DropViewStmt>();
+        if (peekWord("IF") && peekWord("EXISTS", 1)) {
+            p_ += 2;
+            s->ifExists = true;
+        }
+        do {
+            s->views.push_back(objectName());
+        } while (symbol(","));
         return s;
     }
 
@@ -370,10 +604,14 @@ private:
             if (k.sized) {
                 spec.size = 1;
                 if (symbol("(")) {
-                    if (word("MAX"))
+                    if (word("MAX")) {
                         spec.size = -1;
-                    else
-                        spec.size = int(integer());
+                    } else {
+                        const int line = peek().line;
+                        const qlonglong size = integer();
+                        if (size <= 0) throw msg::error(1001, {QString::number(line), QString::number(size)});
+                        spec.size = int(std::min<qlonglong>(size, std::numeric_limits<int>::max()));
+                    }
                     expectSymbol(")");
                 }
             }
@@ -386,6 +624,10 @@ private:
         ColumnDef c;
         c.name = identifier();
         c.type = typeSpec();
+        // A row holds at most 8 000 bytes of a sized type; wider is (max).
+        const int widest = c.type.type == SqlType::NVarChar ? 4000 : 8000;
+        if (c.type.size > widest)
+            throw msg::error(131, {QString::number(c.type.size), c.name, QString::number(widest)});
         while (true) {
             if (peekWord("NOT") && peekWord("NULL", 1)) {
                 p_ += 2;
@@ -679,6 +921,11 @@ private:
             e->negated = negated;
             e->args.push_back(std::move(left));
             expectSymbol("(");
+            if (peekWord("SELECT")) {
+                e->subquery = std::shared_ptr<SelectStmt>(select().release());
+                expectSymbol(")");
+                return e;
+            }
             do {
                 e->args.push_back(expression());
             } while (symbol(","));
@@ -708,7 +955,7 @@ private:
         int links = 0;
         const auto restore = qScopeGuard([&] { depth_ -= links; });
         ExprPtr left = multiplicative();
-        while (peekSymbol("+") || peekSymbol("-")) {
+        while (peekSymbol("+") || peekSymbol("-") || peekSymbol("&") || peekSymbol("|") || peekSymbol("^")) {
             link(links);
             ExprPtr e = node(Expr::Binary);
             e->op = t_.at(p_++).text;
@@ -735,6 +982,14 @@ private:
     }
 
     ExprPtr unary() {
+        if (peekSymbol("~")) {
+            Depth nest(depth_, kLevel);
+            ++p_;
+            ExprPtr e = node(Expr::Unary);
+            e->op = QStringLiteral("~");
+            e->args.push_back(unary());
+            return e;
+        }
         if (peekSymbol("-") || peekSymbol("+")) {
             Depth nest(depth_, kLevel);
             const QString op = t_.at(p_++).text;
@@ -774,7 +1029,8 @@ private:
         case TokenKind::NString: {
             ++p_;
             ExprPtr e = node(Expr::Literal);
-            e->value = tok.text;
+            // A literal without N is varchar in the database's code page: other characters are '?'.
+            e->value = tok.kind == TokenKind::NString ? tok.text : common::roundTripCp1254(tok.text);
             e->national = tok.kind == TokenKind::NString;
             return e;
         }
@@ -793,6 +1049,13 @@ private:
         case TokenKind::Symbol:
             if (tok.text == u"(") {
                 ++p_;
+                if (peekWord("SELECT")) {
+                    Depth nest(depth_, kLevel);
+                    ExprPtr e = node(Expr::Subquery);
+                    e->subquery = std::shared_ptr<SelectStmt>(select().release());
+                    expectSymbol(")");
+                    return e;
+                }
                 ExprPtr inner = expression();
                 expectSymbol(")");
                 return inner;
@@ -803,7 +1066,10 @@ private:
                 ++p_;
                 return node(Expr::Literal);
             }
-            if (peek(1).kind == TokenKind::Symbol && peek(1).text == u"(" && !isReservedKeyword(tok.text))
+            if (collation::asciiEquals(tok.text, "CASE")) return caseExpression();
+            if (peek(1).kind == TokenKind::Symbol && peek(1).text == u"(" &&
+                (!isReservedKeyword(tok.text) || collation::asciiEquals(tok.text, "LEFT") ||
+                 collation::asciiEquals(tok.text, "RIGHT")))
                 return functionCall();
             [[fallthrough]];
         case TokenKind::QuotedIdentifier: {
@@ -823,14 +1089,72 @@ private:
             expectSymbol(")");
             return node(Expr::CountStar);
         }
+        if (collation::asciiEquals(name, "CAST")) {
+            ExprPtr e = node(Expr::Cast);
+            e->name = QStringList{name};
+            e->args.push_back(expression());
+            expectWord("AS");
+            e->castType = castType();
+            expectSymbol(")");
+            return e;
+        }
+        if (collation::asciiEquals(name, "CONVERT")) {
+            ExprPtr e = node(Expr::Cast);
+            e->name = QStringList{name};
+            e->castType = castType();
+            expectSymbol(",");
+            e->args.push_back(expression());
+            if (symbol(",")) e->args.push_back(expression());
+            expectSymbol(")");
+            return e;
+        }
         ExprPtr e = node(Expr::Function);
         e->name = QStringList{name};
+        if (word("DISTINCT"))
+            e->distinct = true;
+        else
+            word("ALL");
         if (!symbol(")")) {
             do {
                 e->args.push_back(expression());
             } while (symbol(","));
             expectSymbol(")");
         }
+        return e;
+    }
+
+public:
+    QString source_;  // the batch text, for definitions stored as written
+
+private:
+    // The target of CAST / CONVERT: a character type written without a length is 30 long.
+    std::shared_ptr<TypeSpec> castType() {
+        auto t = std::make_shared<TypeSpec>(typeSpec());
+        const bool lengthWritten = t_.at(p_ - 1).kind == TokenKind::Symbol && t_.at(p_ - 1).text == u")";
+        if (!lengthWritten && (t->type == SqlType::VarChar || t->type == SqlType::Char || t->type == SqlType::NVarChar))
+            t->size = 30;
+        return t;
+    }
+
+    ExprPtr caseExpression() {
+        Depth nest(depth_, kLevel);
+        expectWord("CASE");
+        ExprPtr e = node(Expr::Case);
+        if (!peekWord("WHEN")) {
+            e->caseOperand = true;
+            e->args.push_back(expression());
+        }
+        if (!peekWord("WHEN")) fail();
+        while (word("WHEN")) {
+            e->args.push_back(expression());
+            expectWord("THEN");
+            e->args.push_back(expression());
+        }
+        if (word("ELSE")) {
+            e->caseElse = true;
+            e->args.push_back(expression());
+        }
+        expectWord("END");
         return e;
     }
 
@@ -844,7 +1168,23 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Batch> parseBatch(const QString& text) { return Parser(tokenize(text)).batch(); }
+std::unique_ptr<Batch> parseBatch(const QString& text) {
+    Parser parser(tokenize(text));
+    parser.source_ = text;
+    std::unique_ptr<Batch> batch = parser.batch();
+    // A view is a batch of its own: anything before it makes the batch fail, as on the server.
+    for (size_t k = 1; k < batch->statements.size(); ++k) {
+        const Statement::Kind kind = batch->statements[k]->kind;
+        if (kind == Statement::CreateView) {
+            SqlError e = msg::error(
+                111, {static_cast<const CreateViewStmt&>(*batch->statements[k]).alter ? QStringLiteral("ALTER VIEW")
+                                                                                      : QStringLiteral("CREATE VIEW")});
+            e.scope = Abort::Compile;
+            throw e;
+        }
+    }
+    return batch;
+}
 
 std::optional<ObjectName> parseObjectName(const QString& text) {
     try {

@@ -23,7 +23,7 @@ qlonglong Executor::schemaGeneration() {
 }
 
 void Executor::inStatementScope(const std::function<void()>& body) {
-    const bool nested = s_.tranCount > 0;
+    const bool nested = s_.db->inTransaction();
     runSql(nested ? QStringLiteral("SAVEPOINT kv_stmt") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
         body();
@@ -69,13 +69,13 @@ void Executor::reloadCatalog() {
 }
 
 void Executor::refreshCatalog() {
-    // Inside a transaction this connection holds the write lock: nobody else can change the schema.
-    if (s_.tranCount > 0) return;
+    // Read in the transaction that runs the statement, so the schema cannot move in between.
     if (schemaGeneration() != s_.catalogStamp) reloadCatalog();
 }
 
 void Executor::beginTransaction() {
-    if (s_.tranCount == 0) runSql(QStringLiteral("BEGIN IMMEDIATE"));
+    // Deferred: a transaction that only reads blocks no writer; the write lock comes with the first write.
+    if (s_.tranCount == 0) runSql(QStringLiteral("BEGIN"));
     ++s_.tranCount;
 }
 
@@ -169,6 +169,7 @@ void Executor::useDatabase(const QString& name) {
     if (s_.db && s_.database.compare(QStringLiteral("master"), Qt::CaseInsensitive) != 0)
         databases::release(s_.db->path());
     s_.db = std::move(db);
+    s_.db->setLockTimeout(s_.lockTimeout);
     s_.masterSchema = masterSchema;
     s_.database = actual;
     reloadCatalog();

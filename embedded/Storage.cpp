@@ -1,6 +1,7 @@
 // Durability: WAL with synchronous=NORMAL. A process killed at any moment loses nothing that
 // was committed; a power cut may lose the last commits before a checkpoint, never consistency.
-// Other connections wait up to 10 s on a lock instead of failing at once.
+// A connection waits for another one's lock as long as its lock timeout allows (by default
+// without end, as the server does); a transaction that read and can no longer write is a deadlock.
 #include "embedded/Storage.h"
 
 #include "embedded/Collation.h"
@@ -8,8 +9,13 @@
 
 #include <sqlite3.h>
 
+#include <QLocale>
+#include <QElapsedTimer>
+#include <QThread>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <unistd.h>
 
 namespace embedded::storage {
 namespace {
@@ -163,9 +169,328 @@ void fnArith(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_double(ctx, dx);
 }
 
+// ---- built-in functions of queries (the table in Functions.cpp names them) ----
+
+// kv_error(number): raises the server's error `number` while a statement runs.
+void fnError(sqlite3_context* ctx, int, sqlite3_value** argv) { raise(ctx, msg::error(sqlite3_value_int(argv[0]))); }
+
+bool anyNull(int argc, sqlite3_value** argv) {
+    for (int k = 0; k < argc; ++k)
+        if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return true;
+    return false;
+}
+
+// Positions are in characters, the first being 1; a start before 1 eats into the length.
+void fnSubstring(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QString s = textArg(argv[0]);
+    const qint64 start = sqlite3_value_int64(argv[1]);
+    const qint64 length = sqlite3_value_int64(argv[2]);
+    if (length < 0) return raise(ctx, msg::error(537));
+    const qint64 from = std::max<qint64>(start, 1);
+    const qint64 to = std::min<qint64>(start + length, s.size() + 1);
+    setResult(ctx, to <= from ? QString() : s.mid(from - 1, to - from));
+}
+
+void fnRight(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QString s = textArg(argv[0]);
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0) return raise(ctx, msg::error(536, {QStringLiteral("right")}));
+    setResult(ctx, n >= s.size() ? s : s.right(n));
+}
+
+// Searching follows the server's case-insensitive Turkish comparison, character by character.
+qsizetype findFolded(const QString& haystack, const QString& needle, qsizetype from) {
+    if (needle.isEmpty()) return -1;
+    const QString h = collation::upper(haystack), n = collation::upper(needle);
+    if (h.size() != haystack.size() || n.size() != needle.size()) return haystack.indexOf(needle, from);
+    return h.indexOf(n, from);
+}
+
+void fnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QString s = textArg(argv[0]), find = textArg(argv[1]), with = textArg(argv[2]);
+    QString out;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype k = findFolded(s, find, at);
+        if (k < 0) break;
+        out += s.mid(at, k - at) + with;
+        at = k + find.size();
+    }
+    setResult(ctx, out + s.mid(at));
+}
+
+void fnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const qint64 start = argc > 2 ? std::max<qint64>(sqlite3_value_int64(argv[2]), 1) : 1;
+    const qsizetype k = findFolded(textArg(argv[1]), textArg(argv[0]), start - 1);
+    sqlite3_result_int64(ctx, k < 0 ? 0 : k + 1);
+}
+
+// STR(number, length = 10, decimals = 0): right-aligned; too long a number is all asterisks.
+void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const double v = sqlite3_value_double(argv[0]);
+    const int length = argc > 1 ? sqlite3_value_int(argv[1]) : 10;
+    int decimals = argc > 2 ? std::min(sqlite3_value_int(argv[2]), 16) : 0;
+    if (length <= 0) return sqlite3_result_null(ctx);
+    QString text = QString::number(v, 'f', std::max(decimals, 0));
+    const qsizetype integral = QString::number(v, 'f', 0).size();
+    if (integral > length) return setResult(ctx, QString(length, u'*'));
+    if (text.size() > length) text = QString::number(v, 'f', std::max<int>(0, length - int(integral) - 1));
+    setResult(ctx, text.rightJustified(length, u' '));
+}
+
+void fnReplicate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0) return sqlite3_result_null(ctx);
+    const QString s = textArg(argv[0]);
+    if (s.size() * n > 8000) return setResult(ctx, s.repeated(8000 / std::max<qsizetype>(s.size(), 1)).left(8000));
+    setResult(ctx, s.repeated(n));
+}
+
+QDateTime dateArg(sqlite3_value* v) { return values::fromStorage(valueOf(v), SqlType::DateTime).toDateTime(); }
+
+// Weeks start on Sunday (the server's default DATEFIRST 7): Sunday is weekday 1.
+int weekday(const QDate& d) { return d.dayOfWeek() % 7 + 1; }
+
+qint64 datePartOf(const QString& part, const QDateTime& dt) {
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (part == u"year") return d.year();
+    if (part == u"quarter") return (d.month() - 1) / 3 + 1;
+    if (part == u"month") return d.month();
+    if (part == u"dayofyear") return d.dayOfYear();
+    if (part == u"day") return d.day();
+    if (part == u"week") return (d.dayOfYear() - 1 + weekday(QDate(d.year(), 1, 1)) - 1) / 7 + 1;
+    if (part == u"weekday") return weekday(d);
+    if (part == u"hour") return t.hour();
+    if (part == u"minute") return t.minute();
+    if (part == u"second") return t.second();
+    return t.msec();
+}
+
+void fnDatePart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QDateTime dt = dateArg(argv[1]);
+    if (!dt.isValid()) return raise(ctx, msg::error(241));
+    sqlite3_result_int64(ctx, datePartOf(textArg(argv[0]), dt));
+}
+
+void fnDateName(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QDateTime dt = dateArg(argv[1]);
+    if (!dt.isValid()) return raise(ctx, msg::error(241));
+    const QString part = textArg(argv[0]);
+    if (part == u"month") return setResult(ctx, QLocale::c().monthName(dt.date().month()));
+    if (part == u"weekday") return setResult(ctx, QLocale::c().dayName(dt.date().dayOfWeek()));
+    setResult(ctx, QString::number(datePartOf(part, dt)));
+}
+
+void fnDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QString part = textArg(argv[0]);
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    const QDateTime dt = dateArg(argv[2]);
+    if (!dt.isValid()) return raise(ctx, msg::error(241));
+    QDateTime r;
+    if (part == u"year")
+        r = dt.addYears(int(n));
+    else if (part == u"quarter")
+        r = dt.addMonths(int(n * 3));
+    else if (part == u"month")
+        r = dt.addMonths(int(n));
+    else if (part == u"week")
+        r = dt.addDays(n * 7);
+    else if (part == u"hour")
+        r = dt.addSecs(n * 3600);
+    else if (part == u"minute")
+        r = dt.addSecs(n * 60);
+    else if (part == u"second")
+        r = dt.addSecs(n);
+    else if (part == u"millisecond")
+        r = dt.addMSecs(n);
+    else
+        r = dt.addDays(n);
+    if (!r.isValid() || r.date().year() < 1753 || r.date().year() > 9999) return raise(ctx, msg::error(517));
+    setResult(ctx, values::dateTimeText(r));
+}
+
+// DATEDIFF counts the boundaries of `part` crossed between the two dates.
+void fnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QString part = textArg(argv[0]);
+    const QDateTime a = dateArg(argv[1]), b = dateArg(argv[2]);
+    if (!a.isValid() || !b.isValid()) return raise(ctx, msg::error(241));
+    const QDate da = a.date(), db = b.date();
+    const qint64 days = da.daysTo(db);
+    qint64 r = 0;
+    if (part == u"year")
+        r = db.year() - da.year();
+    else if (part == u"quarter")
+        r = (db.year() - da.year()) * 4 + (db.month() - 1) / 3 - (da.month() - 1) / 3;
+    else if (part == u"month")
+        r = (db.year() - da.year()) * 12 + db.month() - da.month();
+    else if (part == u"week") {
+        // Sunday starts a week: count the Sundays passed.
+        const QDate sundayA = da.addDays(-(weekday(da) - 1)), sundayB = db.addDays(-(weekday(db) - 1));
+        r = sundayA.daysTo(sundayB) / 7;
+    } else if (part == u"hour")
+        r = days * 24 + b.time().hour() - a.time().hour();
+    else if (part == u"minute")
+        r = (days * 24 + b.time().hour() - a.time().hour()) * 60 + b.time().minute() - a.time().minute();
+    else if (part == u"second")
+        r = ((days * 24 + b.time().hour() - a.time().hour()) * 60 + b.time().minute() - a.time().minute()) * 60 +
+            b.time().second() - a.time().second();
+    else if (part == u"millisecond")
+        r = a.msecsTo(b);
+    else
+        r = days;
+    if (r > 2147483647LL || r < -2147483648LL) return raise(ctx, msg::error(535));
+    sqlite3_result_int64(ctx, r);
+}
+
+// ROUND(x, n [, truncate]): halves away from zero; an integer stays an integer.
+void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(std::min(argc, 2), argv)) return sqlite3_result_null(ctx);
+    const int n = sqlite3_value_int(argv[1]);
+    const bool truncate = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL && sqlite3_value_int(argv[2]) != 0;
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER) {
+        const qint64 v = sqlite3_value_int64(argv[0]);
+        if (n >= 0) return sqlite3_result_int64(ctx, v);
+        qint64 unit = 1;
+        for (int k = 0; k < -n && unit < 1000000000000000000LL; ++k) unit *= 10;
+        qint64 r = v / unit * unit;
+        if (!truncate && std::llabs(v % unit) * 2 >= unit) r += v < 0 ? -unit : unit;
+        return sqlite3_result_int64(ctx, r);
+    }
+    const double v = sqlite3_value_double(argv[0]);
+    const double unit = std::pow(10.0, n);
+    double scaled = v * unit;
+    scaled = truncate ? std::trunc(scaled) : std::round(scaled);
+    sqlite3_result_double(ctx, scaled / unit);
+}
+
+template <double (*F)(double)>
+void fnWhole(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER)
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    sqlite3_result_double(ctx, F(sqlite3_value_double(argv[0])));
+}
+
+// Date-time text in CONVERT's styles: 0/100 (the default), 101-105, 108, 112, 120, 121, 126.
+QString dateText(const QDateTime& dt, int style) {
+    const QLocale c = QLocale::c();
+    switch (style) {
+    case 101: return c.toString(dt, QStringLiteral("MM/dd/yyyy"));
+    case 102: return c.toString(dt, QStringLiteral("yyyy.MM.dd"));
+    case 103: return c.toString(dt, QStringLiteral("dd/MM/yyyy"));
+    case 104: return c.toString(dt, QStringLiteral("dd.MM.yyyy"));
+    case 105: return c.toString(dt, QStringLiteral("dd-MM-yyyy"));
+    case 1: return c.toString(dt, QStringLiteral("MM/dd/yy"));
+    case 3: return c.toString(dt, QStringLiteral("dd/MM/yy"));
+    case 4: return c.toString(dt, QStringLiteral("dd.MM.yy"));
+    case 8:
+    case 108: return c.toString(dt, QStringLiteral("HH:mm:ss"));
+    case 112: return c.toString(dt, QStringLiteral("yyyyMMdd"));
+    case 20:
+    case 120: return c.toString(dt, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case 21:
+    case 121: return c.toString(dt, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case 126: return c.toString(dt, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    default: {
+        // "Jan  1 2026 12:00AM": the day padded to two, the hour to two with a space.
+        QString hour = QString::number(dt.time().hour() % 12 == 0 ? 12 : dt.time().hour() % 12).rightJustified(2, u' ');
+        return QStringLiteral("%1 %2 %3 %4:%5%6")
+            .arg(c.monthName(dt.date().month(), QLocale::ShortFormat))
+            .arg(QString::number(dt.date().day()).rightJustified(2, u' '))
+            .arg(dt.date().year())
+            .arg(hour)
+            .arg(dt.time().minute(), 2, 10, QLatin1Char('0'))
+            .arg(dt.time().hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+    }
+    }
+}
+
+// Text in a day-first style read by that style; anything else goes through the usual conversion.
+QVariant dateFromText(const QString& text, int style) {
+    const QString t = text.trimmed();
+    QDateTime dt;
+    switch (style) {
+    case 103: dt = QDateTime::fromString(t, QStringLiteral("d/M/yyyy")); break;
+    case 104: dt = QDateTime::fromString(t, QStringLiteral("d.M.yyyy")); break;
+    case 105: dt = QDateTime::fromString(t, QStringLiteral("d-M-yyyy")); break;
+    case 3: dt = QDateTime::fromString(t, QStringLiteral("d/M/yy")); break;
+    case 4: dt = QDateTime::fromString(t, QStringLiteral("d.M.yy")); break;
+    case 101: dt = QDateTime::fromString(t, QStringLiteral("M/d/yyyy")); break;
+    case 112: dt = QDateTime::fromString(t, QStringLiteral("yyyyMMdd")); break;
+    default: return values::toStorage(text, SqlType::DateTime, 0);
+    }
+    if (!dt.isValid()) {
+        // A time after the date ("25/12/2026 10:30:00") in the day-first styles.
+        const qsizetype space = t.indexOf(u' ');
+        if (space > 0) {
+            const QVariant day = dateFromText(t.left(space), style);
+            const QTime time = QTime::fromString(t.mid(space + 1).trimmed(), QStringLiteral("H:m:s"));
+            if (time.isValid()) {
+                QDateTime joined = values::fromStorage(day, SqlType::DateTime).toDateTime();
+                joined.setTime(time);
+                return values::dateTimeText(joined);
+            }
+        }
+        throw msg::error(241);
+    }
+    return values::dateTimeText(dt);
+}
+
+// kv_convert(value, fromType, fromFloat, toType, size, style): CAST / CONVERT. Unlike an
+// assignment, a character target cuts the text to its length without an error.
+void fnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    try {
+        const QVariant v = valueOf(argv[0]);
+        const int from = sqlite3_value_int(argv[1]);
+        const bool fromFloat = sqlite3_value_int(argv[2]) != 0;
+        const auto to = SqlType(sqlite3_value_int(argv[3]));
+        const int size = sqlite3_value_int(argv[4]);
+        const int style = sqlite3_value_int(argv[5]);
+        const bool character = to == SqlType::VarChar || to == SqlType::Char || to == SqlType::NVarChar ||
+                               to == SqlType::Text || to == SqlType::NText;
+        if (character) {
+            QString text;
+            if (from == int(SqlType::DateTime))
+                text = dateText(values::fromStorage(v, SqlType::DateTime).toDateTime(), style);
+            else if (fromFloat && v.typeId() == QMetaType::Double)
+                text = QString::number(v.toDouble(), 'g', 6);
+            else
+                text = values::toStorage(v, to, 0).toString();
+            if (size > 0 && text.size() > size) text.truncate(size);
+            if (to == SqlType::Char && size > 0) text = text.leftJustified(size, u' ');
+            return setResult(ctx, text);
+        }
+        if (to == SqlType::DateTime && v.typeId() == QMetaType::QString)
+            return setResult(ctx, dateFromText(v.toString(), style));
+        if ((to == SqlType::Int || to == SqlType::SmallInt) && v.typeId() == QMetaType::Double)
+            return setResult(ctx, values::toStorage(qlonglong(std::trunc(v.toDouble())), to, 0));
+        setResult(ctx, values::toStorage(v, to, 0));
+    } catch (SqlError& e) {
+        raise(ctx, std::move(e));
+    }
+}
+
 // SQLite's own failure as the server's error: a lock wait that ran out is 1222, the rest 50001.
 SqlError failure(int extendedCode, const QString& text) {
     const int code = extendedCode & 0xFF;
+    // The snapshot this transaction read is no longer the newest: it can never take the write lock.
+    if (extendedCode == SQLITE_BUSY_SNAPSHOT) {
+        SqlError e = msg::error(1205, {QString::number(qlonglong(getpid()) % 32768)});
+        e.fault = StorageFault::Busy;
+        return e;
+    }
     StorageFault fault = StorageFault::Other;
     if (extendedCode == SQLITE_CONSTRAINT_UNIQUE || extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY)
         fault = StorageFault::UniqueViolation;
@@ -208,7 +533,20 @@ void Statement::bind(int index, const QVariant& v) {
 }
 
 bool Statement::step() {
-    const int rc = sqlite3_step(handle_);
+    // A transaction that has read waits for the write lock here: SQLite's busy handler only
+    // serves connections that hold no snapshot yet. Nothing is done before the lock is taken,
+    // so the statement can start again.
+    const bool holdsSnapshot = sqlite3_txn_state(owner_.handle(), nullptr) == SQLITE_TXN_READ;
+    int rc = sqlite3_step(handle_);
+    if (holdsSnapshot && rc == SQLITE_BUSY && owner_.lockTimeout() != 0) {
+        QElapsedTimer waited;
+        waited.start();
+        while (rc == SQLITE_BUSY && (owner_.lockTimeout() < 0 || waited.elapsed() < owner_.lockTimeout())) {
+            sqlite3_reset(handle_);
+            QThread::msleep(2);
+            rc = sqlite3_step(handle_);
+        }
+    }
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     SqlError error =
@@ -257,7 +595,7 @@ Database::Database(const QString& path, bool create) : path_(path) {
         throw failure(rc, text);
     }
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, 10000);
+    setLockTimeout(-1);
     check(raw, sqlite3_create_collation_v2(raw, "kv_tr", SQLITE_UTF8, nullptr, collate, nullptr));
     const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     check(raw, sqlite3_create_function_v2(raw, "kv_len", 1, det, this, fnLen, nullptr, nullptr, nullptr));
@@ -273,6 +611,32 @@ Database::Database(const QString& path, bool create) : path_(path) {
     check(raw, sqlite3_create_function_v2(raw, "kv_arith", -1, det, this, fnArith, nullptr, nullptr, nullptr));
     check(raw, sqlite3_create_function_v2(raw, "kv_cast", 2, SQLITE_UTF8, this, fnCast, nullptr, nullptr, nullptr));
     check(raw, sqlite3_create_function_v2(raw, "kv_conv", 7, SQLITE_UTF8, this, fnConv, nullptr, nullptr, nullptr));
+    struct Registered {
+        const char* name;
+        int arguments;
+        bool deterministic;
+        void (*function)(sqlite3_context*, int, sqlite3_value**);
+    };
+    static const Registered queryFunctions[] = {
+        {"kv_error", 1, false, fnError},
+        {"kv_substring", 3, true, fnSubstring},
+        {"kv_right", 2, true, fnRight},
+        {"kv_replace", 3, true, fnReplace},
+        {"kv_charindex", -1, true, fnCharIndex},
+        {"kv_str", -1, true, fnStr},
+        {"kv_replicate", 2, true, fnReplicate},
+        {"kv_datepart", 2, true, fnDatePart},
+        {"kv_datename", 2, true, fnDateName},
+        {"kv_dateadd", 3, true, fnDateAdd},
+        {"kv_datediff", 3, true, fnDateDiff},
+        {"kv_round", -1, true, fnRound},
+        {"kv_floor", 1, true, fnWhole<std::floor>},
+        {"kv_ceiling", 1, true, fnWhole<std::ceil>},
+        {"kv_convert", 6, false, fnConvert},
+    };
+    for (const Registered& f : queryFunctions)
+        check(raw, sqlite3_create_function_v2(raw, f.name, f.arguments, f.deterministic ? det : SQLITE_UTF8, this,
+                                              f.function, nullptr, nullptr, nullptr));
     if (create) exec(QStringLiteral("PRAGMA page_size=1024"));
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -292,11 +656,26 @@ std::shared_ptr<Statement> Database::share(const QString& sql) {
     if (it != cache_.constEnd()) return *it;
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    check(db_.get(),
-          sqlite3_prepare_v3(db_.get(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr));
+    const int rc =
+        sqlite3_prepare_v3(db_.get(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        // What the parser let through but SQLite cannot nest is the server's "nested too deeply".
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db_.get()));
+        if (text.contains(QLatin1String("parser stack overflow")) || text.contains(QLatin1String("too large")))
+            throw msg::error(191);
+        check(db_.get(), rc);
+    }
     auto owned = std::make_shared<Statement>(*this, stmt);
     cache_.insert(sql, owned);
+    // A compiled statement costs several times its text; the fixed part covers short ones.
+    cacheText_ += sql.size() + 256;
     return owned;
+}
+
+void Database::trimCache() {
+    if (cacheText_ <= 8 * 1024 * 1024) return;
+    cache_.clear();
+    cacheText_ = 0;
 }
 
 void Database::exec(const QString& sql) {
@@ -318,6 +697,13 @@ void Database::exec(const QString& sql) {
 qint64 Database::changes() const { return sqlite3_changes64(db_.get()); }
 
 bool Database::inTransaction() const { return sqlite3_get_autocommit(db_.get()) == 0; }
+
+bool Database::holdsSnapshot() const { return sqlite3_txn_state(db_.get(), nullptr) != SQLITE_TXN_NONE; }
+
+void Database::setLockTimeout(int ms) {
+    lockTimeout_ = ms;
+    sqlite3_busy_timeout(db_.get(), ms < 0 ? std::numeric_limits<int>::max() : ms);
+}
 
 void run(Database& db, const QString& sql, const QList<QVariant>& binds) {
     Statement& stmt = db.prepare(sql);

@@ -48,7 +48,7 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // A cached prepared statement for `sql`; valid while this Database lives.
+    // A cached prepared statement for `sql`; valid until the next trimCache().
     Statement& prepare(const QString& sql);
     // The same statement shared: a plan that keeps it owns it, whatever happens to the cache.
     // (A statement finalized after its connection closed is safe: the connection closes with
@@ -56,8 +56,16 @@ public:
     std::shared_ptr<Statement> share(const QString& sql);
     // Runs statements that return no rows (DDL, PRAGMA, transaction control).
     void exec(const QString& sql);
+    // Drops the cached statements once their text passes a budget; plans that share one keep it.
+    // Call only where no Statement& from prepare() is held.
+    void trimCache();
     qint64 changes() const;
     bool inTransaction() const;
+    // True once the open transaction has read or written: it holds a snapshot of the file.
+    bool holdsSnapshot() const;
+    // How long a statement waits for another connection's lock: ms, 0 not at all, -1 as long as it takes.
+    void setLockTimeout(int ms);
+    int lockTimeout() const { return lockTimeout_; }
     const QString& path() const { return path_; }
 
     // Set by the engine's SQL functions when they raise a server error mid-statement.
@@ -70,8 +78,10 @@ private:
         void operator()(sqlite3* db) const;
     };
     QString path_;
+    int lockTimeout_ = -1;
     std::unique_ptr<sqlite3, Closer> db_;
     QHash<QString, std::shared_ptr<Statement>> cache_;
+    qsizetype cacheText_ = 0;
 };
 
 // Resets a statement when the scope ends, however it ends.

@@ -128,7 +128,20 @@ private:
 
 }  // namespace
 
-QList<Token> tokenize(const QString& batch) { return Scanner(batch).run(); }
+QList<Token> tokenize(const QString& batch) {
+    QList<Token> tokens = Scanner(batch).run();
+    int line = 1;
+    qsizetype at = 0;
+    for (Token& t : tokens) {
+        for (; at < t.position && at < batch.size(); ++at)
+            if (batch.at(at) == u'\n') ++line;
+        t.line = line;
+        if (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier) continue;
+        if (t.text.size() > 128) throw msg::error(103, {t.text.left(128)});
+        if (t.kind == TokenKind::QuotedIdentifier && t.text.trimmed().isEmpty()) throw msg::error(1038);
+    }
+    return tokens;
+}
 
 bool isReservedKeyword(const QString& word) {
     // clang-format off

@@ -8,6 +8,7 @@
 #include "common/Cp1254.h"
 #include "common/SqlConversion.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace embedded::values {
@@ -84,13 +85,53 @@ QVariant toBit(const QVariant& v, bool national) {
     notAllowed(sourceName(v, national), SqlType::Bit);
 }
 
+// datetime counts time in ticks of 1/300 s: a value is rounded to the nearest tick (.998 to
+// .997, .999 to the next second), and only years 1753 to 9999 exist (242 outside them).
+QString serverDateTime(QDateTime dt, const QString& from) {
+    const qint64 ms = dt.time().msec();
+    const qint64 ticks = (ms * 3 + 5) / 10;  // nearest tick, half up
+    dt = dt.addMSecs((ticks * 10 + 1) / 3 - ms);
+    if (dt.date().year() < 1753 || dt.date().year() > 9999) throw msg::error(242, {from});
+    return dateTimeText(dt);
+}
+
+const QDateTime& dayZero() {
+    static const QDateTime zero(QDate(1900, 1, 1), QTime(0, 0));
+    return zero;
+}
+
 QVariant toDateTime(const QVariant& v, bool national) {
-    if (v.typeId() == QMetaType::QDateTime) return dateTimeText(v.toDateTime());
-    if (v.typeId() == QMetaType::QDate) return dateTimeText(v.toDate().startOfDay());
+    if (v.typeId() == QMetaType::QDateTime) return serverDateTime(v.toDateTime(), QStringLiteral("datetime"));
+    if (v.typeId() == QMetaType::QDate) return serverDateTime(v.toDate().startOfDay(), QStringLiteral("datetime"));
+    // A number is days since 1900-01-01, its fraction the time of day.
+    if (isInteger(v)) {
+        const qlonglong days = v.toLongLong();
+        if (days < -53690 || days > 2958463) throw msg::error(242, {QStringLiteral("int")});
+        return serverDateTime(dayZero().addDays(days), QStringLiteral("int"));
+    }
+    if (v.typeId() == QMetaType::Double) {
+        const double days = v.toDouble();
+        if (!(days >= -53690.0 && days < 2958464.0)) throw msg::error(242, {QStringLiteral("float")});
+        return serverDateTime(dayZero().addMSecs(qint64(std::llround(days * 86400000.0))), QStringLiteral("float"));
+    }
     if (isString(v)) {
-        const QDateTime dt = common::sqlDateTime(v.toString());
-        if (!dt.isValid()) throw msg::error(241);
-        return dateTimeText(dt);
+        QString text = v.toString().trimmed();
+        if (text.isEmpty()) return dateTimeText(dayZero());
+        // One to three digits after the seconds are a fraction: ".5" is half a second.
+        static const QRegularExpression fraction(QStringLiteral("^(.*:\\d\\d)\\.(\\d{1,3})$"));
+        if (const QRegularExpressionMatch m = fraction.match(text); m.hasMatch())
+            text = m.captured(1) + u'.' + m.captured(2).leftJustified(3, u'0');
+        const QDateTime dt = common::sqlDateTime(text);
+        if (!dt.isValid()) {
+            // A well-formed date outside datetime's years is out of range, not unreadable.
+            static const QRegularExpression year(QStringLiteral("^(\\d{4})-\\d\\d-\\d\\d"));
+            const QRegularExpressionMatch y = year.match(text);
+            if (y.hasMatch() && y.captured(1).toInt() < 1753 &&
+                common::sqlDateTime(QStringLiteral("2000") + text.mid(4)).isValid())
+                throw msg::error(242, {stringTypeName(national)});
+            throw msg::error(241);
+        }
+        return serverDateTime(dt, stringTypeName(national));
     }
     notAllowed(sourceName(v, national), SqlType::DateTime);
 }

@@ -275,7 +275,20 @@ bool ClientConnection::execute(const QString& text, const QList<QVariant>& value
         sets = session_->execute(text, values);
     } catch (const embedded::EngineError& e) {
         // The engine does not say which line failed; SQL Server's own count starts at 1.
-        for (const auto& m : e.messages()) out.message(m, 1);
+        // Result sets of the statements that ran go out between the messages, in batch order.
+        qsizetype sent = 0;
+        const auto sendResults = [&](qsizetype upTo) {
+            for (; sent < std::min(upTo, e.results().size()); ++sent) {
+                const embedded::ResultSet& rs = e.results().at(sent);
+                out.resultSet(rs);
+                out.done(doneToken, kDoneMore | kDoneCount | transactionFlag(), kCmdSelect, uint64_t(rs.rows.size()));
+            }
+        };
+        for (const auto& m : e.messages()) {
+            sendResults(m.afterResults);
+            out.message(m, 1);
+        }
+        sendResults(e.results().size());
         stateChanges();
         out.done(doneToken, kDoneMore | kDoneError | transactionFlag(), 0, 0);
         return false;

@@ -48,4 +48,23 @@ TEST(Nesting, DeepFormsFailWith191AndShallowOnesRun) {
     EXPECT_EQ(hataNumarasi(s, "select " + tekrar("(", 40) + "1" + tekrar(")", 40)), 0);
     EXPECT_EQ(hataNumarasi(s, tekrar("if 1 = 1 ", 40) + "select 1"), 0);
     EXPECT_EQ(hataNumarasi(s, "select 1" + tekrar(" + 1", 40)), 0);
+
+    // Long flat chains and lists that the server accepts run, whatever SQLite's own limits.
+    QString liste = QStringLiteral("select 1 where 999 in (0");
+    for (int i = 1; i < 1000; ++i) liste += QStringLiteral(", %1").arg(i);
+    const Durum uzun[] = {
+        {"1 000-item IN list", liste + ")"},
+        {"500 OR terms", "select 1 where 1 = 0" + tekrar(" or 1 = 0", 499) + " or 1 = 1"},
+        {"500 AND terms", "select 1 where 1 = 1" + tekrar(" and 1 = 1", 499)},
+        {"500 + terms", "select 1" + tekrar(" + 1", 499)},
+    };
+    for (const Durum& d : uzun) {
+        try {
+            const auto rs = s.execute(d.sql);
+            ASSERT_EQ(rs.size(), 1) << d.ad;
+            EXPECT_EQ(rs.first().rows.size(), 1) << d.ad;
+        } catch (const embedded::EngineError& e) {
+            ADD_FAILURE() << d.ad << ": " << e.what();
+        }
+    }
 }

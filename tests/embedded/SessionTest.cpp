@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -253,6 +254,130 @@ TEST_F(SessionTest, ArithmeticErrorsCarryTheServersSeverity) {
             EXPECT_EQ(e.messages().first().state, c.state);
         }
     }
+}
+
+// Another session changes two tables while a long batch runs: the batch's later statements
+// meet the new definitions (8152 and 515 for a narrowed NOT NULL column, 207 for a dropped
+// one) instead of storing what the table no longer allows, or a value in the column that
+// took the dropped one's place.
+TEST_F(SessionTest, ABatchSeesSchemaChangesMadeWhileItRuns) {
+    session->execute(
+        QStringLiteral("create table P (N int not null); create table T (K int not null, X varchar(20) null); "
+                       "create table W (K int not null, X varchar(10) null)"));
+    QString batch;
+    for (int k = 0; k < 4000; ++k) batch += QStringLiteral("insert into P (N) values (%1);\n").arg(k);
+    batch += QStringLiteral(
+        "insert into T (K, X) values (1, 'abcdefghij');\ninsert into T (K) values (2);\n"
+        "insert into W (K, X) values (3, 'x')");
+    QStringList numbers;
+    std::thread writer([&] {
+        embedded::Session a(dir.filePath(QStringLiteral("data")), QStringLiteral("D"));
+        try {
+            a.execute(batch);
+        } catch (const embedded::EngineError& e) {
+            for (const auto& m : e.messages()) numbers.append(QString::number(m.number));
+        }
+    });
+    while (session->execute(QStringLiteral("select count(*) from P")).first().rows.first().first().toLongLong() == 0)
+        std::this_thread::yield();
+    session->execute(
+        QStringLiteral("alter table T alter column X varchar(3) not null; alter table W drop column X; "
+                       "alter table W add Y varchar(10) null"));
+    writer.join();
+    EXPECT_EQ(numbers.join(u' '), QStringLiteral("8152 3621 515 3621 207"));
+    EXPECT_EQ(session->execute(QStringLiteral("select count(*) from P")).first().rows.first().first(), 4000);
+    EXPECT_TRUE(session->execute(QStringLiteral("select K from T")).first().rows.isEmpty());
+    EXPECT_TRUE(session->execute(QStringLiteral("select K from W")).first().rows.isEmpty());
+}
+
+// A column added after a drop takes a new id, so nothing written for the dropped one reaches it.
+TEST_F(SessionTest, ADroppedColumnsIdIsNotHandedOutAgain) {
+    session->execute(QStringLiteral("create table W (K int not null, X varchar(10) null)"));
+    session->execute(QStringLiteral("alter table W drop column X; alter table W add Y varchar(10) null"));
+    const auto rs = session->execute(QStringLiteral("select colid from syscolumns where name = 'Y'"));
+    ASSERT_EQ(rs.first().rows.size(), 1);
+    EXPECT_EQ(rs.first().rows.first().first().toLongLong(), 3);
+}
+
+// A failing statement in the middle of a batch: the result sets of the statements around it
+// come back with its error, in order.
+TEST_F(SessionTest, ResultSetsComeBackWithTheErrors) {
+    session->execute(
+        QStringLiteral("create table Q (K int not null, constraint PK_Q primary key (K)); "
+                       "insert into Q values (1)"));
+    try {
+        session->execute(QStringLiteral("select 1 as a; insert into Q values (1); select 2 as b"));
+        FAIL() << "no error";
+    } catch (const embedded::EngineError& e) {
+        ASSERT_EQ(e.messages().size(), 2);
+        EXPECT_EQ(e.messages().first().number, 2627);
+        EXPECT_EQ(e.messages().first().afterResults, 1);
+        ASSERT_EQ(e.results().size(), 2);
+        EXPECT_EQ(e.results().at(0).columns.first().name, QStringLiteral("a"));
+        EXPECT_EQ(e.results().at(1).rows.first().first(), 2);
+    }
+}
+
+int firstError(embedded::Session& s, const QString& sql) {
+    try {
+        s.execute(sql);
+    } catch (const embedded::EngineError& e) {
+        return e.messages().first().number;
+    }
+    return 0;
+}
+
+// A transaction that only read blocks no writer; its own later write then cannot follow the
+// newer data and fails as a deadlock victim (1205), which ends the transaction. A writer
+// waits for another one's lock only as long as SET LOCK_TIMEOUT says (1222).
+TEST_F(SessionTest, ReadersDoNotBlockAndLockWaitsFollowTheTimeout) {
+    session->execute(QStringLiteral("create table P (N int not null); create table R (N int not null)"));
+    embedded::Session other(dir.filePath(QStringLiteral("data")), QStringLiteral("D"));
+    session->execute(QStringLiteral("begin tran; select count(*) from R"));
+    EXPECT_EQ(firstError(other, QStringLiteral("set lock_timeout 0; insert into P values (1)")), 0);
+    EXPECT_EQ(firstError(*session, QStringLiteral("insert into P values (2)")), 1205);
+    EXPECT_FALSE(session->inTransaction());
+
+    session->execute(QStringLiteral("begin tran; insert into P values (3)"));
+    EXPECT_EQ(firstError(other, QStringLiteral("insert into P values (4)")), 1222);
+    EXPECT_EQ(firstError(other, QStringLiteral("set lock_timeout 50; insert into P values (4)")), 1222);
+    session->execute(QStringLiteral("commit"));
+    other.execute(QStringLiteral("set lock_timeout -1; insert into P values (5)"));
+    EXPECT_EQ(other.execute(QStringLiteral("select N from P order by N")).first().rows.size(), 3);
+}
+
+// What the server refuses is refused here too, so that work tested on the engine does not
+// fail on the server; the limits themselves still pass.
+TEST_F(SessionTest, TheServersLimitsHold) {
+    const QString longName(129, u'A');
+    QString columns, rows;
+    for (int k = 1; k <= 1025; ++k) columns += QStringLiteral("%1C%2 int null").arg(k > 1 ? ", " : "").arg(k);
+    for (int k = 1; k <= 1001; ++k) rows += QStringLiteral("%1(%2)").arg(k > 1 ? ", " : "").arg(k);
+    struct Case {
+        QString sql;
+        int number;  // 0: runs
+    };
+    const Case cases[] = {
+        {QStringLiteral("create table A (X varchar(0) null)"), 1001},
+        {QStringLiteral("create table A (X varchar(8001) null)"), 131},
+        {QStringLiteral("create table A (X nvarchar(4001) null)"), 131},
+        {QStringLiteral("create table A (X char(9000) null)"), 131},
+        {QStringLiteral("create table A (X varchar(8000) null, Y nvarchar(4000) null, Z varchar(max) null)"), 0},
+        {QStringLiteral("create table [ ] (X int null)"), 1038},
+        {QStringLiteral("select 1 as []"), 1038},
+        {QStringLiteral("create table %1 (X int null)").arg(longName), 103},
+        {QStringLiteral("create table %1 (X int null)").arg(longName.left(128)), 0},
+        {QStringLiteral("create table W (%1)").arg(columns), 1702},
+        {QStringLiteral("create table W (%1)").arg(columns.left(columns.lastIndexOf(u','))), 0},
+        {QStringLiteral("create table R (N int null); insert into R values %1").arg(rows), 10738},
+        {QStringLiteral("create table R (N int null); insert into R values %1").arg(rows.left(rows.lastIndexOf(u','))),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql.left(80).toStdString());
+        EXPECT_EQ(firstError(*session, c.sql), c.number);
+    }
+    EXPECT_EQ(session->execute(QStringLiteral("select count(*) from R")).first().rows.first().first(), 1000);
 }
 
 TEST(SessionOpen, MissingInitialCatalogFailsAsALogin) {

@@ -1,0 +1,324 @@
+// Most functions are a template over SQLite's own functions or the engine's kv_* functions
+// (Storage.cpp); those that read the session (GETDATE, SCOPE_IDENTITY) or the catalog
+// (OBJECT_ID, DB_NAME) become bound values, never text pasted into SQL.
+#include "embedded/Functions.h"
+
+#include "embedded/Collation.h"
+#include "embedded/Errors.h"
+#include "embedded/Values.h"
+
+namespace embedded::functions {
+namespace {
+
+bool isText(const ExprType& t) {
+    return !t.null && (t.type == SqlType::VarChar || t.type == SqlType::Char || t.type == SqlType::NVarChar ||
+                       t.type == SqlType::Text || t.type == SqlType::NText);
+}
+
+bool isNational(const ExprType& t) { return t.type == SqlType::NVarChar || t.type == SqlType::NText; }
+
+Fragment session(Binder& binder, Binding::Source source, SqlType type) {
+    Binding b;
+    b.source = source;
+    Fragment f;
+    f.binding = binder.addBinding(b);
+    f.sql = Binder::mark(f.binding);
+    f.type.type = type;
+    return f;
+}
+
+Fragment getDate(Binder& binder, const Expr&, const TableScope&) {
+    return session(binder, Binding::Now, SqlType::DateTime);
+}
+
+Fragment scopeIdentity(Binder& binder, const Expr&, const TableScope&) {
+    return session(binder, Binding::ScopeIdentity, SqlType::Int);
+}
+
+Fragment identCurrent(Binder&, const Expr&, const TableScope&) {
+    throw msg::notImplemented(QStringLiteral("IDENT_CURRENT"));
+}
+
+Fragment dbName(Binder& binder, const Expr& e, const TableScope&) {
+    if (!e.args.empty()) throw msg::notImplemented(QStringLiteral("DB_NAME(kimlik)"));
+    Binding b;
+    b.value = binder.database();
+    Fragment f;
+    f.binding = binder.addBinding(b);
+    f.sql = Binder::mark(f.binding);
+    f.type.type = SqlType::NVarChar;
+    f.type.size = 128;
+    return f;
+}
+
+Fragment objectId(Binder& binder, const Expr& e, const TableScope&) { return binder.objectId(e); }
+
+// OBJECTPROPERTY(id, 'IsView' | 'IsUserTable' | ...): 1 or 0 by the object's kind, NULL for
+// an unknown id or property, as object guards in scripts use it.
+Fragment objectProperty(Binder& binder, const Expr& e, const TableScope& scope) {
+    Fragment id = binder.bind(*e.args[0], scope);
+    const Expr& property = *e.args[1];
+    if (property.kind != Expr::Literal || property.value.typeId() != QMetaType::QString)
+        throw msg::notImplemented(QStringLiteral("OBJECTPROPERTY yalnızca sabit bir özellik adıyla kullanılabilir"));
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"IsView", "'V'"},        {"IsUserTable", "'U'"},   {"IsTable", "'U'"},
+        {"IsProcedure", "'P'"},   {"IsTrigger", "'TR'"},    {"IsScalarFunction", "'FN'"},
+        {"IsPrimaryKey", "'PK'"}, {"IsForeignKey", "'F'"},  {"IsCheckCnst", "'C'"},
+        {"IsDefaultCnst", "'D'"}, {"IsUniqueCnst", "'UQ'"}, {"IsConstraint", "'PK', 'UQ', 'F', 'C', 'D'"},
+    };
+    const char* xtypes = nullptr;
+    for (const auto& [name, list] : kinds)
+        if (collation::asciiEquals(property.value.toString().trimmed(), name)) xtypes = list;
+    Fragment f;
+    f.type.type = SqlType::Int;
+    f.constant = false;
+    const CatalogTable* objects = binder.findTable(ObjectName{{QStringLiteral("sysobjects")}});
+    if (!xtypes || !objects) {
+        f.sql = QStringLiteral("NULL");
+        return f;
+    }
+    // The kinds are the fixed lists above, never text from the statement.
+    f.sql = QStringLiteral("(SELECT CASE WHEN trim(xtype) IN (%1) THEN 1 ELSE 0 END FROM %2 WHERE id = %3)")
+                .arg(QLatin1String(xtypes), objects->sqlName, id.sql);
+    return f;
+}
+
+// ISNULL takes the first argument's type; the replacement converts to it.
+Fragment isNull(Binder& binder, const Expr& e, const TableScope& scope) {
+    Fragment a = binder.bind(*e.args[0], scope);
+    Fragment b = binder.bind(*e.args[1], scope);
+    if (!a.type.null && !b.type.null && !isText(a.type) && isText(b.type)) binder.convertSide(b, a.type.type);
+    Fragment f;
+    f.sql = QStringLiteral("ifnull(%1, %2)").arg(a.sql, b.sql);
+    f.type = a.type.null ? b.type : a.type;
+    f.constant = a.constant && b.constant;
+    return f;
+}
+
+// NULLIF compares as "=" does: under the server's collation, with its conversions.
+Fragment nullIf(Binder& binder, const Expr& e, const TableScope& scope) {
+    const Fragment equal = binder.compare(*e.args[0], *e.args[1], QStringLiteral("="), scope);
+    Fragment a = binder.bind(*e.args[0], scope);
+    Fragment f;
+    f.sql = QStringLiteral("CASE WHEN %1 THEN NULL ELSE %2 END").arg(equal.sql, a.sql);
+    f.type = a.type;
+    f.constant = false;
+    return f;
+}
+
+Fragment dataLength(Binder& binder, const Expr& e, const TableScope& scope) {
+    Fragment a = binder.bind(*e.args[0], scope);
+    Fragment f;
+    f.type.type = SqlType::Int;
+    f.constant = a.constant;
+    if (isText(a.type))
+        f.sql = QStringLiteral("(length(CAST(%1 AS TEXT)) * %2)").arg(a.sql).arg(isNational(a.type) ? 2 : 1);
+    else if (a.type.type == SqlType::Image)
+        f.sql = QStringLiteral("length(CAST(%1 AS BLOB))").arg(a.sql);
+    else {
+        int size = 4;
+        if (a.type.isFloat || a.type.type == SqlType::DateTime) size = 8;
+        if (a.type.type == SqlType::SmallInt) size = 2;
+        if (a.type.type == SqlType::Bit) size = 1;
+        f.sql = QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE %2 END").arg(a.sql).arg(size);
+    }
+    return f;
+}
+
+Fragment aggregate(Binder& binder, const Expr& e, const TableScope& scope) {
+    const QString name = e.name.first().toLower();
+    Fragment a = binder.bind(*e.args[0], scope);
+    Fragment f;
+    f.constant = false;
+    const QString distinct = e.distinct ? QStringLiteral("DISTINCT ") : QString();
+    const QString collate = isText(a.type) ? QStringLiteral(" COLLATE kv_tr") : QString();
+    // text, ntext and image hold no order to sum or compare.
+    const bool large = !a.type.null &&
+                       (a.type.type == SqlType::Text || a.type.type == SqlType::NText || a.type.type == SqlType::Image);
+    if (large && name != u"count" && name != u"count_big")
+        throw msg::error(8117, {values::typeName(a.type.type), name});
+    if (name == u"count" || name == u"count_big") {
+        f.sql = QStringLiteral("count(%1%2%3)").arg(distinct, a.sql, collate);
+        f.type.type = SqlType::Int;
+        return f;
+    }
+    if (name == u"avg") {
+        // An average of integers is an integer, cut toward zero as the server's division is.
+        f.sql = a.type.isFloat ? QStringLiteral("avg(%1%2)").arg(distinct, a.sql)
+                               : QStringLiteral("CAST(avg(%1%2) AS INTEGER)").arg(distinct, a.sql);
+        f.type.type = SqlType::Int;
+        f.type.isFloat = a.type.isFloat;
+        return f;
+    }
+    if (name == u"sum") {
+        f.sql = QStringLiteral("sum(%1%2)").arg(distinct, a.sql);
+        f.type.type = SqlType::Int;
+        f.type.isFloat = a.type.isFloat;
+        return f;
+    }
+    f.sql = QStringLiteral("%1(%2%3%4)").arg(name, distinct, a.sql, collate);
+    f.type = a.type;
+    return f;
+}
+
+// clang-format off
+const Function table[] = {
+    // text
+    {"LEN",        1, 1, false, "x",   Result::Int,      "kv_len(%1)",                         nullptr},
+    {"DATALENGTH", 1, 1, false, "x",   Result::Custom,   nullptr,                              dataLength},
+    {"LTRIM",      1, 1, false, "x",   Result::First,    "kv_ltrim(%1)",                       nullptr},
+    {"RTRIM",      1, 1, false, "x",   Result::First,    "kv_rtrim(%1)",                       nullptr},
+    {"UPPER",      1, 1, false, "x",   Result::First,    "kv_upper(%1)",                       nullptr},
+    {"LOWER",      1, 1, false, "x",   Result::First,    "kv_lower(%1)",                       nullptr},
+    {"SUBSTRING",  3, 3, false, "xnn", Result::First,    "kv_substring(%1, %2, %3)",           nullptr},
+    {"LEFT",       2, 2, false, "xn",  Result::First,    "kv_substring(%1, 1, %2)",            nullptr},
+    {"RIGHT",      2, 2, false, "xn",  Result::First,    "kv_right(%1, %2)",                   nullptr},
+    {"REPLACE",    3, 3, false, "xxx", Result::First,    "kv_replace(%1, %2, %3)",             nullptr},
+    {"CHARINDEX",  2, 3, false, "xxn", Result::Int,      "kv_charindex(%*)",                   nullptr},
+    {"STR",        1, 3, false, "nnn", Result::Text,     "kv_str(%*)",                         nullptr},
+    {"SPACE",      1, 1, false, "n",   Result::Text,     "kv_replicate(' ', %1)",              nullptr},
+    {"REPLICATE",  2, 2, false, "xn",  Result::First,    "kv_replicate(%1, %2)",               nullptr},
+    // null handling
+    {"ISNULL",     2, 2, false, "xx",  Result::Custom,   nullptr,                              isNull},
+    {"COALESCE",   2, 1000, false, "", Result::Highest,  "coalesce(%*)",                       nullptr},
+    {"NULLIF",     2, 2, false, "xx",  Result::Custom,   nullptr,                              nullIf},
+    // dates
+    {"GETDATE",    0, 0, false, "",    Result::Custom,   nullptr,                              getDate},
+    {"DATEADD",    3, 3, false, "pnd", Result::DateTime, "kv_dateadd(%1, %2, %3)",             nullptr},
+    {"DATEDIFF",   3, 3, false, "pdd", Result::Int,      "kv_datediff(%1, %2, %3)",            nullptr},
+    {"DATEPART",   2, 2, false, "pd",  Result::Int,      "kv_datepart(%1, %2)",                nullptr},
+    {"DATENAME",   2, 2, false, "pd",  Result::NText,    "kv_datename(%1, %2)",                nullptr},
+    {"YEAR",       1, 1, false, "d",   Result::Int,      "kv_datepart('year', %1)",            nullptr},
+    {"MONTH",      1, 1, false, "d",   Result::Int,      "kv_datepart('month', %1)",           nullptr},
+    {"DAY",        1, 1, false, "d",   Result::Int,      "kv_datepart('day', %1)",             nullptr},
+    // numbers
+    {"ROUND",      2, 3, false, "nnn", Result::First,    "kv_round(%*)",                       nullptr},
+    {"ABS",        1, 1, false, "n",   Result::First,    "abs(%1)",                            nullptr},
+    {"FLOOR",      1, 1, false, "n",   Result::First,    "kv_floor(%1)",                       nullptr},
+    {"CEILING",    1, 1, false, "n",   Result::First,    "kv_ceiling(%1)",                     nullptr},
+    // system
+    {"OBJECT_ID",  1, 2, false, "xx",  Result::Custom,   nullptr,                              objectId},
+    {"OBJECTPROPERTY", 2, 2, false, "xx", Result::Custom, nullptr,                             objectProperty},
+    {"DB_NAME",    0, 1, false, "",    Result::Custom,   nullptr,                              dbName},
+    {"SCOPE_IDENTITY", 0, 0, false, "", Result::Custom,  nullptr,                              scopeIdentity},
+    {"IDENT_CURRENT",  1, 1, false, "x", Result::Custom, nullptr,                              identCurrent},
+    // aggregates
+    {"COUNT",      1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
+    {"COUNT_BIG",  1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
+    {"SUM",        1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
+    {"AVG",        1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
+    {"MIN",        1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
+    {"MAX",        1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
+};
+// clang-format on
+
+struct PartName {
+    const char* canonical;
+    std::initializer_list<const char*> words;
+};
+
+}  // namespace
+
+const Function* find(const QString& name) {
+    for (const Function& f : table)
+        if (collation::asciiEquals(name, f.name)) return &f;
+    return nullptr;
+}
+
+bool isAggregate(const Expr& e) {
+    if (e.kind == Expr::CountStar) return true;
+    if (e.kind != Expr::Function) return false;
+    const Function* f = find(e.name.first());
+    return f && f->aggregate;
+}
+
+QString datePart(const QString& word) {
+    static const PartName parts[] = {
+        {"year", {"year", "yy", "yyyy"}},
+        {"quarter", {"quarter", "qq", "q"}},
+        {"month", {"month", "mm", "m"}},
+        {"dayofyear", {"dayofyear", "dy", "y"}},
+        {"day", {"day", "dd", "d"}},
+        {"week", {"week", "wk", "ww"}},
+        {"weekday", {"weekday", "dw", "w"}},
+        {"hour", {"hour", "hh"}},
+        {"minute", {"minute", "mi", "n"}},
+        {"second", {"second", "ss", "s"}},
+        {"millisecond", {"millisecond", "ms"}},
+    };
+    for (const PartName& p : parts)
+        for (const char* w : p.words)
+            if (collation::asciiEquals(word, w)) return QString::fromLatin1(p.canonical);
+    return QString();
+}
+
+Fragment call(Binder& binder, const Expr& e, const TableScope& scope) {
+    const QString& name = e.name.first();
+    const Function* fn = find(name);
+    if (!fn) throw msg::error(195, {name});
+    const int n = int(e.args.size());
+    if (n < fn->minArgs || n > fn->maxArgs) {
+        if (fn->minArgs == fn->maxArgs) throw msg::error(174, {name.toLower(), QString::number(fn->minArgs)});
+        if (fn->maxArgs >= 1000)
+            throw msg::error(189, {name.toLower(), QString::number(fn->minArgs), QStringLiteral("n")});
+        throw msg::error(189, {name.toLower(), QString::number(fn->minArgs), QString::number(fn->maxArgs)});
+    }
+    if (e.distinct && !fn->aggregate) throw msg::syntaxNear(QStringLiteral("DISTINCT"), true);
+    if (fn->custom) return fn->custom(binder, e, scope);
+
+    Fragment f;
+    std::vector<Fragment> args;
+    QStringList sqls;
+    for (int k = 0; k < n; ++k) {
+        const char kind = k < int(qstrlen(fn->arguments)) ? fn->arguments[k] : 'x';
+        if (kind == 'p') {
+            const Expr& word = *e.args[k];
+            const QString part =
+                word.kind == Expr::Column && word.name.size() == 1 ? datePart(word.name.first()) : QString();
+            if (part.isEmpty())
+                throw msg::error(155, {word.name.isEmpty() ? QString() : word.name.join(u'.'), name.toLower()});
+            // The part is one of the fixed words above, never text from the statement.
+            sqls.append(u'\'' + part + u'\'');
+            args.emplace_back();
+            continue;
+        }
+        Fragment a = binder.bind(*e.args[k], scope);
+        if (kind == 'd' && isText(a.type)) binder.convertSide(a, SqlType::DateTime);
+        if (!a.constant) f.constant = false;
+        sqls.append(a.sql);
+        args.push_back(std::move(a));
+    }
+    QString sql = QString::fromLatin1(fn->sql);
+    sql.replace(QStringLiteral("%*"), sqls.join(QStringLiteral(", ")));
+    for (int k = n; k >= 1; --k) sql.replace(u'%' + QString::number(k), sqls.at(k - 1));
+    f.sql = sql;
+    switch (fn->result) {
+    case Result::Int: f.type.type = SqlType::Int; break;
+    case Result::Float:
+        f.type.type = SqlType::Int;
+        f.type.isFloat = true;
+        break;
+    case Result::Text: f.type.type = SqlType::VarChar; break;
+    case Result::NText: f.type.type = SqlType::NVarChar; break;
+    case Result::DateTime: f.type.type = SqlType::DateTime; break;
+    case Result::First: {
+        const ExprType& t = args.front().type;
+        const bool textual = fn->arguments[0] == 'x';
+        if (textual)
+            f.type = isText(t) ? t : ExprType{SqlType::VarChar, 0, false, false};
+        else
+            f.type = t.null ? ExprType{SqlType::Int, 0, false, false} : t;
+        break;
+    }
+    case Result::Highest: {
+        f.type = args.front().type;
+        for (const Fragment& a : args)
+            if (f.type.null || Binder::rank(a.type) > Binder::rank(f.type)) f.type = a.type;
+        break;
+    }
+    case Result::Custom: break;
+    }
+    return f;
+}
+
+}  // namespace embedded::functions
