@@ -5,13 +5,13 @@
 # finds no database. The floor in the same run: the tool starting and answering a question
 # that touches no database (tablolar). Every run checks both exit statuses and the rows of one
 # imported table.
-#   bench_teslimat [runs]   (default 5); run from build/bin, where the delivery is prepared
+#   bench_calistirma [runs]   (default 5); run from build/bin, where the delivery is prepared
 set -euo pipefail
 bin=$(cd "$(dirname "$0")" && pwd)
 cli="$bin/kavandb-cli"
 runs=${1:-5}
 for f in "$cli" "$bin/Tablolar" "$bin/Kavan.Exe"; do
-  [ -e "$f" ] || { echo "bench_teslimat: $f yok; önce derleyin" >&2; exit 2; }
+  [ -e "$f" ] || { echo "bench_calistirma: $f yok; önce derleyin" >&2; exit 2; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,7 +22,7 @@ timed() {
   shift
   local t
   t=$( { TIMEFORMAT='%R %U %S'; time "$@" >"$work/out.txt" 2>&1; } 2>&1 ) || {
-    echo "bench_teslimat: '$*' başarısız:" >&2
+    echo "bench_calistirma: '$*' başarısız:" >&2
     tail -5 "$work/out.txt" >&2
     exit 1
   }
@@ -41,7 +41,7 @@ for ((r = 0; r < runs; r++)); do
   timed "$work/aktar" "$cli" --klasor "$d" aktar
   n=$("$cli" --klasor "$d" sorgu "SELECT COUNT(*) AS N FROM GUMRUKLER WHERE IPTAL = 0" | tail -1)
   if ! [[ "$n" =~ ^[0-9]+$ ]] || [ "$n" -eq 0 ]; then
-    echo "bench_teslimat: GUMRUKLER boş ya da okunamadı ('$n')" >&2
+    echo "bench_calistirma: GUMRUKLER boş ya da okunamadı ('$n')" >&2
     exit 1
   fi
   rm -rf "$d"
