@@ -50,6 +50,7 @@ const Message messages[] = {
     {113,   0, 15, 1,   C, 0,    "Missing end comment mark '*/'."},
     {137,   0, 15, 1,   C, 0,    "Must declare the scalar variable \"%1\"."},
     {155,   0, 15, 1,   C, 0,    "'%1' is not a recognized %2 option."},
+    {145,   0, 15, 1,   C, 0,    "ORDER BY items must appear in the select list if SELECT DISTINCT is specified."},
     {156,   0, 15, 1,   C, 0,    "Incorrect syntax near the keyword '%1'."},
     {174,   0, 15, 1,   C, 0,    "The %1 function requires %2 argument(s)."},
     {189,   0, 15, 1,   C, 0,    "The %1 function requires %2 to %3 arguments."},
