@@ -730,6 +730,7 @@ SelectShape Binder::select(const SelectStmt& s, const TableScope* outer) {
                 position = int(n);
             } else if (!isOutputName(*o.expr, names, &position)) {
                 if (compound) throw msg::error(104);
+                if (s.distinct) throw msg::error(145);
                 if (grouped) {
                     std::vector<const Expr*> groups;
                     for (const ExprPtr& g : s.groupBy) groups.push_back(g.get());

@@ -55,6 +55,7 @@ const Message messages[] = {
     {131,   0, 15, 2,   C, 0,    "The size (%1) given to the column '%2' exceeds the maximum allowed for any data type (%3)."},
     {137,   0, 15, 1,   C, 0,    "Must declare the scalar variable \"%1\"."},
     {155,   0, 15, 1,   C, 0,    "'%1' is not a recognized %2 option."},
+    {145,   0, 15, 1,   C, 0,    "ORDER BY items must appear in the select list if SELECT DISTINCT is specified."},
     {147,   0, 15, 1,   C, 0,    "An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference."},
     {156,   0, 15, 1,   C, 0,    "Incorrect syntax near the keyword '%1'."},
     {157,   0, 15, 1,   C, 0,    "An aggregate may not appear in the set list of an UPDATE statement."},

@@ -208,7 +208,8 @@ QStringList tablesOf(const Statement& st) {
 // an earlier statement of the batch, a conversion) wait for the statement to run.
 bool isCompileError(const SqlError& e) {
     if (e.messages.isEmpty()) return false;
-    static const int names[] = {207, 209, 4104, 8120, 8121, 8127, 1013, 104, 205, 116, 8155, 8156, 174, 189, 195, 155};
+    static const int names[] = {207, 209, 4104, 8120, 8121, 8127, 1013, 104, 145,
+                                205, 116, 8155, 8156, 174,  189,  195,  155};
     for (int n : names)
         if (e.messages.first().number == n) return true;
     return false;

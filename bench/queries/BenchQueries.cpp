@@ -159,9 +159,9 @@ int main(int argc, char** argv) {
          "SELECT ULKE, DURUM, max(TUTAR) FROM vSiparis GROUP BY ULKE, DURUM HAVING count(*) > 10 "
          "ORDER BY ULKE, DURUM"},
         {"ilişkili alt sorgu",
-         QStringLiteral("SELECT count(*) FROM FIRMA f WHERE EXISTS (SELECT 1 FROM SIPARIS s WHERE s.FIRMA = f.NO "
-                        "AND s.TUTAR > 990)"),
-         "SELECT count(*) FROM FIRMA f WHERE EXISTS (SELECT 1 FROM SIPARIS s WHERE s.FIRMA = f.NO AND s.TUTAR > 990)"},
+         QStringLiteral("SELECT count(*) FROM SIPARIS s WHERE EXISTS (SELECT 1 FROM FIRMA f WHERE f.NO = s.FIRMA AND "
+                        "f.ULKE = 'TR')"),
+         "SELECT count(*) FROM SIPARIS s WHERE EXISTS (SELECT 1 FROM FIRMA f WHERE f.NO = s.FIRMA AND f.ULKE = 'TR')"},
         {"UPDATE ... FROM",
          QStringLiteral("UPDATE s SET DURUM = 3 FROM SIPARIS s INNER JOIN FIRMA f ON f.NO = s.FIRMA WHERE f.ULKE = "
                         "'TR' AND s.DURUM = 0; UPDATE SIPARIS SET DURUM = 0 WHERE DURUM = 3"),
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     for (const Query& q : queries) {
         const bool write = q.rawSql.startsWith("UPDATE");
         if (!write && engineRows(s, q.engineSql) != rawRows(raw, q.rawSql))
-            fail(QStringLiteral("%1: motorun sonucu ham SQLite'ınkinden farklı").arg(QLatin1String(q.name)));
+            fail(QStringLiteral("%1: motorun sonucu ham SQLite'ınkinden farklı").arg(QString::fromUtf8(q.name)));
         std::vector<double> engine, floor;
         for (int r = 0; r < runs; ++r) {
             try {
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
             fail(QStringLiteral("UPDATE ... FROM: satırlar geri alınmadı"));
         const Spread e = spread(engine), f = spread(floor);
         out << QStringLiteral("%1: motor %2 / %3 / %4, ham SQLite %5 / %6 / %7, oran %8x\n")
-                   .arg(QLatin1String(q.name), -20)
+                   .arg(QString::fromUtf8(q.name), -20)
                    .arg(e.min, 0, 'f', 1)
                    .arg(e.median, 0, 'f', 1)
                    .arg(e.max, 0, 'f', 1)
