@@ -88,6 +88,7 @@ struct PlanSlot {
     std::shared_ptr<void> plan;
     quint64 version = 0;
     QByteArray signature;
+    bool anySignature = false;  // the plan reads no parameter's type: any values fit it
 };
 
 struct Statement {

@@ -90,7 +90,7 @@ void makeAssign(Binding& b, const CatalogColumn& c, const QString& table, bool u
 
 template <typename Plan>
 std::shared_ptr<Plan> Executor::cachedPlan(Statement& st) const {
-    if (st.slot.plan && st.slot.version == s_.version && st.slot.signature == signature_)
+    if (st.slot.plan && st.slot.version == s_.version && (st.slot.anySignature || st.slot.signature == signature_))
         return std::static_pointer_cast<Plan>(st.slot.plan);
     return nullptr;
 }
@@ -100,6 +100,7 @@ void Executor::storePlan(Statement& st, std::shared_ptr<Plan> plan) const {
     st.slot.plan = std::move(plan);
     st.slot.version = s_.version;
     st.slot.signature = signature_;
+    st.slot.anySignature = false;
 }
 
 namespace {
@@ -252,6 +253,12 @@ void Executor::planInsert(InsertStmt& st) {
                 "UPDATE kv_objects SET ident_current = CASE WHEN ident_current IS NULL THEN ? ELSE ident_current + ? "
                 "END WHERE id = ? RETURNING ident_current"));
         storePlan(st, plan);
+        // Values bound straight into columns are converted to the column's type when they run,
+        // whatever their own type: a wide insert whose NULLs move from row to row keeps its plan.
+        bool direct = !st.query;
+        for (const auto& row : plan->complex)
+            for (const Expr* e : row) direct = direct && !e;
+        st.slot.anySignature = direct;
     }
 }
 
