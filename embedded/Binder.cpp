@@ -340,49 +340,64 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         return f;
     }
     case Expr::Binary: {
-        Fragment a = bind(*e.args[0], scope);
-        Fragment b = bind(*e.args[1], scope);
-        f.constant = a.constant && b.constant;
-        const bool textA = isStringType(a.type.type) && !a.type.null;
-        const bool textB = isStringType(b.type.type) && !b.type.null;
-        if (e.op == u"+" && (textA || a.type.null) && (textB || b.type.null)) {
-            f.sql = QStringLiteral("(%1 || %2)").arg(a.sql, b.sql);
-            f.type.type = SqlType::VarChar;
-            f.type.size = a.type.size + b.type.size;
-            return f;
+        // A chain of operators is walked, not recursed: each link's left operand is the link
+        // before it, and operands are bound in the order a recursion would bind them.
+        std::vector<const Expr*> links;
+        const Expr* first = &e;
+        while (first->kind == Expr::Binary) {
+            links.push_back(first);
+            first = first->args[0].get();
         }
-        if (textA && rank(b.type) >= 10) convertSide(a, SqlType::Int);
-        if (textB && rank(a.type) >= 10) convertSide(b, SqlType::Int);
-        if (e.op == u"&" || e.op == u"|" || e.op == u"^") {
-            // SQLite has no exclusive or: a ^ b is (a | b) - (a & b), each operand written twice.
-            if (e.op == u"^")
-                f.sql = QStringLiteral("((%1 | %2) - (%1 & %2))").arg(a.sql, b.sql);
-            else
-                f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, e.op, b.sql);
-            f.type = rank(a.type) >= rank(b.type) ? a.type : b.type;
-            if (f.type.null) f.type = b.type;
-            return f;
-        }
-        static const QStringList kArithmetic = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"),
-                                                QStringLiteral("/"), QStringLiteral("%")};
-        // A chain of operators is one call evaluated left to right: nested calls would hit
-        // SQLite's parser depth long before the server's limits. A call holds at most
-        // kTermsPerCall operands (SQLite's argument limit), a longer chain nests a call per block.
-        constexpr int kTermsPerCall = 40;
-        if (kArithmetic.contains(e.op) && a.type.type != SqlType::DateTime && b.type.type != SqlType::DateTime) {
-            if (a.arithmeticTerms > 0 && a.arithmeticTerms < kTermsPerCall && a.sql.startsWith(u"kv_arith(") &&
-                a.sql.endsWith(u')')) {
-                f.sql = a.sql.chopped(1) + QStringLiteral(", '%1', %2)").arg(e.op, b.sql);
-                f.arithmeticTerms = a.arithmeticTerms + 1;
-            } else {
-                f.sql = QStringLiteral("kv_arith(%1, '%2', %3)").arg(a.sql, e.op, b.sql);
-                f.arithmeticTerms = 2;
+        const auto link = [&](Fragment a, Fragment b, const QString& op) {
+            Fragment f;
+            f.constant = a.constant && b.constant;
+            const bool textA = isStringType(a.type.type) && !a.type.null;
+            const bool textB = isStringType(b.type.type) && !b.type.null;
+            if (op == u"+" && (textA || a.type.null) && (textB || b.type.null)) {
+                f.sql = QStringLiteral("(%1 || %2)").arg(a.sql, b.sql);
+                f.type.type = SqlType::VarChar;
+                f.type.size = a.type.size + b.type.size;
+                return f;
             }
-        } else
-            f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, e.op, b.sql);
-        f.type = rank(a.type) >= rank(b.type) ? a.type : b.type;
-        if (f.type.type == SqlType::Bit) f.type.type = SqlType::Int;
-        return f;
+            if (textA && rank(b.type) >= 10) convertSide(a, SqlType::Int);
+            if (textB && rank(a.type) >= 10) convertSide(b, SqlType::Int);
+            if (op == u"&" || op == u"|" || op == u"^") {
+                // SQLite has no exclusive or: a ^ b is (a | b) - (a & b), each operand written twice.
+                if (op == u"^")
+                    f.sql = QStringLiteral("((%1 | %2) - (%1 & %2))").arg(a.sql, b.sql);
+                else
+                    f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, op, b.sql);
+                f.type = rank(a.type) >= rank(b.type) ? a.type : b.type;
+                if (f.type.null) f.type = b.type;
+                return f;
+            }
+            static const QStringList kArithmetic = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"),
+                                                    QStringLiteral("/"), QStringLiteral("%")};
+            // A chain of operators is one call evaluated left to right: nested calls would hit
+            // SQLite's parser depth long before the server's limits. A call holds at most
+            // kTermsPerCall operands (SQLite's argument limit), a longer chain nests a call per block.
+            constexpr int kTermsPerCall = 40;
+            if (kArithmetic.contains(op) && a.type.type != SqlType::DateTime && b.type.type != SqlType::DateTime) {
+                if (a.arithmeticTerms > 0 && a.arithmeticTerms < kTermsPerCall && a.sql.startsWith(u"kv_arith(") &&
+                    a.sql.endsWith(u')')) {
+                    f.sql = a.sql.chopped(1) + QStringLiteral(", '%1', %2)").arg(op, b.sql);
+                    f.arithmeticTerms = a.arithmeticTerms + 1;
+                } else {
+                    f.sql = QStringLiteral("kv_arith(%1, '%2', %3)").arg(a.sql, op, b.sql);
+                    f.arithmeticTerms = 2;
+                }
+            } else
+                f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, op, b.sql);
+            f.type = rank(a.type) >= rank(b.type) ? a.type : b.type;
+            if (f.type.type == SqlType::Bit) f.type.type = SqlType::Int;
+            return f;
+        };
+        Fragment a = bind(*first, scope);
+        for (auto it = links.rbegin(); it != links.rend(); ++it) {
+            Fragment b = bind(*(*it)->args[1], scope);
+            a = link(std::move(a), std::move(b), (*it)->op);
+        }
+        return a;
     }
     case Expr::Compare: return compare(e, scope);
     case Expr::Logical: {
