@@ -6,15 +6,24 @@
 #include "db/SqlText.h"
 
 void AracOrtami::modulKur(const QString& folder, const QString& ad) {
+    if (testortam::odbcUzerinden() && !sunucu.calisiyor()) {
+        const QString hata = sunucu.baslat(folder, kSunucuSifresi);
+        ASSERT_TRUE(hata.isEmpty()) << hata.toStdString();
+    }
     modul = std::make_unique<Modul>(folder, pencere);
     veritabaniSec(ad);
 }
 
+void AracOrtami::TearDown() {
+    modul.reset();
+    sunucu.durdur();
+}
+
 void AracOrtami::veritabaniSec(const QString& ad) {
-    modul->Edit1 = QStringLiteral("(gömülü)");
+    modul->Edit1 = sunucu.veriKaynagi();
     modul->Edit2 = ad;
     modul->Edit3 = QStringLiteral("sa");
-    modul->Edit4 = QString();
+    modul->Edit4 = sunucu.calisiyor() ? kSunucuSifresi : QString();
     modul->ActiveDatabaseName = ad;
 }
 
