@@ -472,6 +472,18 @@ OdbcDriver::OdbcDriver(const QString& odbcConnectionString, const QString& serve
                 if (r.number == number || r.sqlState == QLatin1String(state)) return true;
             return false;
         };
+        // A server that says why it refused the session (a damaged database file) is quoted
+        // first, as when the statement itself had failed; the refusal's echo follows. FreeTDS's
+        // own errors (20000 on) and the login's refusals keep the Turkish head below.
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const ErrorRecord& r = list[i];
+            if (r.source.contains(QStringLiteral("[SQL Server]")) && r.number > 0 && r.number < 20000 &&
+                r.number != 4060 && (r.number < 18450 || r.number >= 18500) &&
+                r.severity > 10) {  // 184xx: the login's own refusals
+                list.move(i, 0);
+                throw DbError(list);
+            }
+        }
         QString cause;
         if (has(4060, "08004"))
             cause = QStringLiteral("veritabanı yok ya da bu kullanıcı açamıyor");
