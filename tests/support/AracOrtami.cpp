@@ -5,8 +5,13 @@
 #include "db/Query.h"
 #include "db/SqlText.h"
 
+#include <QDir>
+
 void AracOrtami::modulKur(const QString& folder, const QString& ad) {
-    if (testortam::odbcUzerinden() && !sunucu.calisiyor()) {
+    // Another tool folder has a server of its own, as each embedded engine is its folder's.
+    if (testortam::odbcUzerinden() && (!sunucu.calisiyor() || QDir(sunucu.klasor()) != QDir(folder))) {
+        modul.reset();
+        sunucu.durdur();
         const QString hata = sunucu.baslat(folder, kSunucuSifresi);
         ASSERT_TRUE(hata.isEmpty()) << hata.toStdString();
     }

@@ -33,6 +33,8 @@ public:
     // "(gömülü)" in process, "127.0.0.1,port" over ODBC: the Data Source of the settings.
     QString veriKaynagi() const;
     bool calisiyor() const { return port_ > 0; }
+    // The folder it was last started on.
+    const QString& klasor() const { return klasor_; }
     // What the server logged (for a failing test's message).
     QString gunluk() const;
 
