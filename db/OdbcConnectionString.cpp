@@ -1,6 +1,7 @@
 #include "db/OdbcConnectionString.h"
 
 #include "db/ConnectionString.h"
+#include "db/LayerError.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,25 @@ QString valueOf(const QString& value) {
     return plain ? value : braced(value);
 }
 
+// FreeTDS finds the end of a braced value past a doubled "}" but keeps both braces in the
+// value, so a "}" reaches it only in a plain value (read up to the next ";"). A value with
+// both cannot be written for it at all.
+bool isFreeTds(const QString& driverName) {
+    return driverName.compare(QStringLiteral("FreeTDS"), Qt::CaseInsensitive) == 0 ||
+           driverName.contains(QStringLiteral("tdsodbc"), Qt::CaseInsensitive);
+}
+
+QString credential(const QString& value, bool freeTds, const QString& what) {
+    if (!freeTds || !value.contains(QLatin1Char('}'))) return braced(value);
+    if (value.contains(QLatin1Char(';')) || value.startsWith(QLatin1Char('{')) || value != value.trimmed())
+        throw layerError(QStringLiteral("FreeTDS sürücüsü '}' ile birlikte ';', baştaki '{' ya da baştaki/sondaki "
+                                        "boşluk içeren bir %1 iletemez; %1 değiştirilmeli ya da başka bir ODBC "
+                                        "sürücüsü seçilmeli (odbc_surucu).")
+                             .arg(what),
+                         QStringLiteral("08001"));
+    return value;
+}
+
 }  // namespace
 
 QString odbcConnectionString(const QString& oledb, const QString& driverName) {
@@ -37,8 +57,10 @@ QString odbcConnectionString(const QString& oledb, const QString& driverName) {
     if (pairs.value(QStringLiteral("integrated security")).compare(QStringLiteral("SSPI"), Qt::CaseInsensitive) == 0)
         parts << QStringLiteral("Trusted_Connection=Yes");
     else
-        parts << QStringLiteral("UID=") + braced(pairs.value(QStringLiteral("user id")))
-              << QStringLiteral("PWD=") + braced(pairs.value(QStringLiteral("password")));
+        parts << QStringLiteral("UID=") + credential(pairs.value(QStringLiteral("user id")), isFreeTds(driverName),
+                                                     QStringLiteral("kullanıcı adı"))
+              << QStringLiteral("PWD=") + credential(pairs.value(QStringLiteral("password")), isFreeTds(driverName),
+                                                     QStringLiteral("şifre"));
     parts << QStringLiteral("ClientCharset=UTF-8") << QStringLiteral("TDS_Version=auto");
     return parts.join(QLatin1Char(';'));
 }

@@ -8,7 +8,9 @@ namespace db {
 
 // oledb: a string as the settings page builds it (SQLOLEDB templates). driverName: the ODBC
 // driver as registered in odbcinst.ini. "Integrated Security=SSPI" becomes
-// Trusted_Connection=Yes; otherwise UID/PWD, braced with "}" doubled.
+// Trusted_Connection=Yes; otherwise UID/PWD, braced with "}" doubled (for FreeTDS, which does
+// not undouble, a value with "}" goes plain). Throws DbError with a Turkish message for a login
+// or password the driver cannot be given.
 QString odbcConnectionString(const QString& oledb, const QString& driverName);
 
 // KAVANDB_ODBC_SURUCU from the environment, else an "odbc_surucu=" line of baglanti.ini in

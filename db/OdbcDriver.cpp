@@ -249,8 +249,8 @@ QVariant readValue(const Handle& stmt, SQLUSMALLINT column, FieldType type) {
     }
 }
 
-ResultSet readResult(const Handle& stmt, SQLSMALLINT columns) {
-    ResultSet set;
+QList<FieldInfo> describeColumns(const Handle& stmt, SQLSMALLINT columns) {
+    QList<FieldInfo> out;
     for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
         SQLWCHAR name[256] = {};
         SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
@@ -266,17 +266,78 @@ ResultSet readResult(const Handle& stmt, SQLSMALLINT columns) {
         SQLLEN autoUnique = SQL_FALSE;
         SQLColAttributeW(stmt.get(), c, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &autoUnique);
         f.identity = autoUnique == SQL_TRUE;
-        set.columns.append(f);
+        out.append(f);
     }
-    for (;;) {
-        const SQLRETURN rc = SQLFetch(stmt.get());
-        if (rc == SQL_NO_DATA) break;
-        check(rc, stmt, QStringLiteral("Satır okunamadı."));
-        QVector<QVariant> row(columns);
-        for (SQLSMALLINT c = 0; c < columns; ++c) row[c] = readValue(stmt, SQLUSMALLINT(c + 1), set.columns[c].type);
-        set.rows.append(row);
-    }
+    return out;
+}
+
+// The next row of the statement's current result into row; false after the last.
+bool fetchRow(const Handle& stmt, const QList<FieldInfo>& columns, QVector<QVariant>& row) {
+    const SQLRETURN rc = SQLFetch(stmt.get());
+    if (rc == SQL_NO_DATA) return false;
+    check(rc, stmt, QStringLiteral("Satır okunamadı."));
+    row.resize(columns.size());
+    for (qsizetype c = 0; c < columns.size(); ++c) row[c] = readValue(stmt, SQLUSMALLINT(c + 1), columns[c].type);
+    return true;
+}
+
+ResultSet readResult(const Handle& stmt, SQLSMALLINT columns) {
+    ResultSet set;
+    set.columns = describeColumns(stmt, columns);
+    QVector<QVariant> row;
+    while (fetchRow(stmt, set.columns, row)) set.rows.append(row);
     return set;
+}
+
+// "SELECT COUNT(*) FROM ..." for a plain SELECT: its select list replaced and its outer ORDER BY
+// dropped (the order changes no count; a server refuses it in some places). Empty for what this
+// cannot count alike (DISTINCT, TOP, GROUP BY, UNION, several statements): such a query is read
+// whole instead. Brackets, quotes, comments and parentheses are skipped.
+QString countOf(const QString& sql) {
+    qsizetype depth = 0, words = 0, from = -1, orderAt = -1;
+    const qsizetype n = sql.size();
+    const auto isWordChar = [&](qsizetype i) { return sql[i].isLetterOrNumber() || sql[i] == u'_' || sql[i] == u'@'; };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            for (++i; i < n; ++i)
+                if (sql[i] == close) {
+                    if (i + 1 < n && sql[i + 1] == close)
+                        ++i;  // doubled: part of the text
+                    else
+                        break;
+                }
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n') ++i;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (c == u';' && depth == 0) {
+            if (!sql.mid(i + 1).trimmed().isEmpty()) return {};
+        } else if (isWordChar(i) && (i == 0 || !isWordChar(i - 1))) {
+            qsizetype end = i;
+            while (end < n && isWordChar(end)) ++end;
+            if (depth == 0) {
+                const QString word = sql.mid(i, end - i).toUpper();
+                ++words;
+                if (words == 1 && word != QLatin1String("SELECT")) return {};
+                if (words == 2 && (word == QLatin1String("DISTINCT") || word == QLatin1String("TOP"))) return {};
+                for (const char* unsafe : {"GROUP", "HAVING", "UNION", "EXCEPT", "INTERSECT", "INTO", "COMPUTE", "FOR"})
+                    if (word == QLatin1String(unsafe)) return {};
+                if (word == QLatin1String("FROM") && from < 0) from = i;
+                if (word == QLatin1String("ORDER")) orderAt = i;
+            }
+            i = end - 1;
+        }
+    }
+    if (from < 0 || sql.left(from).contains(u'?')) return {};  // no value may be lost with the list
+    const QString rest = orderAt > from ? sql.mid(from, orderAt - from) : sql.mid(from);
+    return QStringLiteral("SELECT COUNT(*) ") + rest + QLatin1Char('\n');
 }
 
 // The key's columns in key order through the driver's catalog call (sp_pkeys on a server);
@@ -325,6 +386,59 @@ private:
     locale_t onceki_ = LC_GLOBAL_LOCALE;
 };
 
+namespace {
+
+// A SELECT read one row at a time straight from the driver. The connection's handles stay
+// alive as long as the cursor does, even when the connection is closed first. The server
+// sends nothing else on the connection until the rows are read or the cursor goes.
+class OdbcCursor : public Cursor {
+public:
+    OdbcCursor(std::shared_ptr<void> connection, SQLHDBC dbc, qint64 count)
+        : connection_(std::move(connection)), stmt_(std::make_unique<Handle>(SQL_HANDLE_STMT, dbc)), count_(count) {}
+    ~OdbcCursor() override {
+        const CKarakterleri cKarakterleri;
+        stmt_.reset();
+    }
+
+    void open(const QString& select, const QList<QVariant>& parameters, SQLHDBC dbc) {
+        if (stmt_->get() == SQL_NULL_HANDLE) failWith(SQL_HANDLE_DBC, dbc, QStringLiteral("Komut hazırlanamadı."));
+        bound_.resize(size_t(parameters.size()));
+        for (qsizetype i = 0; i < parameters.size(); ++i)
+            bindParameter(*stmt_, SQLUSMALLINT(i + 1), parameters[i], bound_[size_t(i)]);
+        QString text = select;
+        check(SQLExecDirectW(stmt_->get(), wide(text), SQLINTEGER(text.size())), *stmt_,
+              QStringLiteral("Komut çalıştırılamadı."));
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(stmt_->get(), &columns);
+        if (columns <= 0) throw layerError(QStringLiteral("Sorgu bir kayıt kümesi döndürmedi."));
+        columns_ = describeColumns(*stmt_, columns);
+    }
+
+    const QList<FieldInfo>& columns() const override { return columns_; }
+    qint64 rowCount() const override { return count_; }
+    bool next(QVector<QVariant>& row) override {
+        if (done_) return false;
+        const CKarakterleri cKarakterleri;
+        if (fetchRow(*stmt_, columns_, row)) return true;
+        done_ = true;
+        // Whatever else the batch sent is read, so that an error after the rows surfaces here.
+        SQLRETURN rc;
+        while ((rc = SQLMoreResults(stmt_->get())) != SQL_NO_DATA)
+            check(rc, *stmt_, QStringLiteral("Satır okunamadı."));
+        return false;
+    }
+
+private:
+    std::shared_ptr<void> connection_;
+    std::unique_ptr<Handle> stmt_;
+    std::vector<Bound> bound_;
+    QList<FieldInfo> columns_;
+    qint64 count_;
+    bool done_ = false;
+};
+
+}  // namespace
+
 struct OdbcDriver::Handles {
     Handle env{SQL_HANDLE_ENV, SQL_NULL_HANDLE};
     std::unique_ptr<Handle> dbc;
@@ -335,7 +449,7 @@ struct OdbcDriver::Handles {
 };
 
 OdbcDriver::OdbcDriver(const QString& odbcConnectionString, const QString& server)
-    : handles_(std::make_unique<Handles>()) {
+    : handles_(std::make_shared<Handles>()) {
     const CKarakterleri cKarakterleri;
     const QString cannot = QStringLiteral("'%1' sunucusuna bağlanılamadı").arg(server);
     if (handles_->env.get() == SQL_NULL_HANDLE)
@@ -358,6 +472,18 @@ OdbcDriver::OdbcDriver(const QString& odbcConnectionString, const QString& serve
                 if (r.number == number || r.sqlState == QLatin1String(state)) return true;
             return false;
         };
+        // A server that says why it refused the session (a damaged database file) is quoted
+        // first, as when the statement itself had failed; the refusal's echo follows. FreeTDS's
+        // own errors (20000 on) and the login's refusals keep the Turkish head below.
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const ErrorRecord& r = list[i];
+            if (r.source.contains(QStringLiteral("[SQL Server]")) && r.number > 0 && r.number < 20000 &&
+                r.number != 4060 && (r.number < 18450 || r.number >= 18500) &&
+                r.severity > 10) {  // 184xx: the login's own refusals
+                list.move(i, 0);
+                throw DbError(list);
+            }
+        }
         QString cause;
         if (has(4060, "08004"))
             cause = QStringLiteral("veritabanı yok ya da bu kullanıcı açamıyor");
@@ -409,6 +535,20 @@ QList<ResultSet> OdbcDriver::execute(const QString& batch, const QList<QVariant>
         rc = SQLMoreResults(stmt.get());
     }
     return results;
+}
+
+std::unique_ptr<Cursor> OdbcDriver::openCursor(const QString& select, const QList<QVariant>& parameters) {
+    const CKarakterleri cKarakterleri;
+    // The number of rows is asked first: the cursor must know it before the first row.
+    const QString count = countOf(select);
+    if (count.isEmpty()) return Driver::openCursor(select, parameters);
+    const qint64 keep = rowsAffected_;
+    const auto counted = execute(count, parameters);
+    rowsAffected_ = keep;
+    const qint64 rows = counted.isEmpty() ? 0 : counted.first().rows.value(0).value(0).toLongLong();
+    auto cursor = std::make_unique<OdbcCursor>(handles_, handles_->dbc->get(), rows);
+    cursor->open(select, parameters, handles_->dbc->get());
+    return cursor;
 }
 
 void OdbcDriver::beginTransaction() {

@@ -23,6 +23,8 @@ public:
     bool inTransaction() const override;
     std::optional<TableDef> describeTable(const QString& name) override;
     QVariant lastIdentity() override;
+    // Rows fetched as they are read; the count is asked of the server first.
+    std::unique_ptr<Cursor> openCursor(const QString& select, const QList<QVariant>& parameters) override;
     qint64 rowsAffected() override { return rowsAffected_; }
 
     // Seconds a login may take before it is given up.
@@ -30,7 +32,7 @@ public:
 
 private:
     struct Handles;
-    std::unique_ptr<Handles> handles_;
+    std::shared_ptr<Handles> handles_;  // shared with the open cursors
     bool inTransaction_ = false;
     qint64 rowsAffected_ = -1;
 };

@@ -418,6 +418,19 @@ void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last
         }
     } else if (proc == u"sp_unprepare") {
         if (!handleParameterMissing(1)) prepared_.remove(params.at(0).value.toInt());
+    } else if (proc.compare(u"sp_pkeys", Qt::CaseInsensitive) == 0) {
+        // An ODBC driver's SQLPrimaryKeys: the key's columns in key order, as the catalog has them.
+        if (!handleParameterMissing(1)) {
+            const QList<QVariant> v = valuesFor(
+                {QStringLiteral("@table_name"), QStringLiteral("@table_owner"), QStringLiteral("@table_qualifier")}, 0);
+            try {
+                out.resultSet(primaryKeyRows(v.value(0).toString()));
+                out.done(kTokenDoneInProc, kDoneMore | kDoneCount | transactionFlag(), kCmdSelect, 0);
+            } catch (const embedded::EngineError& e) {
+                for (const auto& m : e.messages()) out.message(m, 1);
+                ok = false;
+            }
+        }
     } else {
         fail(serverMessage(2812, 16, 62, QStringLiteral("Could not find stored procedure '%1'.").arg(proc)));
     }
@@ -426,6 +439,29 @@ void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last
     if (handleOrdinal >= 0) out.returnValueInt(uint16_t(handleOrdinal), params.at(handleOrdinal).name, handle);
     out.done(kTokenDoneProc, uint16_t((last ? 0 : kDoneMore) | (ok ? 0 : kDoneError) | transactionFlag()), kCmdExecute,
              0);
+}
+
+embedded::ResultSet ClientConnection::primaryKeyRows(const QString& table) {
+    using embedded::SqlType;
+    embedded::ResultSet rs;
+    const auto column = [](const char* name, SqlType type, int size) {
+        embedded::ColumnInfo c;
+        c.name = QString::fromLatin1(name);
+        c.type = type;
+        c.size = size;
+        c.length = type == SqlType::NVarChar ? 2 * size : (type == SqlType::SmallInt ? 2 : size);
+        c.nullable = type != SqlType::SmallInt;
+        return c;
+    };
+    rs.columns = {column("TABLE_QUALIFIER", SqlType::NVarChar, 128), column("TABLE_OWNER", SqlType::NVarChar, 128),
+                  column("TABLE_NAME", SqlType::NVarChar, 128),      column("COLUMN_NAME", SqlType::NVarChar, 128),
+                  column("KEY_SEQ", SqlType::SmallInt, 0),           column("PK_NAME", SqlType::NVarChar, 128)};
+    const auto info = session_->describeTable(table);
+    if (!info) return rs;
+    for (qsizetype i = 0; i < info->primaryKey.size(); ++i)
+        rs.rows.append({session_->currentDatabase(), QStringLiteral("dbo"), info->name, info->primaryKey.at(i),
+                        qlonglong(i + 1), info->primaryKeyName});
+    return rs;
 }
 
 void ClientConnection::serveTransactionRequest(const QByteArray& payload) {

@@ -56,6 +56,8 @@ private:
     // Runs one batch and writes its results; DONE tokens of kind doneToken. Returns false on error.
     bool execute(const QString& text, const QList<QVariant>& values, tds::Writer& out, uint8_t doneToken);
     void callProcedure(const tds::RpcCall& call, tds::Writer& out, bool last);
+    // The rows sp_pkeys gives for a table of the current database (none when it has no key).
+    embedded::ResultSet primaryKeyRows(const QString& table);
     uint16_t transactionFlag() const;
     void log(const QString& text) const;
 

@@ -2,6 +2,7 @@
 // the current folder, ozel-izinler on a database made by the program itself.
 #include "cipher/Sifre.h"
 #include "common/TextFile.h"
+#include "tests/support/TestSunucusu.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@ class AraclarCli : public ::testing::Test {
 protected:
     QTemporaryDir arac;     // the tool's folder
     QTemporaryDir calisma;  // the process's current folder
+    testortam::TestSunucusu sunucu;
 
     void SetUp() override { ASSERT_TRUE(arac.isValid() && calisma.isValid()); }
 
@@ -95,6 +97,7 @@ TEST_F(AraclarCli, BankaWorksInTheCurrentFolder) {
 }
 
 TEST_F(AraclarCli, OzelIzinlerEmptiesBothTables) {
+    ASSERT_EQ(sunucu.aracIcinBaslat(arac.path(), QStringLiteral("Araç;Şifre=1")), QString());
     Cikis c = calistir({"sorgu", "--master", "CREATE DATABASE [KavanDB]"});
     ASSERT_EQ(c.kod, 0) << c.err.toStdString();
     c = calistir({"sorgu",

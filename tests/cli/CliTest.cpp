@@ -5,6 +5,7 @@
 #include "common/TextFile.h"
 #include "reftables/Katalog.h"
 #include "tests/support/GtipDosyasi.h"
+#include "tests/support/TestSunucusu.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,13 @@ struct Sonuc {
 class CliTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
+    testortam::TestSunucusu sunucu;
+
+    // The database server of the folder (under KAVAN_TEST_SURUCU=odbc a kavandb-sunucu there,
+    // with the settings pointing at it).
+    void sunucuKur(const QString& klasor, testortam::TestSunucusu& s) {
+        ASSERT_EQ(s.aracIcinBaslat(klasor, QStringLiteral("Cli=Şifre}1")), QString());
+    }
 
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
@@ -203,6 +211,7 @@ TEST_F(CliTest, CreatesChecksAndUpdatesOnTheSampleDelivery) {
     const QString kaynak = QStringLiteral(KAVANDB_SAMPLE);
     QDir hedef(dir.path());
     ASSERT_TRUE(hedef.mkdir(QStringLiteral("Tablolar")));
+    sunucuKur(dir.path(), sunucu);
     for (const QString& ad : QDir(kaynak).entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(kaynak + u'/' + ad, hedef.filePath(QStringLiteral("Tablolar/") + ad)));
 
@@ -274,6 +283,7 @@ int hataSatirlari(const QString& err) {
 TEST_F(CliTest, RefusalsAndFailuresExitOneWithOneHataLine) {
     const QString k = dir.path();
     ornekTeslimat(k);
+    sunucuKur(k, sunucu);
     struct Durum {
         const char* ad;
         QStringList args;
@@ -306,7 +316,9 @@ TEST_F(CliTest, RefusalsAndFailuresExitOneWithOneHataLine) {
 
     // A schema script with a failing batch: the run goes on, logs HATA VAR and exits 1.
     QTemporaryDir ikinci;
+    testortam::TestSunucusu ikinciSunucu;
     ornekTeslimat(ikinci.path());
+    sunucuKur(ikinci.path(), ikinciSunucu);
     QFile betik(ikinci.filePath(QStringLiteral("Tablolar/KavanDB.sql")));
     ASSERT_TRUE(betik.open(QIODevice::WriteOnly | QIODevice::Truncate));
     betik.write("create table A (X int)\r\ngo\r\ncreate tablo B\r\ngo\r\n");
@@ -320,6 +332,7 @@ TEST_F(CliTest, RefusalsAndFailuresExitOneWithOneHataLine) {
 // The README's own form: a relative --klasor. What it records must hold from any other folder.
 TEST_F(CliTest, RelativeToolFolderIsRecordedAbsolute) {
     ornekTeslimat(dir.filePath(QStringLiteral("arac")));
+    sunucuKur(dir.filePath(QStringLiteral("arac")), sunucu);
     Sonuc s = calistir({"--klasor", "arac", "--evet", "olustur"}, {}, dir.path());
     ASSERT_EQ(s.kod, 0) << s.err.toStdString();
 
@@ -339,6 +352,7 @@ TEST_F(CliTest, RelativeToolFolderIsRecordedAbsolute) {
 // DATABASE on master clears the way for a new creation.
 TEST_F(CliTest, DamagedOrMissingDatabaseFileIsReportedAndDropDatabaseStartsOver) {
     ornekTeslimat(dir.path());
+    sunucuKur(dir.path(), sunucu);
     ASSERT_EQ(calistir(klasorle({"--evet", "olustur"})).kod, 0);
     const QString mdf = dir.filePath(QStringLiteral("data/KavanDB_Dat.mdf"));
     const QString ldf = dir.filePath(QStringLiteral("data/KavanDB_Log.ldf"));
@@ -397,6 +411,7 @@ TEST_F(CliTest, SupplementaryTemplatesAndAFailedPopulation) {
     const QString kaynak = QStringLiteral(KAVANDB_SAMPLE);
     QDir hedef(dir.path());
     ASSERT_TRUE(hedef.mkdir(QStringLiteral("Tablolar")));
+    sunucuKur(dir.path(), sunucu);
     for (const QString& ad : QDir(kaynak).entryList(QDir::Files)) {
         if (ad == QLatin1String("BirlikKodlari.txt")) continue;
         ASSERT_TRUE(QFile::copy(kaynak + u'/' + ad, hedef.filePath(QStringLiteral("Tablolar/") + ad)));
@@ -443,6 +458,7 @@ TEST_F(CliTest, GtipRefillsTheSampleTariffAndExitsOneWhenItDidNotHappen) {
     const QString kaynak = QStringLiteral(KAVANDB_SAMPLE);
     QDir hedef(dir.path());
     ASSERT_TRUE(hedef.mkdir(QStringLiteral("Tablolar")));
+    sunucuKur(dir.path(), sunucu);
     for (const QString& ad : QDir(kaynak).entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(kaynak + u'/' + ad, hedef.filePath(QStringLiteral("Tablolar/") + ad)));
     ASSERT_EQ(calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("olustur")})).kod, 0);

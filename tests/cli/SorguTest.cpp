@@ -4,6 +4,7 @@
 #include "core/Modul.h"
 #include "cli/Sorgu.h"
 #include "tests/support/TestPenceresi.h"
+#include "tests/support/TestSunucusu.h"
 
 using namespace dbtest;
 
@@ -26,10 +27,12 @@ Printed sorguCalistir(Modul& modul, bool master, const QString& batch) {
 
 TEST(Sorgu, PrintsEveryResultSetOneRowPerLine) {
     QTemporaryDir tool;
+    testortam::TestSunucusu sunucu;
+    ASSERT_EQ(sunucu.baslat(tool.path(), kPassword), QString());
     TestPenceresi pencere;
     Modul modul(tool.path(), pencere);
-    modul.DBMaster.setConnectionString(masterString());
-    modul.KavanDB.setConnectionString(targetString(QStringLiteral("SorguDb")));
+    modul.DBMaster.setConnectionString(masterString(sunucu.veriKaynagi()));
+    modul.KavanDB.setConnectionString(targetString(QStringLiteral("SorguDb"), sunucu.veriKaynagi()));
 
     Printed p = sorguCalistir(modul, true, QStringLiteral("CREATE DATABASE [SorguDb]"));
     ASSERT_EQ(p.code, 0) << p.err.toStdString();
@@ -58,9 +61,11 @@ TEST(Sorgu, PrintsEveryResultSetOneRowPerLine) {
 
 TEST(Sorgu, FailurePrintsTheServersMessage) {
     QTemporaryDir tool;
+    testortam::TestSunucusu sunucu;
+    ASSERT_EQ(sunucu.baslat(tool.path(), kPassword), QString());
     TestPenceresi pencere;
     Modul modul(tool.path(), pencere);
-    modul.DBMaster.setConnectionString(masterString());
+    modul.DBMaster.setConnectionString(masterString(sunucu.veriKaynagi()));
     const Printed p = sorguCalistir(modul, true, QStringLiteral("SELECT * FROM YOK"));
     EXPECT_EQ(p.code, 1);
     EXPECT_EQ(p.out, QString());

@@ -32,7 +32,9 @@ TEST(ConnectionString, ReadsQuotedValuesAndFoldsKeys) {
     for (const auto& c : cases) EXPECT_EQ(db::parseConnectionString(c.text).value(c.key), c.expected) << c.name;
 }
 
-TEST_F(DbTest, StringIsKeptVerbatim) { EXPECT_EQ(conn.connectionString(), targetString(QStringLiteral("DbTest"))); }
+TEST_F(DbTest, StringIsKeptVerbatim) {
+    EXPECT_EQ(conn.connectionString(), targetString(QStringLiteral("DbTest"), server()));
+}
 
 TEST_F(DbTest, CommandOpensAClosedConnection) {
     ASSERT_FALSE(conn.isOpen());
@@ -108,7 +110,7 @@ TEST_F(DbTest, FailedStatementLeavesTheServersErrorList) {
     EXPECT_EQ(first.sqlState, QStringLiteral("23000"));
     EXPECT_TRUE(first.description.startsWith(QStringLiteral("Violation of PRIMARY KEY constraint 'PK_T'.")))
         << first.description.toStdString();
-    EXPECT_EQ(first.source, QStringLiteral("KavanDB gömülü sunucu"));
+    EXPECT_EQ(first.source, errorSource());
     EXPECT_EQ(conn.errors()[1].number, 3621);
 
     EXPECT_THROW(run(QStringLiteral("SELECT * FROM YOK")), db::DbError);

@@ -26,10 +26,10 @@ TEST(OdbcConnectionString, TranslatesEveryTemplate) {
          QStringLiteral("Driver=FreeTDS;Server=SUNUCU\\SQLEXPRESS;Database=master;UID={sa};PWD={Gizli;=Şifre}") + tail},
         {"port", masterString(QStringLiteral("10.0.0.5,1433")),
          QStringLiteral("Driver=FreeTDS;Server=10.0.0.5,1433;Database=master;UID={sa};PWD={Gizli;=Şifre}") + tail},
-        {"closing brace and quote in password",
+        {"closing brace and quote: plain for FreeTDS, which keeps doubled braces",
          QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=a}b;Initial Catalog=master;"
                         "Data Source=S;Password=\"x}\"\"{y}\""),
-         QStringLiteral("Driver=FreeTDS;Server=S;Database=master;UID={a}}b};PWD={x}}\"{y}}}") + tail},
+         QStringLiteral("Driver=FreeTDS;Server=S;Database=master;UID=a}b;PWD=x}\"{y}") + tail},
         {"empty password",
          QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;"
                         "Initial Catalog=master;Data Source=S;Password=\"\""),
@@ -49,6 +49,24 @@ TEST(OdbcConnectionString, TranslatesEveryTemplate) {
         EXPECT_EQ(db::odbcConnectionString(c.oledb, QStringLiteral("FreeTDS")), c.expected) << c.name;
     EXPECT_TRUE(db::odbcConnectionString(masterString(), QStringLiteral("ODBC Driver 18 for SQL Server"))
                     .startsWith(QStringLiteral("Driver=ODBC Driver 18 for SQL Server;Server=(gömülü);")));
+
+    // Drivers that follow ODBC's quoting get every value braced with "}" doubled; FreeTDS
+    // cannot be given a value holding both "}" and ";", which is refused naming neither.
+    const QString odd = QStringLiteral(
+        "Provider=SQLOLEDB.1;User ID=a}b;Initial Catalog=master;Data Source=S;"
+        "Password=\"G;}z\"");
+    EXPECT_EQ(
+        db::odbcConnectionString(odd, QStringLiteral("ODBC Driver 18 for SQL Server")),
+        QStringLiteral("Driver=ODBC Driver 18 for SQL Server;Server=S;Database=master;UID={a}}b};PWD={G;}}z}") + tail);
+    for (const QString& driver : {QStringLiteral("FreeTDS"), QStringLiteral("/usr/lib/odbc/libtdsodbc.so")}) {
+        try {
+            db::odbcConnectionString(odd, driver);
+            ADD_FAILURE() << driver.toStdString();
+        } catch (const db::DbError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("FreeTDS sürücüsü"))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("G;}z")));
+        }
+    }
 }
 
 TEST(OdbcConnectionString, DriverNameFromEnvironmentThenFileThenDefault) {
@@ -234,4 +252,59 @@ TEST_F(OdbcDb, FailedLoginsNameTheServerAndTheCauseNeverThePassword) {
         EXPECT_TRUE(other.errors()[0].description.startsWith(c.expected))
             << c.name << ": " << other.errors()[0].description.toStdString();
     }
+}
+
+TEST_F(OdbcDb, KeyInKeyOrderAndForwardOnlyRowsAsTheyAreRead) {
+    run(
+        QStringLiteral("CREATE TABLE P (A int NOT NULL, B varchar(10) NOT NULL, C nvarchar(20) NULL, "
+                       "CONSTRAINT PK_P PRIMARY KEY (B, A))"));
+    for (int i = 1; i <= 5; ++i)
+        run(QStringLiteral("INSERT INTO P (A, B, C) VALUES (?, ?, ?)"),
+            {i, QStringLiteral("k%1").arg(i % 2), QStringLiteral("ğ order by %1").arg(i)});
+    const auto def = conn.describeTable(QStringLiteral("P"));
+    ASSERT_TRUE(def.has_value());
+    EXPECT_EQ(def->primaryKey, (QStringList{"B", "A"}));
+    conn.execute(QStringLiteral("CREATE TABLE NOKEY (A int NULL)"));
+    EXPECT_TRUE(conn.describeTable(QStringLiteral("NOKEY"))->primaryKey.isEmpty());
+
+    struct Case {
+        const char* name;
+        QString sql;
+        QList<int> expected;
+    };
+    const Case cases[] = {
+        {"outer order by, parameter",
+         QStringLiteral("SELECT A, C FROM P WHERE A > :ALT ORDER BY A DESC"),
+         {5, 4, 3, 2}},
+        {"order by inside a literal and a comment",
+         QStringLiteral("SELECT A, C FROM P WHERE A > :ALT AND C <> 'x order by y' -- order by A\n"),
+         {2, 3, 4, 5}},
+        {"nothing", QStringLiteral("SELECT A, C FROM P WHERE A > :ALT AND A > 100 ORDER BY [A]"), {}},
+        {"distinct, read whole", QStringLiteral("SELECT DISTINCT A, C FROM P WHERE A > :ALT ORDER BY A"), {2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        db::Query q(conn, c.sql);
+        q.setUnidirectional(true);
+        q.setParameter(QStringLiteral("ALT"), 1);
+        q.open();
+        EXPECT_EQ(q.recordCount(), c.expected.size()) << c.name;
+        QList<int> seen;
+        for (; !q.eof(); q.next()) {
+            seen.append(int(q.asInteger(QStringLiteral("A"))));
+            EXPECT_EQ(q.asString(QStringLiteral("C")), QStringLiteral("ğ order by %1").arg(seen.last())) << c.name;
+        }
+        if (QByteArray(c.name).startsWith("order by inside")) std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, c.expected) << c.name;
+        q.close();
+    }
+    // The connection serves other statements again once the rows are read.
+    run(QStringLiteral("DELETE FROM P WHERE A = 1"));
+    EXPECT_EQ(conn.rowsAffected(), 1);
+    // Closing the connection under an open cursor leaves the cursor whole until it goes.
+    db::Query q(conn, QStringLiteral("SELECT A FROM P ORDER BY A"));
+    q.setUnidirectional(true);
+    q.open();
+    conn.close();
+    q.next();
+    EXPECT_EQ(q.asInteger(QStringLiteral("A")), 3);
 }

@@ -5,16 +5,30 @@
 #include "db/Query.h"
 #include "db/SqlText.h"
 
+#include <QDir>
+
 void AracOrtami::modulKur(const QString& folder, const QString& ad) {
+    // Another tool folder has a server of its own, as each embedded engine is its folder's.
+    if (testortam::odbcUzerinden() && (!sunucu.calisiyor() || QDir(sunucu.klasor()) != QDir(folder))) {
+        modul.reset();
+        sunucu.durdur();
+        const QString hata = sunucu.baslat(folder, kSunucuSifresi);
+        ASSERT_TRUE(hata.isEmpty()) << hata.toStdString();
+    }
     modul = std::make_unique<Modul>(folder, pencere);
     veritabaniSec(ad);
 }
 
+void AracOrtami::TearDown() {
+    modul.reset();
+    sunucu.durdur();
+}
+
 void AracOrtami::veritabaniSec(const QString& ad) {
-    modul->Edit1 = QStringLiteral("(gömülü)");
+    modul->Edit1 = sunucu.veriKaynagi();
     modul->Edit2 = ad;
     modul->Edit3 = QStringLiteral("sa");
-    modul->Edit4 = QString();
+    modul->Edit4 = sunucu.calisiyor() ? kSunucuSifresi : QString();
     modul->ActiveDatabaseName = ad;
 }
 

@@ -1,11 +1,13 @@
 // Fixture of the database layer tests: a tool folder in a temporary directory, the embedded
 // server in its "data" folder, a fresh database made through the master connection, and the
 // target connection on it, both with connection strings shaped as the settings build them.
+// Under KAVAN_TEST_SURUCU=odbc the server is a kavandb-sunucu on the same folder, over ODBC.
 #pragma once
 
 #include "db/Command.h"
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "tests/support/TestSunucusu.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -33,15 +35,24 @@ inline const QString kPassword = QStringLiteral("Gizli;=Şifre");
 class DbTest : public ::testing::Test {
 protected:
     QTemporaryDir tool;
+    testortam::TestSunucusu sunucu;
     db::Connection master{tool.path()};
     db::Connection conn{tool.path()};
 
     void SetUp() override {
         ASSERT_TRUE(tool.isValid());
-        master.setConnectionString(masterString());
+        const QString hata = sunucu.baslat(tool.path(), kPassword);
+        ASSERT_TRUE(hata.isEmpty()) << hata.toStdString();
+        master.setConnectionString(masterString(server()));
         run(master, QStringLiteral("CREATE DATABASE [DbTest]"));
         master.close();
-        conn.setConnectionString(targetString(QStringLiteral("DbTest")));
+        conn.setConnectionString(targetString(QStringLiteral("DbTest"), server()));
+    }
+    // The Data Source of this test's server.
+    QString server() const { return sunucu.veriKaynagi(); }
+    // The source an error record of the server names: the engine, or the ODBC driver's brackets.
+    QString errorSource() const {
+        return sunucu.calisiyor() ? QStringLiteral("[FreeTDS][SQL Server]") : QStringLiteral("KavanDB gömülü sunucu");
     }
 
     static void run(db::Connection& c, const QString& sql, const QList<QVariant>& params = {}) {

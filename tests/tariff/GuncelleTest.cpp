@@ -372,6 +372,7 @@ TEST_F(Guncelle, ConnectionClosedDuringTheCopyStopsItAndKeepsThePreviousTariff) 
     m.Edit1 = modul->Edit1;
     m.Edit2 = modul->Edit2;
     m.Edit3 = modul->Edit3;
+    m.Edit4 = modul->Edit4;
     hedefBaglantisiniKur(m);
     m.PARAMETRE = QStringLiteral("GTIPKAPAT");
     kapatan.modul = &m;
