@@ -136,7 +136,8 @@ Olcum cocuk(const QStringList& args) {
             o.tamam = false;
             o.neden = s;
         }
-    if (!satirlar.isEmpty() && !satirlar.last().startsWith(QStringLiteral("İŞLEM TAMAM")) && args.contains(QStringLiteral("olustur"))) {
+    if (!satirlar.isEmpty() && !satirlar.last().startsWith(QStringLiteral("İŞLEM TAMAM")) &&
+        args.contains(QStringLiteral("olustur"))) {
         o.tamam = false;
         o.neden = QStringLiteral("son satır: ") + satirlar.last();
     }
@@ -183,7 +184,8 @@ int taban(const QString& kaynak, const QString& hedef) {
         sqlite3_prepare_v2(k, "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL",
                            -1, &st, nullptr);
         sqlite3_bind_text(st, 1, t.ad.constData(), int(t.ad.size()), SQLITE_STATIC);
-        while (sqlite3_step(st) == SQLITE_ROW) t.indeksler.append(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        while (sqlite3_step(st) == SQLITE_ROW)
+            t.indeksler.append(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);
     }
     double cpu = 0;
@@ -205,8 +207,10 @@ int taban(const QString& kaynak, const QString& hedef) {
             for (int c = 0; c < kolon; ++c) {
                 Deger& d = satir[c];
                 d.tur = sqlite3_column_type(st, c);
-                if (d.tur == SQLITE_INTEGER) d.i = sqlite3_column_int64(st, c);
-                else if (d.tur == SQLITE_FLOAT) d.d = sqlite3_column_double(st, c);
+                if (d.tur == SQLITE_INTEGER)
+                    d.i = sqlite3_column_int64(st, c);
+                else if (d.tur == SQLITE_FLOAT)
+                    d.d = sqlite3_column_double(st, c);
                 else if (d.tur != SQLITE_NULL)
                     d.b = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
             }
@@ -225,11 +229,16 @@ int taban(const QString& kaynak, const QString& hedef) {
         for (const auto& satir : veri) {
             for (int c = 0; c < kolon; ++c) {
                 const Deger& d = satir[c];
-                if (d.tur == SQLITE_INTEGER) sqlite3_bind_int64(st, c + 1, d.i);
-                else if (d.tur == SQLITE_FLOAT) sqlite3_bind_double(st, c + 1, d.d);
-                else if (d.tur == SQLITE_TEXT) sqlite3_bind_text(st, c + 1, d.b.constData(), int(d.b.size()), SQLITE_STATIC);
-                else if (d.tur == SQLITE_BLOB) sqlite3_bind_blob(st, c + 1, d.b.constData(), int(d.b.size()), SQLITE_STATIC);
-                else sqlite3_bind_null(st, c + 1);
+                if (d.tur == SQLITE_INTEGER)
+                    sqlite3_bind_int64(st, c + 1, d.i);
+                else if (d.tur == SQLITE_FLOAT)
+                    sqlite3_bind_double(st, c + 1, d.d);
+                else if (d.tur == SQLITE_TEXT)
+                    sqlite3_bind_text(st, c + 1, d.b.constData(), int(d.b.size()), SQLITE_STATIC);
+                else if (d.tur == SQLITE_BLOB)
+                    sqlite3_bind_blob(st, c + 1, d.b.constData(), int(d.b.size()), SQLITE_STATIC);
+                else
+                    sqlite3_bind_null(st, c + 1);
             }
             if (sqlite3_step(st) != SQLITE_DONE) return 1;
             sqlite3_reset(st);
@@ -265,7 +274,8 @@ QString yaz(const Uc& u, int basamak = 2) {
 bool kopyala(const QDir& kaynak, const QDir& hedef) {
     if (!QDir().mkpath(hedef.filePath(QStringLiteral("Tablolar")))) return false;
     for (const QString& ad : QDir(kaynak.filePath(QStringLiteral("Tablolar"))).entryList(QDir::Files))
-        if (!QFile::copy(kaynak.filePath(QStringLiteral("Tablolar/") + ad), hedef.filePath(QStringLiteral("Tablolar/") + ad)))
+        if (!QFile::copy(kaynak.filePath(QStringLiteral("Tablolar/") + ad),
+                         hedef.filePath(QStringLiteral("Tablolar/") + ad)))
             return false;
     return QFile::copy(kaynak.filePath(QStringLiteral("Kavan.Exe")), hedef.filePath(QStringLiteral("Kavan.Exe")));
 }
@@ -278,15 +288,18 @@ struct OlcekSonucu {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--taban") return taban(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));
+    if (argc == 4 && std::string(argv[1]) == "--taban")
+        return taban(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));
     QCoreApplication app(argc, argv);
     const QString cli = QStringLiteral(KAVANDB_CLI);
     int tekrar = 0;
     std::vector<double> olcekler;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--tekrar") && i + 1 < args.size()) tekrar = args[++i].toInt();
-        else olcekler.push_back(args[i].toDouble());
+        if (args[i] == QLatin1String("--tekrar") && i + 1 < args.size())
+            tekrar = args[++i].toInt();
+        else
+            olcekler.push_back(args[i].toDouble());
     }
     if (olcekler.empty()) olcekler = {1, 4};
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/bench_teslimat-XXXXXX"));
@@ -299,7 +312,8 @@ int main(int argc, char** argv) {
         t.start();
         const Olcum g = cocuk({QStringLiteral(ORNEK_URET), QStringLiteral(ORNEK_KAYNAK), uretilen.path(),
                                QStringLiteral("--olcek"), QString::number(olcek)});
-        std::printf("scale %g: generator %.2f s wall, %.2f s CPU, %ld MB peak\n", olcek, g.duvar, g.cpu, g.tepeKb / 1024);
+        std::printf("scale %g: generator %.2f s wall, %.2f s CPU, %ld MB peak\n", olcek, g.duvar, g.cpu,
+                    g.tepeKb / 1024);
         if (!g.tamam) {
             std::printf("  generator failed\n");
             return 1;
@@ -309,8 +323,8 @@ int main(int argc, char** argv) {
         for (int r = 0; r < n; ++r) {
             const QDir klasor(tmp.filePath(QStringLiteral("calisma-%1-%2").arg(olcek).arg(r)));
             if (!kopyala(uretilen, klasor)) return 1;
-            const Olcum o = cocuk({cli, QStringLiteral("--klasor"), klasor.path(), QStringLiteral("--evet"),
-                                   QStringLiteral("olustur")});
+            const Olcum o = cocuk(
+                {cli, QStringLiteral("--klasor"), klasor.path(), QStringLiteral("--evet"), QStringLiteral("olustur")});
             if (!o.tamam) {
                 std::printf("  run %d FAILED: %s\n", r + 1, qPrintable(o.neden));
                 hepsiTamam = false;
@@ -384,7 +398,8 @@ int main(int argc, char** argv) {
     if (sonuclar.size() > 1)
         for (size_t i = 1; i < sonuclar.size(); ++i)
             std::printf("scaling %g -> %g (x%.1f rows): wall x%.2f, CPU x%.2f, peak memory x%.2f\n", sonuclar[0].olcek,
-                        sonuclar[i].olcek, sonuclar[i].olcek / sonuclar[0].olcek, sonuclar[i].duvar.med / sonuclar[0].duvar.med,
-                        sonuclar[i].cpu.med / sonuclar[0].cpu.med, sonuclar[i].tepe.med / sonuclar[0].tepe.med);
+                        sonuclar[i].olcek, sonuclar[i].olcek / sonuclar[0].olcek,
+                        sonuclar[i].duvar.med / sonuclar[0].duvar.med, sonuclar[i].cpu.med / sonuclar[0].cpu.med,
+                        sonuclar[i].tepe.med / sonuclar[0].tepe.med);
     return hepsiTamam ? 0 : 1;
 }

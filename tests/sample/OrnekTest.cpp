@@ -45,18 +45,18 @@ protected:
         for (const QString& ad : kaynak.entryList(QDir::Files))
             QFile::copy(kaynak.filePath(ad), hedef.filePath(QStringLiteral("Tablolar/") + ad));
         QFile::copy(QStringLiteral(KAVANDB_ARAC "/Kavan.Exe"), hedef.filePath(QStringLiteral("Kavan.Exe")));
-        olustur_ = new Cikti(
-            calistir(QStringLiteral(KAVANDB_CLI), {QStringLiteral("--klasor"), klasor_->path(), QStringLiteral("--evet"),
-                                                   QStringLiteral("olustur")}));
+        for (const char* komut : {"olustur", "tum"})
+            komutlar_.append(calistir(QStringLiteral(KAVANDB_CLI), {QStringLiteral("--klasor"), klasor_->path(),
+                                                                    QStringLiteral("--evet"), QLatin1String(komut)}));
     }
     static void TearDownTestSuite() {
-        delete olustur_;
+        komutlar_.clear();
         delete klasor_;
     }
 
     static QStringList sorgu(const QString& sql) {
-        const Cikti c = calistir(QStringLiteral(KAVANDB_CLI), {QStringLiteral("--klasor"), klasor_->path(),
-                                                               QStringLiteral("sorgu"), sql});
+        const Cikti c = calistir(QStringLiteral(KAVANDB_CLI),
+                                 {QStringLiteral("--klasor"), klasor_->path(), QStringLiteral("sorgu"), sql});
         EXPECT_EQ(c.kod, 0) << c.err.toStdString();
         QStringList satirlar = c.out.split(u'\n');
         if (!satirlar.isEmpty() && satirlar.last().isEmpty()) satirlar.removeLast();
@@ -64,20 +64,26 @@ protected:
     }
 
     static QTemporaryDir* klasor_;
-    static Cikti* olustur_;
+    static QList<Cikti> komutlar_;  // olustur, then tum (the entries the creation leaves out)
 };
 
 QTemporaryDir* OrnekTest::klasor_ = nullptr;
-Cikti* OrnekTest::olustur_ = nullptr;
+QList<Cikti> OrnekTest::komutlar_;
 
-TEST_F(OrnekTest, TheWholeDeliveryIsCreatedWithoutASingleError) {
-    const QStringList satirlar = olustur_->out.split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(olustur_->kod, 0) << olustur_->err.toStdString();
-    for (const QString& s : satirlar) EXPECT_FALSE(s.startsWith(QLatin1String("HATA"))) << s.toStdString();
-    EXPECT_FALSE(olustur_->err.contains(QLatin1String("HATA"))) << olustur_->err.toStdString();
-    ASSERT_FALSE(satirlar.isEmpty());
-    EXPECT_TRUE(satirlar.last().startsWith(QStringLiteral("İŞLEM TAMAM: "))) << satirlar.last().toStdString();
-    EXPECT_TRUE(satirlar.contains(QStringLiteral("Kavane.exe dosyası veritabanı üzerine yüklenmiştir...")));
+TEST_F(OrnekTest, TheWholeDeliveryIsCreatedAndUpdatedWithoutASingleError) {
+    ASSERT_EQ(komutlar_.size(), 2);
+    for (const Cikti& c : komutlar_) {
+        const QStringList satirlar = c.out.split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(c.kod, 0) << c.err.toStdString();
+        for (const QString& s : satirlar) EXPECT_FALSE(s.startsWith(QLatin1String("HATA"))) << s.toStdString();
+        EXPECT_FALSE(c.err.contains(QLatin1String("HATA"))) << c.err.toStdString();
+        EXPECT_GE(satirlar.size(), 40);
+    }
+    const QStringList olustur = komutlar_[0].out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(olustur.isEmpty());
+    EXPECT_TRUE(olustur.last().startsWith(QStringLiteral("İŞLEM TAMAM: "))) << olustur.last().toStdString();
+    EXPECT_TRUE(olustur.contains(QStringLiteral("Kavane.exe dosyası veritabanı üzerine yüklenmiştir...")));
+    EXPECT_TRUE(komutlar_[1].out.contains(QStringLiteral("ILKODLARI tablosu verileri işleniyor...")));
 }
 
 TEST_F(OrnekTest, CountriesCurrenciesAndProvincesCarryTheirTurkishNames) {
@@ -99,7 +105,7 @@ TEST_F(OrnekTest, CountriesCurrenciesAndProvincesCarryTheirTurkishNames) {
     // clang-format on
     for (const Durum& d : durumlar) {
         SCOPED_TRACE(d.sql);
-        EXPECT_EQ(sorgu(QString::fromLatin1(d.sql)), QStringList{QString::fromUtf16(d.beklenen)});
+        EXPECT_EQ(sorgu(QString::fromUtf8(d.sql)), QStringList{QString::fromUtf16(d.beklenen)});
     }
     EXPECT_GE(sorgu(QStringLiteral("SELECT COUNT(*) FROM ULKELER WHERE IPTAL = 0")).value(0).toInt(), 240);
     EXPECT_EQ(sorgu(QStringLiteral("SELECT COUNT(*) FROM ILKODLARI")), QStringList{QStringLiteral("81")});
@@ -108,7 +114,7 @@ TEST_F(OrnekTest, CountriesCurrenciesAndProvincesCarryTheirTurkishNames) {
 // Every branch of the plain bank file sits in its column under its code, in Turkish capitals.
 TEST_F(OrnekTest, EveryBankBranchArrivesUnderItsCodeUpperCased) {
     QMap<QString, QString> beklenen;
-    for (const QString& s : common::readLines(klasor_->filePath(QStringLiteral("Tablolar/Acik/Bankalar2.txt")))) {
+    for (const QString& s : common::readLines(QStringLiteral(KAVANDB_ARAC "/Tablolar/Acik/Bankalar2.txt"))) {
         if (s.size() < 12 || s.startsWith(QLatin1String("999999999"))) continue;
         beklenen.insert(s.left(12), s.mid(47, 35).trimmed());
     }
@@ -169,7 +175,9 @@ TEST_F(OrnekTest, TariffCodesCarryThePermitsOfTheTariffFile) {
         for (int i = 1; i <= 85; ++i) {
             const bool var = beklenen.contains(i);
             EXPECT_EQ(d[2 * i - 1] == QLatin1String("1"), var) << "OIZ" << i;
-            if (var) EXPECT_EQ(d[2 * i].toLongLong(), beklenen.value(i)) << "OIZ" << i << "BOY";
+            if (var) {
+                EXPECT_EQ(d[2 * i].toLongLong(), beklenen.value(i)) << "OIZ" << i << "BOY";
+            }
         }
     }
 }
@@ -187,8 +195,8 @@ TEST(OrnekUretTest, TheSameSeedWritesTheSameBytes) {
     };
     QTemporaryDir d;
     const auto uret = [&](const QString& ad, const QStringList& ek) {
-        const Cikti c = calistir(QStringLiteral(ORNEK_URET),
-                                 QStringList{QStringLiteral(ORNEK_KAYNAK), d.filePath(ad)} + ek);
+        const Cikti c =
+            calistir(QStringLiteral(ORNEK_URET), QStringList{QStringLiteral(ORNEK_KAYNAK), d.filePath(ad)} + ek);
         EXPECT_EQ(c.kod, 0) << c.err.toStdString();
         return ozet(d.filePath(ad));
     };
@@ -204,8 +212,9 @@ TEST(OrnekUretTest, TheSameSeedWritesTheSameBytes) {
     };
     EXPECT_EQ(satir(QStringLiteral("a")), 201);  // 200 branches and "other banks"
 
-    const Cikti kotu = calistir(QStringLiteral(ORNEK_URET), {QStringLiteral(ORNEK_KAYNAK), d.filePath(QStringLiteral("x")),
-                                                             QStringLiteral("--olcek"), QStringLiteral("sıfır")});
+    const Cikti kotu =
+        calistir(QStringLiteral(ORNEK_URET), {QStringLiteral(ORNEK_KAYNAK), d.filePath(QStringLiteral("x")),
+                                              QStringLiteral("--olcek"), QStringLiteral("sıfır")});
     EXPECT_EQ(kotu.kod, 2);
     EXPECT_TRUE(kotu.err.startsWith(QStringLiteral("HATA: --olcek"))) << kotu.err.toStdString();
 }
