@@ -7,6 +7,8 @@
 // run checks its outcome (exit 0, no HATA line, the closing line, the row count of BANKALAR and
 // GTIP2002 against the delivery).
 //   bench_teslimat [--tekrar N] [olcek...]   (default: scale 1 three times, scale 4 once)
+#include "embedded/Collation.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -153,6 +155,12 @@ QString sorgu(const QString& cli, const QString& klasor, const QString& sql) {
 
 // ---- the floor ----------------------------------------------------------------------------
 
+// The tables are keyed under the engine's Turkish collation; the floor uses the same one.
+int trKarsilastir(void*, int an, const void* a, int bn, const void* b) {
+    return embedded::collation::compareUtf8(std::string_view(static_cast<const char*>(a), size_t(an)),
+                                            std::string_view(static_cast<const char*>(b), size_t(bn)));
+}
+
 bool calistir(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 // Every table of the job's database into a new file: the definitions first, then per table
@@ -164,6 +172,7 @@ int taban(const QString& kaynak, const QString& hedef) {
     if (sqlite3_open_v2(kaynak.toUtf8().constData(), &k, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
     QFile::remove(hedef);
     if (sqlite3_open(hedef.toUtf8().constData(), &h) != SQLITE_OK) return 1;
+    sqlite3_create_collation_v2(h, "kv_tr", SQLITE_UTF8, nullptr, trKarsilastir, nullptr);
     for (const char* p : {"PRAGMA page_size=1024", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
                           "PRAGMA wal_autocheckpoint=10000", "PRAGMA cache_size=-32768", "PRAGMA mmap_size=268435456"})
         calistir(h, p);
@@ -219,7 +228,10 @@ int taban(const QString& kaynak, const QString& hedef) {
         sqlite3_finalize(st);
         rusage bas{}, son{};
         getrusage(RUSAGE_SELF, &bas);
-        calistir(h, t.sql.constData());
+        if (!calistir(h, t.sql.constData())) {
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(h));
+            return 1;
+        }
         for (const QByteArray& i : t.indeksler) calistir(h, i.constData());
         QByteArray ekle = "INSERT INTO \"" + t.ad + "\" VALUES (";
         for (int c = 0; c < kolon; ++c) ekle += c ? ",?" : "?";
