@@ -163,9 +163,8 @@ int trKarsilastir(void*, int an, const void* a, int bn, const void* b) {
 
 bool calistir(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-// Every table of the job's database into a new file: the definitions first, then per table
-// its rows read into memory (not timed), then written with one prepared statement in one
-// transaction. Prints the write CPU seconds and the rows written.
+// Every table of the job's database into a new file: per table its definition and key,
+// then its rows, read and written with one prepared statement each in one transaction. Prints the rows written.
 int taban(const QString& kaynak, const QString& hedef) {
     sqlite3* k = nullptr;
     sqlite3* h = nullptr;
@@ -197,73 +196,37 @@ int taban(const QString& kaynak, const QString& hedef) {
             t.indeksler.append(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);
     }
-    double cpu = 0;
     qint64 satirlar = 0;
     for (const Tanim& t : tablolar) {
-        // Read (not timed): every value as SQLite holds it.
-        struct Deger {
-            int tur;
-            QByteArray b;
-            sqlite3_int64 i;
-            double d;
-        };
-        std::vector<std::vector<Deger>> veri;
-        const QByteArray sec = "SELECT * FROM \"" + t.ad + "\"";
-        sqlite3_prepare_v2(k, sec.constData(), -1, &st, nullptr);
-        const int kolon = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            std::vector<Deger> satir(kolon);
-            for (int c = 0; c < kolon; ++c) {
-                Deger& d = satir[c];
-                d.tur = sqlite3_column_type(st, c);
-                if (d.tur == SQLITE_INTEGER)
-                    d.i = sqlite3_column_int64(st, c);
-                else if (d.tur == SQLITE_FLOAT)
-                    d.d = sqlite3_column_double(st, c);
-                else if (d.tur != SQLITE_NULL)
-                    d.b = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
-            }
-            veri.push_back(std::move(satir));
-        }
-        sqlite3_finalize(st);
-        rusage bas{}, son{};
-        getrusage(RUSAGE_SELF, &bas);
         if (!calistir(h, t.sql.constData())) {
             std::fprintf(stderr, "%s\n", sqlite3_errmsg(h));
             return 1;
         }
         for (const QByteArray& i : t.indeksler) calistir(h, i.constData());
+        // Streamed: each row goes from the reading statement straight into the writing one.
+        const QByteArray sec = "SELECT * FROM \"" + t.ad + "\"";
+        sqlite3_prepare_v2(k, sec.constData(), -1, &st, nullptr);
+        const int kolon = sqlite3_column_count(st);
         QByteArray ekle = "INSERT INTO \"" + t.ad + "\" VALUES (";
         for (int c = 0; c < kolon; ++c) ekle += c ? ",?" : "?";
         ekle += ")";
+        sqlite3_stmt* yaz = nullptr;
         calistir(h, "BEGIN");
-        sqlite3_prepare_v2(h, ekle.constData(), -1, &st, nullptr);
-        for (const auto& satir : veri) {
-            for (int c = 0; c < kolon; ++c) {
-                const Deger& d = satir[c];
-                if (d.tur == SQLITE_INTEGER)
-                    sqlite3_bind_int64(st, c + 1, d.i);
-                else if (d.tur == SQLITE_FLOAT)
-                    sqlite3_bind_double(st, c + 1, d.d);
-                else if (d.tur == SQLITE_TEXT)
-                    sqlite3_bind_text(st, c + 1, d.b.constData(), int(d.b.size()), SQLITE_STATIC);
-                else if (d.tur == SQLITE_BLOB)
-                    sqlite3_bind_blob(st, c + 1, d.b.constData(), int(d.b.size()), SQLITE_STATIC);
-                else
-                    sqlite3_bind_null(st, c + 1);
-            }
-            if (sqlite3_step(st) != SQLITE_DONE) return 1;
-            sqlite3_reset(st);
+        sqlite3_prepare_v2(h, ekle.constData(), -1, &yaz, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < kolon; ++c) sqlite3_bind_value(yaz, c + 1, sqlite3_column_value(st, c));
+            if (sqlite3_step(yaz) != SQLITE_DONE) return 1;
+            sqlite3_reset(yaz);
+            ++satirlar;
         }
+        sqlite3_finalize(yaz);
         sqlite3_finalize(st);
         if (!calistir(h, "COMMIT")) return 1;
-        getrusage(RUSAGE_SELF, &son);
-        cpu += saniye(son.ru_utime) + saniye(son.ru_stime) - saniye(bas.ru_utime) - saniye(bas.ru_stime);
-        satirlar += qint64(veri.size());
     }
     sqlite3_close(k);
     sqlite3_close(h);
-    std::printf("%.6f %lld\n", cpu, static_cast<long long>(satirlar));
+    std::printf("%lld\n", static_cast<long long>(satirlar));
+    std::fflush(stdout);  // the caller leaves with _exit
     return 0;
 }
 
@@ -303,6 +266,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--taban")
         return taban(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures as they come, also into a file
     const QString cli = QStringLiteral(KAVANDB_CLI);
     int tekrar = 0;
     std::vector<double> olcekler;
@@ -373,7 +337,7 @@ int main(int argc, char** argv) {
                 x.tamam = WIFEXITED(durum) && WEXITSTATUS(durum) == 0;
                 x.cpu = saniye(ru.ru_utime) + saniye(ru.ru_stime);
                 x.tepeKb = ru.ru_maxrss;
-                x.duvar = out.split(' ').value(0).toDouble();  // the write CPU alone
+                x.duvar = out.trimmed().toDouble();  // rows written
                 return x;
             }();
             if (!f.tamam) {
@@ -385,7 +349,7 @@ int main(int argc, char** argv) {
             cpu.push_back(o.cpu);
             tepe.push_back(o.tepeKb / 1024.0);
             tabanCpu.push_back(f.cpu);
-            tabanYazma.push_back(f.duvar);
+            tabanYazma.push_back(f.duvar);  // rows
             tabanTepe.push_back(f.tepeKb / 1024.0);
             for (int e = 0; e < kEvre; ++e) {
                 evreSn[e].push_back(o.evreSn[e]);
@@ -402,8 +366,8 @@ int main(int argc, char** argv) {
         sonuclar.push_back(s);
         std::printf("  job:   %s s wall, %s s CPU, peak %s MB\n", qPrintable(yaz(s.duvar)), qPrintable(yaz(s.cpu)),
                     qPrintable(yaz(s.tepe, 0)));
-        std::printf("  floor: %s s CPU (writing alone %s s), peak %s MB\n", qPrintable(yaz(s.tabanCpu)),
-                    qPrintable(yaz(s.tabanYazma)), qPrintable(yaz(s.tabanTepe, 0)));
+        std::printf("  floor: %s s CPU for %.0f rows, peak %s MB\n", qPrintable(yaz(s.tabanCpu)), s.tabanYazma.med,
+                    qPrintable(yaz(s.tabanTepe, 0)));
         std::printf("  ratio (medians): CPU %.2fx the floor (goal 2.5x), peak memory %.2fx (goal 2x)\n",
                     s.cpu.med / s.tabanCpu.med, s.tepe.med / s.tabanTepe.med);
     }
