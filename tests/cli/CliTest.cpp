@@ -238,7 +238,7 @@ TEST_F(CliTest, CreatesChecksAndUpdatesOnTheSampleDelivery) {
     EXPECT_EQ(s.err.contains(QStringLiteral("HATA: ")), hataVar);
     EXPECT_TRUE(QFile::exists(hedef.filePath(QStringLiteral("data/KavanDB_Dat.mdf"))));
     s = calistir(klasorle({QStringLiteral("sorgu"), QStringLiteral("SELECT COUNT(*) FROM YAZILAR")}));
-    EXPECT_EQ(s.out, QStringLiteral("\n3\n"));
+    EXPECT_EQ(s.out, QStringLiteral("\n12\n"));
 
     s = calistir(klasorle({QStringLiteral("--evet"), QStringLiteral("olustur")}));
     EXPECT_EQ(s.kod, 1) << "an existing database is refused";
@@ -425,9 +425,9 @@ TEST_F(CliTest, SupplementaryTemplatesAndAFailedPopulation) {
     s = calistir(klasorle({QStringLiteral("tamamlayici")}));
     EXPECT_EQ(s.kod, 0) << s.err.toStdString();
     EXPECT_EQ(s.out, QStringLiteral("Tamamlayıcı bilgi istenen GTIP ler yükleniyor...\n"
-                                    "6 Adet tamamlayıcı bilgi istenen GTIP kodu yüklendi...\n"
+                                    "3878 Adet tamamlayıcı bilgi istenen GTIP kodu yüklendi...\n"
                                     "Tamamlayıcı bilgi tabloları yükleniyor...\n"
-                                    "4 Adet tamamlayıcı tablo bilgisi yüklendi...\n"));
+                                    "1500 Adet tamamlayıcı tablo bilgisi yüklendi...\n"));
 
     s = calistir(klasorle({QStringLiteral("yazilar")}));  // no terminal, no --evet: Cancel
     EXPECT_EQ(s.kod, 3);
@@ -440,7 +440,7 @@ TEST_F(CliTest, SupplementaryTemplatesAndAFailedPopulation) {
     EXPECT_EQ(s.kod, 0) << s.err.toStdString();
     EXPECT_EQ(s.out, QStringLiteral("1 Adet serbest yazı format dosyası yüklendi!\n"));
     s = calistir(klasorle({QStringLiteral("sorgu"), QStringLiteral("SELECT COUNT(*) FROM YAZILAR")}));
-    EXPECT_EQ(s.out, QStringLiteral("\n3\n")) << "overwritten, not added";
+    EXPECT_EQ(s.out, QStringLiteral("\n12\n")) << "overwritten, not added";
 
     // Every run left its lines and outcome in the kept log beside the tool.
     const QDir log(hedef.filePath(QStringLiteral("log")));

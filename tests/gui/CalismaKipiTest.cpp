@@ -85,9 +85,9 @@ TEST_F(CalismaKipiTest, TamamlayiciRunsOnceAtTheFirstActivationAndStaysOpen) {
     EXPECT_EQ(f.logSatirlari(), QStringList{QString()}) << "nothing before the window is activated";
     goster(f);
     const QStringList beklenen = {"", "Tamamlayıcı bilgi istenen GTIP ler yükleniyor...",
-                                  "6 Adet tamamlayıcı bilgi istenen GTIP kodu yüklendi...",
+                                  "3878 Adet tamamlayıcı bilgi istenen GTIP kodu yüklendi...",
                                   "Tamamlayıcı bilgi tabloları yükleniyor...",
-                                  "4 Adet tamamlayıcı tablo bilgisi yüklendi..."};
+                                  "1500 Adet tamamlayıcı tablo bilgisi yüklendi..."};
     EXPECT_EQ(f.logSatirlari(), beklenen);
     EXPECT_TRUE(kutular.isEmpty());
 
@@ -135,7 +135,7 @@ TEST_F(CalismaKipiTest, SupplementaryAndTemplateControlsRunTheirCommands) {
     veritabaniHazirla();
     TForm1& f = ac();
     f.Button9->click();
-    EXPECT_EQ(f.logSatirlari().last(), QStringLiteral("4 Adet tamamlayıcı tablo bilgisi yüklendi..."));
+    EXPECT_EQ(f.logSatirlari().last(), QStringLiteral("1500 Adet tamamlayıcı tablo bilgisi yüklendi..."));
     f.clearLog();
     f.TamamlaycBilgiYkle1->trigger();
     EXPECT_EQ(f.logSatirlari().size(), 4);

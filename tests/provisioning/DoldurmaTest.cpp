@@ -150,14 +150,14 @@ TEST_F(DoldurmaTest, FillsEverythingWithTheTariffQuestionAnsweredEitherWay) {
         const qsizetype tamamlayici = log.indexOf(QStringLiteral("Tamamlayıcı bilgi istenen GTIP ler yükleniyor..."));
         ASSERT_GT(tamamlayici, 3);
         EXPECT_EQ(log.mid(tamamlayici), (QStringList{"Tamamlayıcı bilgi istenen GTIP ler yükleniyor...",
-                                                     "6 Adet tamamlayıcı bilgi istenen GTIP kodu yüklendi...",
+                                                     "3878 Adet tamamlayıcı bilgi istenen GTIP kodu yüklendi...",
                                                      "Tamamlayıcı bilgi tabloları yükleniyor...",
-                                                     "4 Adet tamamlayıcı tablo bilgisi yüklendi...",
+                                                     "1500 Adet tamamlayıcı tablo bilgisi yüklendi...",
                                                      "Serbest format yazıları yüklendi...", kExeSatiri, kSonSatir}));
         EXPECT_EQ(pencere.progressMaximum, 39);
         EXPECT_EQ(pencere.progressPosition, 39);
         EXPECT_GT(sayi(QStringLiteral("GUMRUKLER")), 0);
-        EXPECT_EQ(sayi(QStringLiteral("YAZILAR")), 3);
+        EXPECT_EQ(sayi(QStringLiteral("YAZILAR")), 12);
         EXPECT_EQ(sayi(QStringLiteral("ACTIVKEY")), 1);
         EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Tamam);
     }
