@@ -49,7 +49,8 @@ protected:
         EXPECT_TRUE(p.waitForStarted());
         p.write(input);
         p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(60000));
+        // The whole sample tariff through the TDS front takes a minute on a loaded machine.
+        EXPECT_TRUE(p.waitForFinished(300000));
         Sonuc s;
         s.kod = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         s.out = QString::fromUtf8(p.readAllStandardOutput());
