@@ -85,9 +85,14 @@ void checkAggregates(const SelectStmt& s, const TableScope& scope) {
         if (const Expr* c = bareColumn(o.expr.get())) throw msg::error(8127, {named(c->name.last())});
 }
 
+thread_local VariableFrame* currentVariables = nullptr;
+
 QVariant evaluateBinding(const Binding& b, const RunContext& ctx) {
     QVariant v;
     switch (b.source) {
+    case Binding::Variable:
+        if (currentVariables) v = currentVariables->value(b.value.toString()).value;
+        break;
     case Binding::Constant: v = b.value; break;
     case Binding::Parameter:
         v = b.parameter < ctx.parameters->size() ? ctx.parameters->at(b.parameter) : QVariant();
@@ -116,6 +121,11 @@ const CatalogTable* Binder::findTable(const ObjectName& name) const {
         collation::foldKey(name.parts.first()) != collation::foldKey(database_) &&
         !collation::asciiEquals(name.parts.first(), "master"))
         return nullptr;
+    if (name.parts.size() >= 2) {
+        const QString schema = name.parts.at(name.parts.size() - 2);
+        if (collation::asciiEquals(schema, "sys") || collation::asciiEquals(schema, "INFORMATION_SCHEMA"))
+            if (const CatalogTable* view = catalog_.findSystemView(schema + u'.' + name.name())) return view;
+    }
     if (const CatalogTable* view = catalog_.findSystemView(name.name()))
         if (schemaAllowed(name, true)) return view;
     if (!schemaAllowed(name, false)) return nullptr;
@@ -240,7 +250,16 @@ Fragment Binder::combine(Fragment a, Fragment b, const QString& op) {
 }
 
 Fragment Binder::function(const Expr& e, const TableScope& scope) {
+    if (e.name.size() > 1)
+        throw msg::notImplemented(QStringLiteral("kullanıcı tanımlı işlev (%1)").arg(e.name.join(u'.')));
     const QString& name = e.name.first();
+    if (std::optional<QString> sql = objectProperty(e, scope)) {
+        Fragment p;
+        p.sql = *sql;
+        p.type.type = SqlType::Int;
+        p.constant = false;
+        return p;
+    }
     auto argument = [&](int k) {
         if (int(e.args.size()) <= k) throw msg::error(174, {name.toLower(), QString::number(k + 1)});
         return bind(*e.args[k], scope);
@@ -335,6 +354,9 @@ Fragment Binder::function(const Expr& e, const TableScope& scope) {
         f.constant = a.constant && b.constant;
         return f;
     }
+    if (const CatalogObject* o = catalog_.findObject(name))
+        if (o->xtype == u"FN" || o->xtype == u"IF" || o->xtype == u"TF")
+            throw msg::notImplemented(QStringLiteral("kullanıcı tanımlı işlev (%1)").arg(name));
     throw msg::error(195, {name});
 }
 
@@ -381,7 +403,16 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
             b.source = Binding::RowCount;
         else if (collation::asciiEquals(v, "@@TRANCOUNT"))
             b.source = Binding::TranCount;
-        else
+        else if (currentVariables && currentVariables->contains(collation::foldKey(v))) {
+            const VariableSlot& slot = currentVariables->value(collation::foldKey(v));
+            b.source = Binding::Variable;
+            b.value = collation::foldKey(v);
+            f.binding = addBinding(b);
+            f.sql = QStringLiteral("?");
+            f.type.type = slot.type;
+            f.type.size = slot.size;
+            return f;
+        } else
             throw msg::error(137, {v});
         f.binding = addBinding(b);
         f.sql = QStringLiteral("?");

@@ -11,6 +11,8 @@
 #include "embedded/Parser.h"
 #include "embedded/Values.h"
 
+#include <QScopeGuard>
+
 namespace embedded {
 namespace {
 
@@ -40,6 +42,12 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
         s_.batches.insert(text, batch);
     }
     if (parameters.size() < batch->parameterCount) throw msg::error(8178, {QString::number(parameters.size() + 1)});
+    s_.messages.clear();
+    VariableFrame frame;
+    currentVariables = &frame;
+    const auto restore = qScopeGuard([] { currentVariables = nullptr; });
+    QSet<QString> declared;
+    for (const StatementPtr& st : batch->statements) compileCheckProcedural(*st, declared);
     parameters_ = &parameters;
     signature_ = signatureOf(parameters);
     refreshCatalog();
@@ -55,9 +63,19 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
         try {
             execute(*st, results);
             continue;
+        } catch (const ReturnSignal&) {
+            break;
         } catch (const SqlError& e) {
             errors += e.messages;
-            if (e.scope == Abort::Statement) continue;
+            // XACT_ABORT ON: any run-time error ends the batch and rolls the transaction back.
+            const bool xactAbort = s_.options.value(QStringLiteral("XACT_ABORT")) == u"ON";
+            if (e.scope == Abort::Statement && !xactAbort) continue;
+            if (xactAbort && e.scope != Abort::Compile && s_.tranCount > 0) {
+                try {
+                    rollbackTransaction();
+                } catch (...) {}
+                break;
+            }
             if (e.scope == Abort::BatchAndTransaction && s_.tranCount > 0) {
                 try {
                     rollbackTransaction();
@@ -184,6 +202,7 @@ void Executor::execute(Statement& st, QList<ResultSet>& results) {
     case Statement::BeginTran: beginTransaction(); return;
     case Statement::CommitTran: commitTransaction(); return;
     case Statement::RollbackTran: rollbackTransaction(); return;
+    default: executeProcedural(st, results); return;
     }
 }
 

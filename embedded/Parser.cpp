@@ -14,7 +14,7 @@ namespace {
 
 class Parser {
 public:
-    explicit Parser(QList<Token> tokens) : t_(std::move(tokens)) {}
+    explicit Parser(QList<Token> tokens, QString text = {}) : t_(std::move(tokens)), text_(std::move(text)) {}
 
     std::unique_ptr<Batch> batch() {
         auto b = std::make_unique<Batch>();
@@ -132,6 +132,7 @@ private:
     // ---- statements ----
     StatementPtr statement() {
         Depth nest(depth_, kLevel);
+        if (StatementPtr extended = schemaOrProcedural()) return extended;
         if (peekWord("SELECT")) return select();
         if (word("INSERT")) return insert();
         if (word("UPDATE")) return update();
@@ -413,7 +414,8 @@ private:
             }
             QString constraintName;
             if (peekWord("CONSTRAINT")) {
-                if (peekWord("PRIMARY", 2) || peekWord("DEFAULT", 2)) {
+                if (peekWord("PRIMARY", 2) || peekWord("DEFAULT", 2) || peekWord("UNIQUE", 2) || peekWord("CHECK", 2) ||
+                    peekWord("FOREIGN", 2) || peekWord("REFERENCES", 2)) {
                     ++p_;
                     constraintName = identifier();
                 } else {
@@ -437,6 +439,12 @@ private:
                     c.keyClustered = false;
                 else
                     word("CLUSTERED");
+                indexOptions();
+                continue;
+            }
+            if (peekWord("UNIQUE") || peekWord("CHECK") || peekWord("FOREIGN") || peekWord("REFERENCES")) {
+                ConstraintDef k = constraintDef(constraintName, c.name);
+                c.constraints.push_back(std::move(k));
                 continue;
             }
             if (!constraintName.isEmpty()) fail();
@@ -471,11 +479,15 @@ private:
         expectSymbol("(");
         do {
             if (peek().kind == TokenKind::Symbol && peek().text == u")") break;  // trailing comma
-            if (word("CONSTRAINT")) {
-                const QString name = identifier();
-                s->keys.push_back(keyDef(name));
-            } else if (peekWord("PRIMARY") || peekWord("UNIQUE") || peekWord("FOREIGN") || peekWord("CHECK")) {
-                s->keys.push_back(keyDef(QString()));
+            if (peekWord("CONSTRAINT") || peekWord("PRIMARY") || peekWord("UNIQUE") || peekWord("FOREIGN") ||
+                peekWord("CHECK")) {
+                QString name;
+                if (word("CONSTRAINT")) name = identifier();
+                ConstraintDef k = constraintDef(name, QString());
+                if (k.kind == ConstraintDef::PrimaryKey)
+                    s->keys.push_back(KeyDef{k.name, k.clustered, k.columns});
+                else
+                    s->constraints.push_back(std::move(k));
             } else {
                 columnOrdinal_ = int(s->columns.size()) + 1;
                 s->columns.push_back(columnDef(true));
@@ -497,6 +509,32 @@ private:
     StatementPtr alterTable() {
         auto s = std::make_unique<AlterTableStmt>();
         s->table = objectName();
+        if (peekWord("WITH") && (peekWord("CHECK", 1) || peekWord("NOCHECK", 1))) {
+            ++p_;
+            s->check = word("CHECK") ? AlterTableStmt::WithCheck : (++p_, AlterTableStmt::WithNoCheck);
+        }
+        if (peekWord("NOCHECK") || peekWord("CHECK")) {
+            s->action = word("NOCHECK") ? AlterTableStmt::NoCheckConstraints : (++p_, AlterTableStmt::CheckConstraints);
+            expectWord("CONSTRAINT");
+            if (word("ALL"))
+                s->all = true;
+            else
+                do {
+                    s->names.append(identifier());
+                } while (symbol(","));
+            return s;
+        }
+        if (peekWord("ADD") && (peekWord("CONSTRAINT", 1) || peekWord("PRIMARY", 1) || peekWord("UNIQUE", 1) ||
+                                peekWord("FOREIGN", 1) || peekWord("CHECK", 1))) {
+            ++p_;
+            s->action = AlterTableStmt::AddConstraints;
+            do {
+                QString name;
+                if (word("CONSTRAINT")) name = identifier();
+                s->constraints.push_back(constraintDef(name, QString()));
+            } while (symbol(","));
+            return s;
+        }
         if (word("ADD")) {
             if (word("CONSTRAINT")) {
                 s->action = AlterTableStmt::AddKey;
@@ -810,6 +848,7 @@ private:
             ExprPtr e = node(Expr::Column);
             e->name.append(identifier());
             while (symbol(".")) e->name.append(identifier());
+            if (e->name.size() > 1 && peekSymbol("(")) return qualifiedCall(std::move(e));
             return e;
         }
         default: fail();
@@ -834,7 +873,10 @@ private:
         return e;
     }
 
+#include "embedded/ParserExtensions.inc"
+
     QList<Token> t_;
+    QString text_;  // the batch as written: kept texts of constraints and modules
     int p_ = 0;
     int depth_ = 0;  // the weighed nesting of what is being parsed (see Depth)
     int params_ = 0;
@@ -844,7 +886,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Batch> parseBatch(const QString& text) { return Parser(tokenize(text)).batch(); }
+std::unique_ptr<Batch> parseBatch(const QString& text) { return Parser(tokenize(text), text).batch(); }
 
 std::optional<ObjectName> parseObjectName(const QString& text) {
     try {

@@ -166,6 +166,10 @@ void fnArith(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // SQLite's own failure as the server's error: a lock wait that ran out is 1222, the rest 50001.
 SqlError failure(int extendedCode, const QString& text) {
     const int code = extendedCode & 0xFF;
+    // A constraint's trigger raises the server's whole 547 text behind this mark.
+    if (code == SQLITE_CONSTRAINT && text.startsWith(QLatin1String("kv547|"))) return msg::error(547, {text.mid(6)});
+    if (code == SQLITE_CONSTRAINT && text.startsWith(QLatin1String("kv50000|")))
+        return msg::notImplemented(text.mid(8));
     StorageFault fault = StorageFault::Other;
     if (extendedCode == SQLITE_CONSTRAINT_UNIQUE || extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY)
         fault = StorageFault::UniqueViolation;
