@@ -168,8 +168,12 @@ std::optional<QString> Binder::objectProperty(const Expr& e, const TableScope& s
     for (const auto& p : properties) {
         if (!collation::asciiEquals(name, p[0])) continue;
         const Fragment id = bind(*e.args[0], scope);
-        return QStringLiteral("(SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM kv_objects WHERE id = %2)")
-            .arg(QLatin1String(p[1]), id.sql);
+        // The id stays outside the subqueries: a column "id" of the caller's table must not bind to kv_objects.
+        const Fragment again = bind(*e.args[0], scope);  // each "?" is a binding of its own
+        return QStringLiteral(
+                   "(CASE WHEN %2 IN (SELECT id FROM kv_objects WHERE %1) THEN 1 WHEN %3 IN (SELECT id FROM "
+                   "kv_objects) THEN 0 END)")
+            .arg(QLatin1String(p[1]), id.sql, again.sql);
     }
     throw msg::notImplemented(QStringLiteral("OBJECTPROPERTY özelliği %1").arg(name));
 }

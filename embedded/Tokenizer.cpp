@@ -140,6 +140,8 @@ bool isReservedKeyword(const QString& word) {
         "JOIN", "KEY", "LEFT", "LIKE", "NONCLUSTERED", "NOT", "NULL", "OF", "ON", "OR", "ORDER", "PRIMARY",
         "REFERENCES", "RIGHT", "ROLLBACK", "SELECT", "SET", "TABLE", "THEN", "TOP", "TRAN", "TRANSACTION",
         "TRUNCATE", "UNION", "UNIQUE", "UPDATE", "USE", "VALUES", "WHEN", "WHERE", "WHILE", "WITH",
+        "BREAK", "CHECKPOINT", "CONTINUE", "DECLARE", "DENY", "FUNCTION", "PRINT", "PROC", "PROCEDURE", "RAISERROR",
+        "RETURN", "REVOKE", "TRIGGER", "VIEW",
     };
     // clang-format on
     for (const char* w : words)
