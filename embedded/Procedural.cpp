@@ -224,7 +224,9 @@ void Executor::runNested(const QString& text, QList<ResultSet>& results) {
     std::shared_ptr<Batch> batch = s_.batches.value(text);
     if (!batch) {
         batch = parseBatch(text);
+        // A procedure's body counts against the same budget of kept text as the batches.
         s_.batches.insert(text, batch);
+        s_.batchesText += text.size();
     }
     QSet<QString> declared;
     for (const StatementPtr& st : batch->statements) compileCheckProcedural(*st, declared);
@@ -235,7 +237,8 @@ void Executor::runNested(const QString& text, QList<ResultSet>& results) {
             continue;
         } catch (const SqlError& e) {
             errors += e.messages;
-            if (e.scope == Abort::Statement) continue;
+            // XACT_ABORT ON ends the body at the first error, as it ends a batch.
+            if (e.scope == Abort::Statement && s_.options.value(QStringLiteral("XACT_ABORT")) != u"ON") continue;
             SqlError all = e;
             all.messages = errors;
             throw all;
