@@ -282,6 +282,8 @@ void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
         throw dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("ALTER COLUMN"));
     }
     if (c.identity) throw msg::notImplemented(QStringLiteral("identity sütununda ALTER COLUMN"));
+    for (const CatalogConstraint& k : table.constraints)
+        if (k.columns.contains(c.colid)) throw dependentColumn(k.name, c.name, QStringLiteral("ALTER COLUMN"));
     const bool nullable = def.nullability != ColumnDef::NotNull;
     const bool changed = c.type != def.type.type || c.size != def.type.size || c.nullable != nullable;
     c.type = def.type.type;

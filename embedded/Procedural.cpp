@@ -258,6 +258,19 @@ void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
         return;
     }
     const QString name = st.procedure.name();
+    if (collation::asciiEquals(name, "sp_executesql")) {
+        // The form script generators write: one statement text and no parameters.
+        if (st.args.size() != 1 || st.args.front().isDefault ||
+            (!st.args.front().name.isEmpty() && !collation::asciiEquals(st.args.front().name, "@statement")))
+            throw msg::notImplemented(QStringLiteral("parametreli sp_executesql"));
+        const QString text = evaluate(*st.args.front().value).toString();
+        VariableFrame frame;
+        VariableFrame* caller = currentVariables;
+        currentVariables = &frame;
+        const auto restore = qScopeGuard([&] { currentVariables = caller; });
+        runNested(text, results);
+        return;
+    }
     const CatalogObject* o = s_.catalog.findObject(name);
     if (!o || o->xtype != u"P") throw msg::error(2812, {st.procedure.written()});
     const QString text =
