@@ -63,6 +63,19 @@ struct TypeSpec {
     QString written;
 };
 
+// A constraint of CREATE TABLE or ALTER TABLE ADD (part of the block further down).
+struct ConstraintDef {
+    enum Kind { PrimaryKey, Unique, ForeignKey, Check, Default } kind = PrimaryKey;
+    QString name;  // empty: generated
+    bool clustered = true;
+    QStringList columns;  // key, unique, foreign key; Default: the FOR column
+    ObjectName refTable;
+    QStringList refColumns;
+    ExprPtr expr;          // Check, Default
+    QString text;          // Check, Default: as written
+    bool cascade = false;  // ON DELETE / UPDATE with an action other than NO ACTION
+};
+
 struct ColumnDef {
     QString name;
     TypeSpec type;
@@ -74,6 +87,7 @@ struct ColumnDef {
     bool primaryKey = false;  // column-level PRIMARY KEY
     QString keyName;
     bool keyClustered = true;
+    std::vector<ConstraintDef> constraints;  // column-level UNIQUE, REFERENCES, CHECK
 };
 
 struct KeyDef {
@@ -111,7 +125,22 @@ struct Statement {
         DropDatabase,
         CreateView,
         DropView,
-        SetLockTimeout
+        SetLockTimeout,
+        CreateIndex,
+        DropIndex,
+        Declare,
+        SetVariable,
+        While,
+        Break,
+        Continue,
+        Print,
+        Raiserror,
+        SetOption,
+        NoEffect,
+        CreateModule,
+        DropModule,
+        Exec,
+        Return
     };
     explicit Statement(Kind k) : kind(k) {}
     virtual ~Statement() = default;
@@ -209,6 +238,7 @@ struct CreateTableStmt : Statement {
     ObjectName table;
     std::vector<ColumnDef> columns;
     std::vector<KeyDef> keys;
+    std::vector<ConstraintDef> constraints;
 };
 
 struct DropTableStmt : Statement {
@@ -224,12 +254,25 @@ struct DropDatabaseStmt : Statement {
 
 struct AlterTableStmt : Statement {
     AlterTableStmt() : Statement(AlterTable) {}
-    enum Action { AddColumns, AlterColumn, AddKey, DropConstraint, DropColumn } action = AddColumns;
+    enum Action {
+        AddColumns,
+        AlterColumn,
+        AddKey,
+        DropConstraint,
+        DropColumn,
+        AddConstraints,
+        NoCheckConstraints,
+        CheckConstraints
+    } action = AddColumns;
     ObjectName table;
     std::vector<ColumnDef> columns;  // AddColumns, AlterColumn (one)
     bool withValues = false;
-    KeyDef key;    // AddKey
-    QString name;  // DropConstraint / DropColumn
+    KeyDef key;                              // AddKey
+    QString name;                            // DropConstraint / DropColumn
+    std::vector<ConstraintDef> constraints;  // AddConstraints
+    enum Check { Default, WithCheck, WithNoCheck } check = Default;
+    bool all = false;   // NOCHECK / CHECK CONSTRAINT ALL
+    QStringList names;  // NOCHECK / CHECK CONSTRAINT a, b
 };
 
 struct FileSpec {
@@ -269,6 +312,120 @@ struct TranStmt : Statement {
 struct SetLockTimeoutStmt : Statement {
     SetLockTimeoutStmt() : Statement(SetLockTimeout) {}
     qlonglong milliseconds = -1;  // -1 waits as long as it takes
+};
+
+// ---- constraints, indexes, variables, procedures ----
+
+struct IndexDef {
+    QString name;
+    bool unique = false;
+    bool clustered = false;
+    QStringList columns;
+};
+
+struct CreateIndexStmt : Statement {
+    CreateIndexStmt() : Statement(CreateIndex) {}
+    ObjectName table;
+    IndexDef index;
+};
+
+struct DropIndexStmt : Statement {
+    DropIndexStmt() : Statement(DropIndex) {}
+    std::vector<std::pair<ObjectName, QString>> indexes;  // table, index
+};
+
+struct VariableDef {
+    QString name;
+    TypeSpec type;
+    ExprPtr value;
+};
+
+struct DeclareStmt : Statement {
+    DeclareStmt() : Statement(Declare) {}
+    std::vector<VariableDef> variables;
+};
+
+// SET @v = e, and SELECT @a = e1, @b = e2 [FROM ...] as one or more assignments.
+struct SetVariableStmt : Statement {
+    SetVariableStmt() : Statement(SetVariable) {}
+    std::vector<std::pair<QString, ExprPtr>> assignments;
+    std::shared_ptr<SelectStmt> source;  // SELECT form: the query the values come from
+};
+
+struct WhileStmt : Statement {
+    WhileStmt() : Statement(While) {}
+    ExprPtr condition;
+    StatementPtr body;
+};
+
+struct PrintStmt : Statement {
+    PrintStmt() : Statement(Print) {}
+    ExprPtr value;
+};
+
+struct RaiserrorStmt : Statement {
+    RaiserrorStmt() : Statement(Raiserror) {}
+    std::vector<ExprPtr> args;  // message, severity, state, substitutions
+};
+
+struct SetOptionStmt : Statement {
+    SetOptionStmt() : Statement(SetOption) {}
+    QString option;    // upper case
+    QString value;     // ON / OFF / a number / a date order
+    ObjectName table;  // IDENTITY_INSERT
+    ExprPtr expr;      // ROWCOUNT
+};
+
+// A statement accepted for compatibility that changes nothing in a one-file engine.
+struct NoEffectStmt : Statement {
+    NoEffectStmt() : Statement(NoEffect) {}
+    QString form;
+};
+
+struct ModuleParam {
+    QString name;
+    TypeSpec type;
+    ExprPtr defaultValue;
+    bool output = false;
+};
+
+// CREATE / ALTER PROCEDURE, FUNCTION, TRIGGER: kept with its text.
+struct CreateModuleStmt : Statement {
+    CreateModuleStmt() : Statement(CreateModule) {}
+    QString xtype;  // P, FN, IF, TF, TR
+    bool alter = false;
+    ObjectName name;
+    ObjectName table;  // TR: the table it is on
+    QString text;      // the whole CREATE statement as written
+    std::vector<ModuleParam> params;
+    QString bodyText;    // P: the statements after AS
+    QStringList events;  // TR: INSERT, UPDATE, DELETE
+};
+
+struct DropModuleStmt : Statement {
+    DropModuleStmt() : Statement(DropModule) {}
+    QString xtype;
+    std::vector<ObjectName> names;
+    bool ifExists = false;
+};
+
+struct ExecArg {
+    QString name;  // @name = value, empty when positional
+    ExprPtr value;
+    bool isDefault = false;
+};
+
+struct ExecStmt : Statement {
+    ExecStmt() : Statement(Exec) {}
+    ObjectName procedure;
+    QString resultVariable;  // EXEC @r = proc
+    std::vector<ExecArg> args;
+};
+
+// BREAK, CONTINUE, RETURN [value].
+struct SimpleStmt : Statement {
+    explicit SimpleStmt(Kind k) : Statement(k) {}
+    ExprPtr value;
 };
 
 struct Batch {

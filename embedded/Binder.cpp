@@ -27,9 +27,14 @@ bool schemaAllowed(const ObjectName& name, bool system) {
 
 }  // namespace
 
+thread_local VariableFrame* currentVariables = nullptr;
+
 QVariant evaluateBinding(const Binding& b, const RunContext& ctx) {
     QVariant v;
     switch (b.source) {
+    case Binding::Variable:
+        if (currentVariables) v = currentVariables->value(b.value.toString()).value;
+        break;
     case Binding::Constant: v = b.value; break;
     case Binding::Parameter:
         v = b.parameter < ctx.parameters->size() ? ctx.parameters->at(b.parameter) : QVariant();
@@ -73,6 +78,11 @@ const CatalogTable* Binder::findTable(const ObjectName& name) const {
         collation::foldKey(name.parts.first()) != collation::foldKey(database_) &&
         !collation::asciiEquals(name.parts.first(), "master"))
         return nullptr;
+    if (name.parts.size() >= 2) {
+        const QString schema = name.parts.at(name.parts.size() - 2);
+        if (collation::asciiEquals(schema, "sys") || collation::asciiEquals(schema, "INFORMATION_SCHEMA"))
+            if (const CatalogTable* view = catalog_.findSystemView(schema + u'.' + name.name())) return view;
+    }
     if (const CatalogTable* view = catalog_.findSystemView(name.name()))
         if (schemaAllowed(name, true)) return view;
     if (!schemaAllowed(name, false)) return nullptr;
@@ -325,7 +335,16 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
             b.source = Binding::RowCount;
         else if (collation::asciiEquals(v, "@@TRANCOUNT"))
             b.source = Binding::TranCount;
-        else
+        else if (currentVariables && currentVariables->contains(collation::foldKey(v))) {
+            const VariableSlot& slot = currentVariables->value(collation::foldKey(v));
+            b.source = Binding::Variable;
+            b.value = collation::foldKey(v);
+            f.binding = addBinding(b);
+            f.sql = mark(f.binding);
+            f.type.type = slot.type;
+            f.type.size = slot.size;
+            return f;
+        } else
             throw msg::error(137, {v});
         f.binding = addBinding(b);
         f.sql = mark(f.binding);
@@ -478,7 +497,16 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         f.constant = false;
         return f;
     }
-    case Expr::Function: return functions::call(*this, e, scope);
+    case Expr::Function: {
+        // A user's function is kept with its text but not run: the call fails by name.
+        if (e.name.size() > 1)
+            throw msg::notImplemented(QStringLiteral("kullanıcı tanımlı işlev (%1)").arg(e.name.join(u'.')));
+        if (!functions::find(e.name.first()))
+            if (const CatalogObject* o = catalog_.findObject(e.name.first()))
+                if (o->xtype == u"FN" || o->xtype == u"IF" || o->xtype == u"TF")
+                    throw msg::notImplemented(QStringLiteral("kullanıcı tanımlı işlev (%1)").arg(e.name.first()));
+        return functions::call(*this, e, scope);
+    }
     case Expr::CountStar:
         f.sql = QStringLiteral("count(*)");
         f.type.type = SqlType::Int;

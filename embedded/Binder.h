@@ -20,7 +20,7 @@ struct ExprType {
 };
 
 struct Binding {
-    enum Source { Constant, Parameter, ScopeIdentity, RowCount, TranCount, Now } source = Constant;
+    enum Source { Constant, Parameter, ScopeIdentity, RowCount, TranCount, Now, Variable } source = Constant;
     QVariant value;         // Constant
     int parameter = -1;     // Parameter
     bool national = false;  // N'...' literal
@@ -60,6 +60,18 @@ struct RunContext {
 };
 
 QVariant evaluateBinding(const Binding& b, const RunContext& ctx);
+
+// The variables of the running batch or procedure, by folded name: declared type and value
+// (API form). Set by the executor for the time a batch runs; the binder reads the types, a
+// Variable binding the value.
+struct VariableSlot {
+    QString name;
+    SqlType type = SqlType::Int;
+    int size = 0;
+    QVariant value;
+};
+using VariableFrame = QHash<QString, VariableSlot>;
+extern thread_local VariableFrame* currentVariables;
 
 struct SelectShape {
     QString sql;

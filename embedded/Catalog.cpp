@@ -62,6 +62,7 @@ void Catalog::read(storage::Database& db, int id) {
     QHash<int, CatalogTable> tablesById;
     QHash<int, bool> clusteredByParent;
     QList<CatalogObject> keys;
+    QList<QPair<int, int>> children;  // parent, object
     while (objects.step()) {
         CatalogObject o;
         o.id = int(objects.column(0).toLongLong());
@@ -70,6 +71,7 @@ void Catalog::read(storage::Database& db, int id) {
         o.parent = int(objects.column(3).toLongLong());
         objects_.insert(collation::foldKey(o.name), o);
         byId_.insert(o.id, collation::foldKey(o.name));
+        if (o.parent) children.append({o.parent, o.id});
         if (o.xtype == u"U" || o.xtype == u"V") {
             CatalogTable& t = tablesById[o.id];
             t.id = o.id;
@@ -111,6 +113,7 @@ void Catalog::read(storage::Database& db, int id) {
         col.defaultId = int(columns.column(10).toLongLong());
         col.keyOrdinal = int(columns.column(11).toLongLong());
         col.hasDefault = columns.column(12).toLongLong() != 0;
+        if (columns.column(12).toLongLong() == 2) col.defaultFunction = col.defaultValue.toString();
         col.sqlName = storage::quote(QStringLiteral("c%1").arg(col.colid));
         tablesById[table].columns.append(col);
     }
@@ -120,6 +123,9 @@ void Catalog::read(storage::Database& db, int id) {
             t.definition =
                 storage::scalar(db, QStringLiteral("SELECT definition FROM kv_views WHERE id = ?"), {qlonglong(t.id)})
                     .toString();
+    for (const auto& [parent, child] : std::as_const(children))
+        if (tablesById.contains(parent)) tablesById[parent].owned.append(child);
+    catalog::readConstraints(db, id, tablesById);
     for (CatalogTable& t : tablesById) {
         QList<QPair<int, int>> key;
         for (int k = 0; k < t.columns.size(); ++k)
@@ -137,6 +143,7 @@ void Catalog::forget(int id) {
     QList<int> owned{id};
     if (const auto t = tables_.constFind(*name); t != tables_.constEnd()) {
         if (t->keyId) owned.append(t->keyId);
+        owned += t->owned;
         for (const CatalogColumn& c : t->columns)
             if (c.defaultId) owned.append(c.defaultId);
     }
@@ -180,6 +187,7 @@ Catalog Catalog::load(storage::Database& db, const QString& masterSchema) {
                                       {"dbid", SqlType::SmallInt, 0},
                                       {"filename", SqlType::NVarChar, 260},
                                       {"crdate", SqlType::DateTime, 0}}));
+    c.systemViews_ += catalog::systemViews();
     return c;
 }
 
@@ -224,6 +232,7 @@ void initialize(storage::Database& db, bool master) {
         "isnullable FROM kv_columns;"
         "CREATE VIEW IF NOT EXISTS sysindexes AS SELECT name, parent_obj AS id, "
         "(CASE WHEN clustered THEN 1 ELSE 2 END) AS indid FROM kv_objects WHERE xtype = 'PK';"));
+    catalog::createSystemViews(db);
     if (master)
         db.exec(
             QStringLiteral("CREATE TABLE IF NOT EXISTS sysdatabases(name TEXT NOT NULL COLLATE kv_tr, "
@@ -263,7 +272,8 @@ int xtypeOf(SqlType type) {
 }
 
 void insertObject(storage::Database& db, const CatalogObject& object, bool clustered) {
-    QString type = object.xtype == u"PK" ? QStringLiteral("K ") : object.xtype.leftJustified(2, u' ');
+    QString type =
+        object.xtype == u"PK" || object.xtype == u"UQ" ? QStringLiteral("K ") : object.xtype.leftJustified(2, u' ');
     storage::Statement& s = db.prepare(QStringLiteral(
         "INSERT INTO kv_objects(id, name, xtype, type, parent_obj, crdate, clustered) VALUES (?,?,?,?,?,?,?)"));
     s.bind(0, qlonglong(object.id));
@@ -299,7 +309,7 @@ void writeColumn(storage::Database& db, int tableId, const CatalogColumn& c) {
     s.bind(8, qlonglong(c.identity ? 1 : 0));
     s.bind(9, c.seed);
     s.bind(10, c.increment);
-    s.bind(11, qlonglong(c.hasDefault ? 1 : 0));
+    s.bind(11, qlonglong(!c.defaultFunction.isEmpty() ? 2 : c.hasDefault ? 1 : 0));
     s.bind(12, c.defaultValue);
     s.bind(13, qlonglong(c.defaultId));
     s.bind(14, qlonglong(c.keyOrdinal));

@@ -25,9 +25,24 @@ struct CatalogColumn {
     QVariant defaultValue;  // storage form; valid only with hasDefault
     bool hasDefault = false;
     int defaultId = 0;
-    int keyOrdinal = 0;      // 1-based position in the primary key, 0 when not a key column
-    QString sqlName;         // column name inside SQLite
-    mutable QString folded;  // the name's collation key, made at the first lookup
+    int keyOrdinal = 0;       // 1-based position in the primary key, 0 when not a key column
+    QString defaultFunction;  // a default computed at each insert (getdate, ...): its name
+    QString sqlName;          // column name inside SQLite
+    mutable QString folded;   // the name's collation key, made at the first lookup
+};
+
+// A UNIQUE, FOREIGN KEY or CHECK constraint, or an index (kind "IX", not an object).
+struct CatalogConstraint {
+    int id = 0;
+    QString name;
+    QString kind;
+    QList<int> columns;  // colids
+    bool unique = false;
+    bool clustered = false;
+    bool disabled = false;
+    int refTable = 0;
+    QList<int> refColumns;  // colids of refTable
+    QString definition;     // CHECK: as written
 };
 
 struct CatalogTable {
@@ -38,9 +53,11 @@ struct CatalogTable {
     QString keyName;
     bool keyClustered = true;
     QList<int> keyColumns;  // indexes into columns, in key order
-    bool system = false;    // a catalog view: read-only
-    QString sqlName;        // table (or view) name inside SQLite, quoted and qualified
-    bool view = false;      // a user view: `definition` is its CREATE VIEW text
+    QList<CatalogConstraint> constraints;
+    QList<int> owned;     // ids of every object whose parent is this table
+    bool system = false;  // a catalog view: read-only
+    QString sqlName;      // table (or view) name inside SQLite, quoted and qualified
+    bool view = false;    // a user view: `definition` is its CREATE VIEW text
     QString definition;
     mutable std::shared_ptr<Batch> parsed;  // the definition parsed, at its first use
 
@@ -95,6 +112,17 @@ void insertObject(storage::Database& db, const CatalogObject& object, bool clust
 void deleteObject(storage::Database& db, int id);
 void writeColumn(storage::Database& db, int tableId, const CatalogColumn& column);
 void deleteColumns(storage::Database& db, int tableId);
+
+// Constraints and indexes beyond the key (Constraints.cpp). The table is made on first use in
+// files created before it existed.
+void ensureConstraintTable(storage::Database& db);
+void readConstraints(storage::Database& db, int id, QHash<int, CatalogTable>& tables);
+void writeConstraint(storage::Database& db, int tableId, const CatalogConstraint& c);
+void deleteConstraint(storage::Database& db, int id);
+
+// The 2005 catalog views, INFORMATION_SCHEMA, syscomments and sysforeignkeys (SystemViews.cpp).
+void createSystemViews(storage::Database& db);
+QList<CatalogTable> systemViews();
 
 }  // namespace catalog
 }  // namespace embedded

@@ -73,6 +73,22 @@ CatalogColumn Executor::columnFromDef(const ColumnDef& def, int colid) {
     if (def.defaultValue) {
         const Expr* e = def.defaultValue.get();
         while (e->kind == Expr::Unary) e = e->args.front().get();
+        // Defaults the server computes at each insert: the function's name is kept instead of a value.
+        static const char* const computed[][2] = {{"GETDATE", "getdate"},       {"CURRENT_TIMESTAMP", "getdate"},
+                                                  {"GETUTCDATE", "getutcdate"}, {"SUSER_SNAME", "user"},
+                                                  {"USER_NAME", "user"},        {"CURRENT_USER", "user"},
+                                                  {"SYSTEM_USER", "user"},      {"USER", "user"},
+                                                  {"HOST_NAME", "host_name"},   {"APP_NAME", "app_name"},
+                                                  {"DB_NAME", "db_name"},       {"SYSDATETIME", "getdate"}};
+        if ((e->kind == Expr::Function && e->args.empty()) || (e->kind == Expr::Column && e->name.size() == 1)) {
+            for (const auto& f : computed) {
+                if (!collation::asciiEquals(e->name.first(), f[0])) continue;
+                c.hasDefault = true;
+                c.defaultFunction = QString::fromLatin1(f[1]);
+                c.defaultValue = c.defaultFunction;
+                return c;
+            }
+        }
         if (e->kind != Expr::Literal)
             throw msg::notImplemented(QStringLiteral("sabit olmayan DEFAULT değeri (%1 sütunu)").arg(def.name));
         c.hasDefault = true;
@@ -151,6 +167,9 @@ void Executor::createTable(CreateTableStmt& st) {
             s_.db->exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
                             .arg(storage::quote(QStringLiteral("k%1").arg(t.keyId)), t.sqlName,
                                  columnListSql(t, t.keyColumns)));
+        for (const ColumnDef& def : st.columns)
+            for (const ConstraintDef& k : def.constraints) addConstraint(k, t, false);
+        for (const ConstraintDef& k : st.constraints) addConstraint(k, t, false);
         return t.id;
     });
 }
@@ -169,7 +188,9 @@ void Executor::dropTable(DropTableStmt& st) {
                              {name.written(), QStringLiteral("TABLE"), QStringLiteral("view"), QStringLiteral("VIEW")});
         const qlonglong id = table->id;
         const QString sqlName = table->sqlName;
+        const CatalogTable dropped = *table;
         inDdlScope([&] {
+            beforeDropTable(dropped);
             s_.db->exec(QStringLiteral("DROP TABLE ") + sqlName);
             storage::run(*s_.db, QStringLiteral("DELETE FROM kv_objects WHERE id = ? OR parent_obj = ?"), {id, id});
             catalog::deleteColumns(*s_.db, int(id));
@@ -196,6 +217,9 @@ void Executor::alterTable(AlterTableStmt& st) {
         return;
     case AlterTableStmt::DropConstraint: dropConstraint(st, table); return;
     case AlterTableStmt::DropColumn: dropColumn(st, table); return;
+    case AlterTableStmt::AddConstraints: addConstraints(st, table); return;
+    case AlterTableStmt::NoCheckConstraints: setConstraintsEnabled(st, table, false); return;
+    case AlterTableStmt::CheckConstraints: setConstraintsEnabled(st, table, true); return;
     }
 }
 
@@ -241,7 +265,7 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
             // Existing rows take the default only WITH VALUES or when the column refuses NULL.
             if (c.hasDefault && (st.withValues || !c.nullable))
                 storage::run(*s_.db, QStringLiteral("UPDATE %1 SET %2 = ?").arg(table.sqlName, c.sqlName),
-                             {c.defaultValue});
+                             {c.defaultFunction.isEmpty() ? c.defaultValue : functionDefault(c)});
         }
         return table.id;
     });
@@ -258,6 +282,8 @@ void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
         throw dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("ALTER COLUMN"));
     }
     if (c.identity) throw msg::notImplemented(QStringLiteral("identity sütununda ALTER COLUMN"));
+    for (const CatalogConstraint& k : table.constraints)
+        if (k.columns.contains(c.colid)) throw dependentColumn(k.name, c.name, QStringLiteral("ALTER COLUMN"));
     const bool nullable = def.nullability != ColumnDef::NotNull;
     const bool changed = c.type != def.type.type || c.size != def.type.size || c.nullable != nullable;
     c.type = def.type.type;
@@ -319,6 +345,10 @@ void Executor::addKey(const KeyDef& key, const CatalogTable& table) {
 
 void Executor::dropConstraint(AlterTableStmt& st, const CatalogTable& table) {
     const CatalogObject* o = s_.catalog.findObject(st.name);
+    if (o && o->parent == table.id && (o->xtype == u"UQ" || o->xtype == u"F" || o->xtype == u"C")) {
+        dropOtherConstraint(CatalogObject(*o), table);
+        return;
+    }
     if (!o || o->parent != table.id || (o->xtype != u"PK" && o->xtype != u"D")) throw msg::error(3728, {st.name});
     const CatalogObject object = *o;
     inDdlScope([&] {
@@ -354,6 +384,10 @@ void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
         const CatalogObject* df = s_.catalog.findObject(c.defaultId);
         throw dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("DROP COLUMN"));
     }
+    for (const CatalogConstraint& k : table.constraints)
+        if (k.columns.contains(c.colid) ||
+            (k.kind == u"C" && k.columns.isEmpty() && k.definition.contains(c.name, Qt::CaseInsensitive)))
+            throw dependentColumn(k.name, c.name, QStringLiteral("DROP COLUMN"));
     inDdlScope([&] {
         s_.db->exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.sqlName, c.sqlName));
         storage::run(*s_.db, QStringLiteral("DELETE FROM kv_columns WHERE id = ? AND colid = ?"),

@@ -185,6 +185,13 @@ void Executor::planInsert(InsertStmt& st) {
         plan->table = *table;
         const CatalogTable& t = plan->table;
         QList<int> targets;
+        const bool explicitIdentity = !s_.identityInsert.isEmpty() && s_.identityInsert == collation::foldKey(t.name);
+        if (explicitIdentity && t.identityColumn() >= 0) {
+            if (st.columns.isEmpty() && !st.defaultValues) throw msg::error(8101, {t.name});
+            bool listed = false;
+            for (const QString& name : st.columns) listed = listed || t.findColumn(name) == t.identityColumn();
+            if (!listed) throw msg::error(545, {t.name});
+        }
         if (st.query && st.columns.isEmpty()) {
             for (int k = 0; k < t.columns.size(); ++k)
                 if (!t.columns.at(k).identity) targets.append(k);
@@ -196,7 +203,7 @@ void Executor::planInsert(InsertStmt& st) {
             for (const QString& name : st.columns) {
                 const int k = t.findColumn(name);
                 if (k < 0) throw msg::invalidColumn(name, Abort::Batch);
-                if (t.columns.at(k).identity) throw msg::error(544, {t.name});
+                if (t.columns.at(k).identity && !explicitIdentity) throw msg::error(544, {t.name});
                 targets.append(k);
             }
         }
@@ -285,7 +292,7 @@ void Executor::executeInsert(InsertStmt& st) {
             for (int k = 0; k < t.columns.size(); ++k) {
                 const CatalogColumn& c = t.columns.at(k);
                 const int source = plan->sourceOf[k];
-                if (c.identity) {
+                if (c.identity && source < 0) {
                     storage::Statement& id = *plan->identity;
                     ResetGuard guard{id};
                     id.bind(0, c.seed);
@@ -302,8 +309,17 @@ void Executor::executeInsert(InsertStmt& st) {
                         b.value = constantValue(*e);
                     }
                     values[k] = evaluateBinding(b, ctx);
+                    if (c.identity) {
+                        // An explicit value moves the identity on when it passes the last one given.
+                        identity = values[k];
+                        storage::run(*s_.db,
+                                     QStringLiteral("UPDATE kv_objects SET ident_current = CASE WHEN ident_current "
+                                                    "IS NULL OR ? * (? - ident_current) > 0 THEN ? ELSE "
+                                                    "ident_current END WHERE id = ?"),
+                                     {c.increment, values[k], values[k], qlonglong(t.id)});
+                    }
                 } else if (c.hasDefault) {
-                    values[k] = c.defaultValue;
+                    values[k] = c.defaultFunction.isEmpty() ? c.defaultValue : functionDefault(c);
                 } else if (!c.nullable) {
                     throw msg::nullNotAllowed(c.name, qualifiedName(t.name), false);
                 }
@@ -315,9 +331,7 @@ void Executor::executeInsert(InsertStmt& st) {
                 ins.step();
             } catch (const SqlError& e) {
                 if (e.fault != StorageFault::UniqueViolation) throw;
-                QStringList key;
-                for (int k : t.keyColumns) key.append(values::displayValue(values[k]));
-                throw msg::duplicateKey(t.keyName, QStringLiteral("dbo.") + t.name, key.join(QStringLiteral(", ")));
+                throw uniqueViolation(t, e, &values);
             }
         }
         if (identity.isValid()) s_.lastIdentity = identity;
@@ -443,6 +457,9 @@ void Executor::planUpdate(UpdateStmt& st) {
             plan->setColumns.append(k);
             if (t.keyColumns.contains(k)) plan->movesKey = true;
         }
+        // A key other tables reference is updated in place: moving its rows out and back would
+        // look to those references like a delete.
+        if (plan->movesKey && referencedByForeignKey(t.id)) plan->movesKey = false;
         QString sql = QStringLiteral("UPDATE %1 SET %2").arg(t.sqlName, sets.join(QStringLiteral(", ")));
         const QString where = st.where ? binder.condition(*st.where, scope) : QString();
         if (plan->movesKey) {
@@ -516,9 +533,7 @@ void Executor::executeUpdate(UpdateStmt& st) {
                     insert.step();
                 } catch (const SqlError& e) {
                     if (e.fault != StorageFault::UniqueViolation) throw;
-                    QStringList key;
-                    for (int k : t.keyColumns) key.append(values::displayValue(row[k]));
-                    throw msg::duplicateKey(t.keyName, QStringLiteral("dbo.") + t.name, key.join(QStringLiteral(", ")));
+                    throw uniqueViolation(t, e, &row);
                 }
             }
         });
@@ -540,6 +555,7 @@ void Executor::executeUpdate(UpdateStmt& st) {
                 key.append(values::displayValue(bound[b]));
         }
         const CatalogTable& t = plan->table;
+        if (!t.constraints.isEmpty()) throw uniqueViolation(t, e, nullptr);
         throw msg::duplicateKey(t.keyName, QStringLiteral("dbo.") + t.name,
                                 known ? key.join(QStringLiteral(", ")) : QString());
     }

@@ -11,6 +11,8 @@
 #include "embedded/Parser.h"
 #include "embedded/Values.h"
 
+#include <QScopeGuard>
+
 namespace embedded {
 namespace {
 
@@ -52,6 +54,12 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
     // Nobody holds a cached statement between batches: the safe moment to bound that cache.
     s_.db->trimCache();
     if (parameters.size() < batch->parameterCount) throw msg::error(8178, {QString::number(parameters.size() + 1)});
+    s_.messages.clear();
+    VariableFrame frame;
+    currentVariables = &frame;
+    const auto restore = qScopeGuard([] { currentVariables = nullptr; });
+    QSet<QString> declared;
+    for (const StatementPtr& st : batch->statements) compileCheckProcedural(*st, declared);
     parameters_ = &parameters;
     signature_ = signatureOf(parameters);
     // The first statement's own transaction also covers the schema check and the compile
@@ -79,13 +87,23 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
         try {
             execute(*st, results);
             continue;
+        } catch (const ReturnSignal&) {
+            break;
         } catch (const SqlError& e) {
             endAheadTransaction(false);
             for (ServerMessage m : e.messages) {
                 m.afterResults = int(results.size());
                 errors.append(std::move(m));
             }
-            if (e.scope == Abort::Statement) continue;
+            // XACT_ABORT ON: any run-time error ends the batch and rolls the transaction back.
+            const bool xactAbort = s_.options.value(QStringLiteral("XACT_ABORT")) == u"ON";
+            if (e.scope == Abort::Statement && !xactAbort) continue;
+            if (xactAbort && e.scope != Abort::Compile && s_.tranCount > 0) {
+                try {
+                    rollbackTransaction();
+                } catch (...) {}
+                break;
+            }
             if (e.scope == Abort::BatchAndTransaction && s_.tranCount > 0) {
                 try {
                     rollbackTransaction();
@@ -361,6 +379,7 @@ void Executor::execute(Statement& st, QList<ResultSet>& results) {
         s_.db->setLockTimeout(s_.lockTimeout);
         return;
     }
+    default: executeProcedural(st, results); return;
     }
 }
 

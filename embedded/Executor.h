@@ -15,6 +15,11 @@
 
 namespace embedded {
 
+// RETURN: ends the procedure (or the batch) that runs it.
+struct ReturnSignal {
+    QVariant value;
+};
+
 struct SessionState {
     QString serverFolder;
     QString masterPath;
@@ -29,7 +34,10 @@ struct SessionState {
     QVariant lastIdentity;
     qlonglong rowCount = 0;
     QHash<QString, std::shared_ptr<Batch>> batches;
-    qsizetype batchesText = 0;  // characters of the batches kept
+    qsizetype batchesText = 0;        // characters of the batches kept
+    QHash<QString, QString> options;  // SET options kept for the session: name -> ON/OFF/value
+    QString identityInsert;           // the table with IDENTITY_INSERT ON (folded), or empty
+    QList<ServerMessage> messages;    // PRINT and RAISERROR under severity 11 of the last batch
 };
 
 class Executor {
@@ -102,10 +110,42 @@ private:
     CatalogColumn columnFromDef(const ColumnDef& def, int colid);
     QVariant constantValue(const Expr& e);
 
+    // ---- constraints and indexes (Constraints.cpp) ----
+    void addConstraint(const ConstraintDef& def, CatalogTable& table, bool validate);
+    void addConstraints(AlterTableStmt& st, const CatalogTable& table);
+    void validateConstraint(const CatalogConstraint& c, const CatalogTable& table, const CatalogTable* parent,
+                            const QString& statement);
+    void createTriggers(const CatalogConstraint& c, const CatalogTable& table, const CatalogTable* parent);
+    void dropTriggers(int id);
+    void createUniqueIndex(const CatalogConstraint& c, const CatalogTable& table, const QString& object);
+    void setConstraintsEnabled(AlterTableStmt& st, const CatalogTable& table, bool enabled);
+    void dropOtherConstraint(const CatalogObject& object, const CatalogTable& table);
+    void beforeDropTable(const CatalogTable& table);
+    bool referencedByForeignKey(int tableId);
+    void createIndex(CreateIndexStmt& st);
+    void dropIndex(DropIndexStmt& st);
+    SqlError uniqueViolation(const CatalogTable& t, const SqlError& e, const QVector<QVariant>* row);
+    QVariant functionDefault(const CatalogColumn& c);
+    static ExprPtr parseCheck(const QString& definition);
+    static QString constraintName(const ConstraintDef& def, const CatalogTable& table);
+
+    // ---- variables, control flow, modules, session options (Procedural.cpp) ----
+    void executeProcedural(Statement& st, QList<ResultSet>& results);
+    void compileCheckProcedural(const Statement& st, QSet<QString>& created);
+    void assignVariables(SetVariableStmt& st);
+    void setOption(SetOptionStmt& st);
+    void createModule(CreateModuleStmt& st);
+    void dropModule(DropModuleStmt& st);
+    void executeProcedure(ExecStmt& st, QList<ResultSet>& results);
+    QVariant evaluate(const Expr& e);
+
     template <typename Plan>
     std::shared_ptr<Plan> cachedPlan(Statement& st) const;
     template <typename Plan>
     void storePlan(Statement& st, std::shared_ptr<Plan> plan) const;
+
+    void runNested(const QString& text, QList<ResultSet>& results);
+    int nesting_ = 0;
 
     SessionState& s_;
     const QList<QVariant>* parameters_ = nullptr;

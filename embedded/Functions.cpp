@@ -56,15 +56,25 @@ Fragment objectId(Binder& binder, const Expr& e, const TableScope&) { return bin
 // OBJECTPROPERTY(id, 'IsView' | 'IsUserTable' | ...): 1 or 0 by the object's kind, NULL for
 // an unknown id or property, as object guards in scripts use it.
 Fragment objectProperty(Binder& binder, const Expr& e, const TableScope& scope) {
-    Fragment id = binder.bind(*e.args[0], scope);
     const Expr& property = *e.args[1];
     if (property.kind != Expr::Literal || property.value.typeId() != QMetaType::QString)
         throw msg::notImplemented(QStringLiteral("OBJECTPROPERTY yalnızca sabit bir özellik adıyla kullanılabilir"));
     static const std::pair<const char*, const char*> kinds[] = {
-        {"IsView", "'V'"},        {"IsUserTable", "'U'"},   {"IsTable", "'U'"},
-        {"IsProcedure", "'P'"},   {"IsTrigger", "'TR'"},    {"IsScalarFunction", "'FN'"},
-        {"IsPrimaryKey", "'PK'"}, {"IsForeignKey", "'F'"},  {"IsCheckCnst", "'C'"},
-        {"IsDefaultCnst", "'D'"}, {"IsUniqueCnst", "'UQ'"}, {"IsConstraint", "'PK', 'UQ', 'F', 'C', 'D'"},
+        {"IsView", "'V'"},
+        {"IsUserTable", "'U'"},
+        {"IsTable", "'U'"},
+        {"IsProcedure", "'P'"},
+        {"IsTrigger", "'TR'"},
+        {"IsScalarFunction", "'FN'"},
+        {"IsTableFunction", "'IF', 'TF'"},
+        {"IsInlineFunction", "'IF'"},
+        {"IsPrimaryKey", "'PK'"},
+        {"IsForeignKey", "'F'"},
+        {"IsCheckCnst", "'C'"},
+        {"IsDefaultCnst", "'D'"},
+        {"IsUniqueCnst", "'UQ'"},
+        {"IsConstraint", "'PK', 'UQ', 'F', 'C', 'D'"},
+        {"IsMSShipped", "''"},
     };
     const char* xtypes = nullptr;
     for (const auto& [name, list] : kinds)
@@ -77,9 +87,15 @@ Fragment objectProperty(Binder& binder, const Expr& e, const TableScope& scope) 
         f.sql = QStringLiteral("NULL");
         return f;
     }
-    // The kinds are the fixed lists above, never text from the statement.
-    f.sql = QStringLiteral("(SELECT CASE WHEN trim(xtype) IN (%1) THEN 1 ELSE 0 END FROM %2 WHERE id = %3)")
-                .arg(QLatin1String(xtypes), objects->sqlName, id.sql);
+    // The id stays outside the lookups: a column "id" of the caller's table must not bind to
+    // the catalog's own. Each use is a binding of its own. The kinds are the fixed lists
+    // above, never text from the statement.
+    const Fragment id = binder.bind(*e.args[0], scope);
+    const Fragment again = binder.bind(*e.args[0], scope);
+    f.sql = QStringLiteral(
+                "(CASE WHEN %3 IN (SELECT id FROM %2 WHERE trim(xtype) IN (%1)) THEN 1 "
+                "WHEN %4 IN (SELECT id FROM %2) THEN 0 END)")
+                .arg(QLatin1String(xtypes), objects->sqlName, id.sql, again.sql);
     return f;
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 class Parser {
 public:
-    explicit Parser(QList<Token> tokens) : t_(std::move(tokens)) {}
+    explicit Parser(QList<Token> tokens, QString text = {}) : t_(std::move(tokens)), text_(std::move(text)) {}
 
     std::unique_ptr<Batch> batch() {
         auto b = std::make_unique<Batch>();
@@ -135,6 +135,7 @@ private:
     // ---- statements ----
     StatementPtr statement() {
         Depth nest(depth_, kLevel);
+        if (StatementPtr extended = schemaOrProcedural()) return extended;
         if (peekWord("SELECT")) return select();
         if (word("INSERT")) return insert();
         if (word("UPDATE")) return update();
@@ -552,7 +553,7 @@ private:
         while (symbol(";")) {}
         if (!atEnd()) fail();
         start = std::max(start, 0);
-        s->text = source_.mid(t_.at(start).position).trimmed();
+        s->text = text_.mid(t_.at(start).position).trimmed();
         if (s->text.endsWith(u';')) s->text.chop(1);
         return s;
     }
@@ -655,7 +656,8 @@ private:
             }
             QString constraintName;
             if (peekWord("CONSTRAINT")) {
-                if (peekWord("PRIMARY", 2) || peekWord("DEFAULT", 2)) {
+                if (peekWord("PRIMARY", 2) || peekWord("DEFAULT", 2) || peekWord("UNIQUE", 2) || peekWord("CHECK", 2) ||
+                    peekWord("FOREIGN", 2) || peekWord("REFERENCES", 2)) {
                     ++p_;
                     constraintName = identifier();
                 } else {
@@ -679,6 +681,12 @@ private:
                     c.keyClustered = false;
                 else
                     word("CLUSTERED");
+                indexOptions();
+                continue;
+            }
+            if (peekWord("UNIQUE") || peekWord("CHECK") || peekWord("FOREIGN") || peekWord("REFERENCES")) {
+                ConstraintDef k = constraintDef(constraintName, c.name);
+                c.constraints.push_back(std::move(k));
                 continue;
             }
             if (!constraintName.isEmpty()) fail();
@@ -713,11 +721,15 @@ private:
         expectSymbol("(");
         do {
             if (peek().kind == TokenKind::Symbol && peek().text == u")") break;  // trailing comma
-            if (word("CONSTRAINT")) {
-                const QString name = identifier();
-                s->keys.push_back(keyDef(name));
-            } else if (peekWord("PRIMARY") || peekWord("UNIQUE") || peekWord("FOREIGN") || peekWord("CHECK")) {
-                s->keys.push_back(keyDef(QString()));
+            if (peekWord("CONSTRAINT") || peekWord("PRIMARY") || peekWord("UNIQUE") || peekWord("FOREIGN") ||
+                peekWord("CHECK")) {
+                QString name;
+                if (word("CONSTRAINT")) name = identifier();
+                ConstraintDef k = constraintDef(name, QString());
+                if (k.kind == ConstraintDef::PrimaryKey)
+                    s->keys.push_back(KeyDef{k.name, k.clustered, k.columns});
+                else
+                    s->constraints.push_back(std::move(k));
             } else {
                 columnOrdinal_ = int(s->columns.size()) + 1;
                 s->columns.push_back(columnDef(true));
@@ -739,6 +751,32 @@ private:
     StatementPtr alterTable() {
         auto s = std::make_unique<AlterTableStmt>();
         s->table = objectName();
+        if (peekWord("WITH") && (peekWord("CHECK", 1) || peekWord("NOCHECK", 1))) {
+            ++p_;
+            s->check = word("CHECK") ? AlterTableStmt::WithCheck : (++p_, AlterTableStmt::WithNoCheck);
+        }
+        if (peekWord("NOCHECK") || peekWord("CHECK")) {
+            s->action = word("NOCHECK") ? AlterTableStmt::NoCheckConstraints : (++p_, AlterTableStmt::CheckConstraints);
+            expectWord("CONSTRAINT");
+            if (word("ALL"))
+                s->all = true;
+            else
+                do {
+                    s->names.append(identifier());
+                } while (symbol(","));
+            return s;
+        }
+        if (peekWord("ADD") && (peekWord("CONSTRAINT", 1) || peekWord("PRIMARY", 1) || peekWord("UNIQUE", 1) ||
+                                peekWord("FOREIGN", 1) || peekWord("CHECK", 1))) {
+            ++p_;
+            s->action = AlterTableStmt::AddConstraints;
+            do {
+                QString name;
+                if (word("CONSTRAINT")) name = identifier();
+                s->constraints.push_back(constraintDef(name, QString()));
+            } while (symbol(","));
+            return s;
+        }
         if (word("ADD")) {
             if (word("CONSTRAINT")) {
                 s->action = AlterTableStmt::AddKey;
@@ -1076,6 +1114,7 @@ private:
             ExprPtr e = node(Expr::Column);
             e->name.append(identifier());
             while (symbol(".")) e->name.append(identifier());
+            if (e->name.size() > 1 && peekSymbol("(")) return qualifiedCall(std::move(e));
             return e;
         }
         default: fail();
@@ -1123,10 +1162,6 @@ private:
         return e;
     }
 
-public:
-    QString source_;  // the batch text, for definitions stored as written
-
-private:
     // The target of CAST / CONVERT: a character type written without a length is 30 long.
     std::shared_ptr<TypeSpec> castType() {
         auto t = std::make_shared<TypeSpec>(typeSpec());
@@ -1158,7 +1193,10 @@ private:
         return e;
     }
 
+#include "embedded/ParserExtensions.inc"
+
     QList<Token> t_;
+    QString text_;  // the batch as written: kept texts of constraints and modules
     int p_ = 0;
     int depth_ = 0;  // the weighed nesting of what is being parsed (see Depth)
     int params_ = 0;
@@ -1169,8 +1207,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Batch> parseBatch(const QString& text) {
-    Parser parser(tokenize(text));
-    parser.source_ = text;
+    Parser parser(tokenize(text), text);
     std::unique_ptr<Batch> batch = parser.batch();
     // A view is a batch of its own: anything before it makes the batch fail, as on the server.
     for (size_t k = 1; k < batch->statements.size(); ++k) {

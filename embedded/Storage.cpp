@@ -491,6 +491,10 @@ SqlError failure(int extendedCode, const QString& text) {
         e.fault = StorageFault::Busy;
         return e;
     }
+    // A constraint's trigger raises the server's whole 547 text behind this mark.
+    if (code == SQLITE_CONSTRAINT && text.startsWith(QLatin1String("kv547|"))) return msg::error(547, {text.mid(6)});
+    if (code == SQLITE_CONSTRAINT && text.startsWith(QLatin1String("kv50000|")))
+        return msg::notImplemented(text.mid(8));
     StorageFault fault = StorageFault::Other;
     if (extendedCode == SQLITE_CONSTRAINT_UNIQUE || extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY)
         fault = StorageFault::UniqueViolation;

@@ -71,8 +71,8 @@ private:
         if (c == u'\'') return Token{TokenKind::String, quoted(u'\''), start};
         if (c == u'[') return Token{TokenKind::QuotedIdentifier, quoted(u']'), start};
         if (c == u'"') return Token{TokenKind::QuotedIdentifier, quoted(u'"'), start};
-        if (c == u'@' && at(i_ + 1) == u'@') {
-            i_ += 2;
+        if (c == u'@' && (at(i_ + 1) == u'@' || isIdentPart(at(i_ + 1)))) {
+            i_ += at(i_ + 1) == u'@' ? 2 : 1;
             while (i_ < s_.size() && isIdentPart(s_.at(i_))) ++i_;
             return Token{TokenKind::Variable, s_.mid(start, i_ - start), start};
         }
@@ -153,6 +153,8 @@ bool isReservedKeyword(const QString& word) {
         "JOIN", "KEY", "LEFT", "LIKE", "NONCLUSTERED", "NOT", "NULL", "OF", "ON", "OR", "ORDER", "PRIMARY",
         "REFERENCES", "RIGHT", "ROLLBACK", "SELECT", "SET", "TABLE", "THEN", "TOP", "TRAN", "TRANSACTION",
         "TRUNCATE", "UNION", "UNIQUE", "UPDATE", "USE", "VALUES", "WHEN", "WHERE", "WHILE", "WITH",
+        "BREAK", "CHECKPOINT", "CONTINUE", "DECLARE", "DENY", "FUNCTION", "PRINT", "PROC", "PROCEDURE", "RAISERROR",
+        "RETURN", "REVOKE", "TRIGGER", "VIEW",
     };
     // clang-format on
     for (const char* w : words)

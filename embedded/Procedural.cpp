@@ -1,0 +1,411 @@
+// Variables, control flow, PRINT / RAISERROR, session options and stored modules. A batch
+// runs with its own frame of variables; EXEC of a procedure runs the procedure's body as a
+// nested batch with a frame holding its parameters. Procedures, functions and triggers are
+// kept with their text; a function or a trigger the engine cannot run makes the statement
+// that needs it fail by name instead of being skipped.
+#include "embedded/Executor.h"
+
+#include "embedded/Collation.h"
+#include "embedded/Errors.h"
+#include "embedded/Parser.h"
+#include "embedded/Values.h"
+
+#include <QScopeGuard>
+
+namespace embedded {
+namespace {
+
+struct LoopBreak {};
+struct LoopContinue {};
+
+constexpr int kMaxNesting = 32;
+
+QString folded(const QString& name) { return collation::foldKey(name); }
+
+// RAISERROR's message with printf-style markers replaced by the arguments in order.
+QString formatRaiserror(const QString& format, const QList<QVariant>& args) {
+    QString out;
+    int next = 0;
+    for (qsizetype k = 0; k < format.size(); ++k) {
+        if (format[k] != u'%' || k + 1 >= format.size()) {
+            out += format[k];
+            continue;
+        }
+        if (format[k + 1] == u'%') {
+            out += u'%';
+            ++k;
+            continue;
+        }
+        qsizetype j = k + 1;
+        while (j < format.size() && QStringLiteral("-+ #0123456789.lhI64").contains(format[j])) ++j;
+        if (j >= format.size()) {
+            out += format.mid(k);
+            break;
+        }
+        const QVariant v = next < args.size() ? args.at(next++) : QVariant();
+        out += v.isNull() ? QStringLiteral("(null)") : v.toString();
+        k = j;
+    }
+    return out;
+}
+
+// A value assigned to a variable: converted as to a column, but text too long for the
+// variable is cut, not refused.
+QVariant assigned(const VariableSlot& slot, const QVariant& v) {
+    QVariant stored = values::toStorage(v, slot.type, 0);
+    if (slot.size > 0 && stored.typeId() == QMetaType::QString) stored = stored.toString().left(slot.size);
+    return values::fromStorage(stored, slot.type);
+}
+
+}  // namespace
+
+QVariant Executor::evaluate(const Expr& e) { return constantValue(e); }
+
+void Executor::compileCheckProcedural(const Statement& st, QSet<QString>& declared) {
+    if (st.kind == Statement::Declare)
+        for (const VariableDef& v : static_cast<const DeclareStmt&>(st).variables) {
+            if (declared.contains(u'@' + folded(v.name))) throw msg::error(134, {v.name});
+            declared.insert(u'@' + folded(v.name));
+        }
+    if (st.kind == Statement::While) compileCheckProcedural(*static_cast<const WhileStmt&>(st).body, declared);
+    if (st.kind == Statement::Block)
+        for (const StatementPtr& inner : static_cast<const BlockStmt&>(st).statements)
+            compileCheckProcedural(*inner, declared);
+    if (st.kind == Statement::If) {
+        const auto& s = static_cast<const IfStmt&>(st);
+        compileCheckProcedural(*s.thenBranch, declared);
+        if (s.elseBranch) compileCheckProcedural(*s.elseBranch, declared);
+    }
+}
+
+void Executor::assignVariables(SetVariableStmt& st) {
+    VariableFrame& frame = *currentVariables;
+    for (const auto& [name, value] : st.assignments)
+        if (!frame.contains(folded(name))) throw msg::error(137, {name});
+    auto store = [&](const QString& name, const QVariant& v) {
+        VariableSlot& slot = frame[folded(name)];
+        slot.value = assigned(slot, v);
+    };
+    if (!st.source) {
+        const QVariant v = evaluate(*st.assignments.front().second);
+        store(st.assignments.front().first, v);
+        s_.rowCount = 1;
+        return;
+    }
+    // SELECT @a = x FROM t assigns once per row: the last row's values stay, none leave the variables alone.
+    Binder binder(s_.catalog, s_.database, *parameters_);
+    const SelectShape shape = binder.select(*st.source);
+    storage::Statement& stmt = s_.db->prepare(shape.sql);
+    const RunContext ctx = context();
+    for (int k = 0; k < int(binder.bindings.size()); ++k) stmt.bind(k, evaluateBinding(binder.bindings[k], ctx));
+    storage::ResetGuard guard{stmt};
+    qlonglong rows = 0;
+    while (stmt.step()) {
+        ++rows;
+        for (int k = 0; k < int(st.assignments.size()); ++k)
+            store(st.assignments[k].first, values::fromStorage(stmt.column(k), shape.columns.at(k).type));
+    }
+    s_.rowCount = rows;
+}
+
+void Executor::setOption(SetOptionStmt& st) {
+    if (st.option == u"IDENTITY_INSERT") {
+        Binder binder(s_.catalog, s_.database, *parameters_);
+        const CatalogTable* table = binder.findTable(st.table);
+        if (!table || table->system) throw msg::error(1088, {st.table.written()});
+        if (table->identityColumn() < 0) throw msg::error(8106, {table->name});
+        const QString key = folded(table->name);
+        if (st.value == u"ON") {
+            if (!s_.identityInsert.isEmpty() && s_.identityInsert != key) {
+                const CatalogTable* other = s_.catalog.findTable(s_.identityInsert);
+                throw msg::error(8107, {other ? other->name : s_.identityInsert, table->name});
+            }
+            s_.identityInsert = key;
+        } else if (s_.identityInsert == key) {
+            s_.identityInsert.clear();
+        }
+        ++s_.version;  // insert plans differ with the option
+        return;
+    }
+    if (st.expr) {
+        s_.options.insert(st.option, evaluate(*st.expr).toString());
+        if (st.option == u"ROWCOUNT" && s_.options.value(st.option) != u"0")
+            throw msg::notImplemented(QStringLiteral("SET ROWCOUNT ile satır sınırı"));
+        return;
+    }
+    for (const QString& option : st.option.split(u',')) s_.options.insert(option, st.value);
+}
+
+void Executor::createModule(CreateModuleStmt& st) {
+    const QString name = st.name.name();
+    const CatalogObject* existing = s_.catalog.findObject(name);
+    int parent = 0;
+    if (st.xtype == u"TR") {
+        Binder binder(s_.catalog, s_.database, *parameters_);
+        const CatalogTable* table = binder.findTable(st.table);
+        if (!table || table->system) throw msg::error(8197, {st.table.written()});
+        if (table->view) throw msg::notImplemented(QStringLiteral("görünüm üzerinde tetikleyici (%1)").arg(name));
+        parent = table->id;
+    }
+    if (st.alter) {
+        if (!existing || existing->xtype != st.xtype.left(existing->xtype.size()))
+            throw msg::error(208, {st.name.written()});
+    } else if (existing || s_.catalog.findSystemView(name)) {
+        throw msg::objectExists(name, false);
+    }
+    if (st.xtype == u"P") {
+        // The body is checked for syntax now, as the server compiles it; forms the engine
+        // cannot run are refused when the procedure runs.
+        try {
+            parseBatch(st.bodyText);
+        } catch (const SqlError& e) {
+            if (e.scope == Abort::Compile) throw;
+        }
+    }
+    const int oldId = existing ? existing->id : 0;
+    inDdlScope([&] {
+        s_.db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS kv_modules(id INTEGER PRIMARY KEY, definition TEXT)"));
+        int id = oldId;
+        if (!id) {
+            id = newObjectId();
+            catalog::insertObject(*s_.db, CatalogObject{id, name, st.xtype, parent}, false);
+        }
+        storage::run(*s_.db, QStringLiteral("INSERT OR REPLACE INTO kv_modules(id, definition) VALUES (?, ?)"),
+                     {qlonglong(id), st.text});
+        if (st.xtype == u"TR") {
+            const CatalogTable* table = s_.catalog.findTable(s_.catalog.findObject(parent)->name);
+            for (const char* suffix : {"i", "u", "d"})
+                s_.db->exec(QStringLiteral("DROP TRIGGER IF EXISTS %1")
+                                .arg(storage::quote(QStringLiteral("r%1_%2").arg(id).arg(QLatin1String(suffix)))));
+            for (const QString& event : std::as_const(st.events)) {
+                const QString text = QStringLiteral("kv50000|tetikleyici çalıştırılamıyor (%1)").arg(name);
+                s_.db->exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, '%4'); END")
+                                .arg(storage::quote(QStringLiteral("r%1_%2").arg(id).arg(event.at(0).toLower())), event,
+                                     table->sqlName, QString(text).replace(u'\'', QStringLiteral("''"))));
+            }
+        }
+        return parent ? parent : id;
+    });
+    if (parent && !oldId) s_.catalog.reloadTable(*s_.db, parent);
+}
+
+void Executor::dropModule(DropModuleStmt& st) {
+    static const QHash<QString, QString> kinds = {{QStringLiteral("P"), QStringLiteral("procedure")},
+                                                  {QStringLiteral("FN"), QStringLiteral("function")},
+                                                  {QStringLiteral("TR"), QStringLiteral("trigger")}};
+    for (const ObjectName& name : st.names) {
+        const CatalogObject* o = s_.catalog.findObject(name.name());
+        const bool matches =
+            o && (o->xtype == st.xtype || (st.xtype == u"FN" && (o->xtype == u"IF" || o->xtype == u"TF")));
+        if (!matches) {
+            if (st.ifExists) continue;
+            throw msg::error(3701, {kinds.value(st.xtype), name.written()}, 3);
+        }
+        const CatalogObject object = *o;
+        inDdlScope([&] {
+            for (const char* suffix : {"i", "u", "d"})
+                s_.db->exec(
+                    QStringLiteral("DROP TRIGGER IF EXISTS %1")
+                        .arg(storage::quote(QStringLiteral("r%1_%2").arg(object.id).arg(QLatin1String(suffix)))));
+            storage::run(*s_.db, QStringLiteral("DELETE FROM kv_modules WHERE id = ?"), {qlonglong(object.id)});
+            catalog::deleteObject(*s_.db, object.id);
+            return object.parent ? object.parent : object.id;
+        });
+        if (object.parent) s_.catalog.reloadTable(*s_.db, object.id);
+    }
+}
+
+// A nested batch: a procedure's body or EXEC of a string. Errors follow the batch rules; the
+// first that aborts the batch ends the body and reaches the caller.
+void Executor::runNested(const QString& text, QList<ResultSet>& results) {
+    if (nesting_ >= kMaxNesting) throw msg::error(217);
+    ++nesting_;
+    const auto leave = qScopeGuard([&] { --nesting_; });
+    std::shared_ptr<Batch> batch = s_.batches.value(text);
+    if (!batch) {
+        batch = parseBatch(text);
+        // A procedure's body counts against the same budget of kept text as the batches.
+        s_.batches.insert(text, batch);
+        s_.batchesText += text.size();
+    }
+    QSet<QString> declared;
+    for (const StatementPtr& st : batch->statements) compileCheckProcedural(*st, declared);
+    QList<ServerMessage> errors;
+    for (const StatementPtr& st : batch->statements) {
+        try {
+            execute(*st, results);
+            continue;
+        } catch (const SqlError& e) {
+            errors += e.messages;
+            // XACT_ABORT ON ends the body at the first error, as it ends a batch.
+            if (e.scope == Abort::Statement && s_.options.value(QStringLiteral("XACT_ABORT")) != u"ON") continue;
+            SqlError all = e;
+            all.messages = errors;
+            throw all;
+        }
+    }
+    if (!errors.isEmpty()) throw SqlError(errors, Abort::Statement);
+}
+
+void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
+    if (st.procedure.parts.isEmpty()) {
+        const QString text = evaluate(*st.args.front().value).toString();
+        VariableFrame frame;
+        VariableFrame* caller = currentVariables;
+        currentVariables = &frame;
+        const auto restore = qScopeGuard([&] { currentVariables = caller; });
+        runNested(text, results);
+        return;
+    }
+    const QString name = st.procedure.name();
+    if (collation::asciiEquals(name, "sp_executesql")) {
+        // The form script generators write: one statement text and no parameters.
+        if (st.args.size() != 1 || st.args.front().isDefault ||
+            (!st.args.front().name.isEmpty() && !collation::asciiEquals(st.args.front().name, "@statement")))
+            throw msg::notImplemented(QStringLiteral("parametreli sp_executesql"));
+        const QString text = evaluate(*st.args.front().value).toString();
+        VariableFrame frame;
+        VariableFrame* caller = currentVariables;
+        currentVariables = &frame;
+        const auto restore = qScopeGuard([&] { currentVariables = caller; });
+        runNested(text, results);
+        return;
+    }
+    const CatalogObject* o = s_.catalog.findObject(name);
+    if (!o || o->xtype != u"P") throw msg::error(2812, {st.procedure.written()});
+    const QString text =
+        storage::scalar(*s_.db, QStringLiteral("SELECT definition FROM kv_modules WHERE id = ?"), {qlonglong(o->id)})
+            .toString();
+    std::unique_ptr<Batch> parsed = parseBatch(text);
+    auto& module = static_cast<CreateModuleStmt&>(*parsed->statements.front());
+
+    VariableFrame frame;
+    std::vector<bool> given(module.params.size(), false);
+    QList<QPair<QString, QString>> outputs;  // parameter, caller's variable
+    auto bindParam = [&](int k, const ExecArg& arg) {
+        const ModuleParam& p = module.params[size_t(k)];
+        given[size_t(k)] = true;
+        VariableSlot slot{p.name, p.type.type, p.type.size, QVariant()};
+        if (arg.isDefault) {
+            if (p.defaultValue) slot.value = evaluate(*p.defaultValue);
+        } else {
+            slot.value = assigned(slot, evaluate(*arg.value));
+            if (p.output && arg.value->kind == Expr::Variable)
+                outputs.append({folded(p.name), folded(arg.value->name.first())});
+        }
+        frame.insert(folded(p.name), slot);
+    };
+    int position = 0;
+    for (const ExecArg& arg : st.args) {
+        if (arg.name.isEmpty()) {
+            if (position >= int(module.params.size())) throw msg::error(8144, {name});
+            bindParam(position++, arg);
+            continue;
+        }
+        int k = 0;
+        while (k < int(module.params.size()) && folded(module.params[size_t(k)].name) != folded(arg.name)) ++k;
+        if (k == int(module.params.size())) throw msg::error(8145, {arg.name, name});
+        bindParam(k, arg);
+    }
+    for (int k = 0; k < int(module.params.size()); ++k) {
+        if (given[size_t(k)]) continue;
+        const ModuleParam& p = module.params[size_t(k)];
+        if (!p.defaultValue) throw msg::error(201, {name, p.name});
+        VariableSlot slot{p.name, p.type.type, p.type.size, QVariant()};
+        slot.value = assigned(slot, evaluate(*p.defaultValue));
+        frame.insert(folded(p.name), slot);
+    }
+    VariableFrame* caller = currentVariables;
+    QVariant returned = qlonglong(0);
+    {
+        currentVariables = &frame;
+        const auto restore = qScopeGuard([&] { currentVariables = caller; });
+        try {
+            runNested(module.bodyText, results);
+        } catch (const ReturnSignal& r) {
+            if (r.value.isValid()) returned = r.value;
+        }
+    }
+    for (const auto& [param, variable] : std::as_const(outputs))
+        if (caller && caller->contains(variable)) {
+            VariableSlot& slot = (*caller)[variable];
+            slot.value = assigned(slot, frame.value(param).value);
+        }
+    if (!st.resultVariable.isEmpty() && caller && caller->contains(folded(st.resultVariable)))
+        (*caller)[folded(st.resultVariable)].value = returned;
+}
+
+void Executor::executeProcedural(Statement& st, QList<ResultSet>& results) {
+    switch (st.kind) {
+    case Statement::Declare:
+        for (VariableDef& v : static_cast<DeclareStmt&>(st).variables) {
+            VariableSlot slot{v.name, v.type.type, v.type.size, QVariant()};
+            if (v.value) slot.value = assigned(slot, evaluate(*v.value));
+            currentVariables->insert(folded(v.name), slot);
+        }
+        return;
+    case Statement::SetVariable: assignVariables(static_cast<SetVariableStmt&>(st)); return;
+    case Statement::While: {
+        auto& w = static_cast<WhileStmt&>(st);
+        while (true) {
+            IfStmt probe;
+            probe.condition = std::move(w.condition);
+            bool go = false;
+            try {
+                go = evaluateCondition(probe);
+            } catch (...) {
+                w.condition = std::move(probe.condition);
+                throw;
+            }
+            w.condition = std::move(probe.condition);
+            if (!go) break;
+            try {
+                execute(*w.body, results);
+            } catch (const LoopBreak&) {
+                break;
+            } catch (const LoopContinue&) {
+                continue;
+            }
+        }
+        return;
+    }
+    case Statement::Break: throw LoopBreak{};
+    case Statement::Continue: throw LoopContinue{};
+    case Statement::Return: {
+        auto& r = static_cast<SimpleStmt&>(st);
+        if (nesting_ == 0) throw ReturnSignal{};
+        throw ReturnSignal{r.value ? evaluate(*r.value) : QVariant()};
+    }
+    case Statement::Print: {
+        const QVariant v = evaluate(*static_cast<PrintStmt&>(st).value);
+        s_.messages.append(msg::make(0, 0, 1, v.isNull() ? QString() : v.toString()));
+        return;
+    }
+    case Statement::Raiserror: {
+        auto& r = static_cast<RaiserrorStmt&>(st);
+        const QVariant message = evaluate(*r.args[0]);
+        if (message.typeId() != QMetaType::QString)
+            throw msg::notImplemented(QStringLiteral("numarası verilen RAISERROR iletisi"));
+        const int severity = int(evaluate(*r.args[1]).toLongLong());
+        const int state = int(evaluate(*r.args[2]).toLongLong());
+        QList<QVariant> args;
+        for (size_t k = 3; k < r.args.size(); ++k) args.append(evaluate(*r.args[k]));
+        const ServerMessage m = msg::make(50000, severity, state, formatRaiserror(message.toString(), args));
+        if (severity < 11) {
+            s_.messages.append(m);
+            return;
+        }
+        throw SqlError({m}, Abort::Statement);
+    }
+    case Statement::SetOption: setOption(static_cast<SetOptionStmt&>(st)); return;
+    case Statement::NoEffect: return;
+    case Statement::CreateModule: createModule(static_cast<CreateModuleStmt&>(st)); return;
+    case Statement::DropModule: dropModule(static_cast<DropModuleStmt&>(st)); return;
+    case Statement::Exec: executeProcedure(static_cast<ExecStmt&>(st), results); return;
+    case Statement::CreateIndex: createIndex(static_cast<CreateIndexStmt&>(st)); return;
+    case Statement::DropIndex: dropIndex(static_cast<DropIndexStmt&>(st)); return;
+    default: return;
+    }
+}
+
+}  // namespace embedded
