@@ -57,20 +57,15 @@ TEST_P(SchemaScriptsTest, TablesKeysProceduresAndDataAsScripted) {
     EXPECT_EQ(sorgu(QStringLiteral("select count(*) from BEYAN")), QStringList{QStringLiteral("3")});
 }
 
-// On an empty database the 2000 script's first batch, an ALTER TABLE of a table not made yet,
-// fails as on the server (4902 when the batch compiles, even inside its IF); the rest runs.
-TEST_P(SchemaScriptsTest, OnlyTheServersOwnErrorsAndTheViewSumsPerFirm) {
-    const bool generator2000 = QLatin1String(GetParam()) == QLatin1String("kavan2000.sql");
-    EXPECT_EQ(provisioning::CreateTables(*modul), !generator2000);
+// Both scripts run on an empty database without one refused batch, and the view over a join and
+// a grouping gives the sums a hand count gives.
+TEST_P(SchemaScriptsTest, RunWithoutErrorsAndTheViewSumsPerFirm) {
+    EXPECT_TRUE(provisioning::CreateTables(*modul));
     QStringList refused;
     for (const QString& line : pencere.log)
         if (line.startsWith(QLatin1String("42000 "))) refused.append(line);
-    EXPECT_EQ(refused, generator2000 ? QStringList{QStringLiteral("42000 Cannot find the object \"dbo.BEYAN\" because "
-                                                                  "it does not exist or you do not have permissions.")}
-                                     : QStringList());
-    if (!generator2000) {
-        EXPECT_EQ(hatalar(), QStringList());
-    }
+    EXPECT_EQ(refused, QStringList());
+    EXPECT_EQ(hatalar(), QStringList());
     hedefeBaglan();
     EXPECT_EQ(sorgu(QStringLiteral("select UNVAN, ADET, TOPLAM from FIRMA_OZET order by UNVAN")),
               (QStringList{QStringLiteral("Anadolu Gumruk\t2\t350"), QStringLiteral("Bogaz Lojistik\t1\t40"),

@@ -1,8 +1,4 @@
 /****** Object:  KavanDB schema, written the way the 2000 script generator writes it ******/
-if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[FK_BEYAN_FIRMA]') and OBJECTPROPERTY(id, N'IsForeignKey') = 1)
-ALTER TABLE [dbo].[BEYAN] DROP CONSTRAINT FK_BEYAN_FIRMA
-GO
-
 if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[FIRMA_OZET]') and OBJECTPROPERTY(id, N'IsView') = 1)
 drop view [dbo].[FIRMA_OZET]
 GO
