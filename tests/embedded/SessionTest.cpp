@@ -265,7 +265,10 @@ TEST_F(SessionTest, ABatchSeesSchemaChangesMadeWhileItRuns) {
         QStringLiteral("create table P (N int not null); create table T (K int not null, X varchar(20) null); "
                        "create table W (K int not null, X varchar(10) null)"));
     QString batch;
-    for (int k = 0; k < 10000; ++k) batch += QStringLiteral("insert into P (N) values (%1);\n").arg(k);
+    // Long enough that the schema change lands while the batch is still running, even where
+    // the change waits a while for the write lock between the batch's statements.
+    constexpr int kRows = 40000;
+    for (int k = 0; k < kRows; ++k) batch += QStringLiteral("insert into P (N) values (%1);\n").arg(k);
     batch += QStringLiteral(
         "insert into T (K, X) values (1, 'abcdefghij');\ninsert into T (K) values (2);\n"
         "insert into W (K, X) values (3, 'x')");
@@ -285,7 +288,7 @@ TEST_F(SessionTest, ABatchSeesSchemaChangesMadeWhileItRuns) {
                        "alter table W add Y varchar(10) null"));
     writer.join();
     EXPECT_EQ(numbers.join(u' '), QStringLiteral("8152 3621 515 3621 207"));
-    EXPECT_EQ(session->execute(QStringLiteral("select count(*) from P")).first().rows.first().first(), 10000);
+    EXPECT_EQ(session->execute(QStringLiteral("select count(*) from P")).first().rows.first().first(), kRows);
     EXPECT_TRUE(session->execute(QStringLiteral("select K from T")).first().rows.isEmpty());
     EXPECT_TRUE(session->execute(QStringLiteral("select K from W")).first().rows.isEmpty());
 }
