@@ -248,13 +248,17 @@ void Executor::runNested(const QString& text, QList<ResultSet>& results) {
 }
 
 void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
-    if (st.procedure.parts.isEmpty()) {
+    // Dynamic SQL runs as a batch of its own: the caller's variables are out of its sight.
+    const auto runDynamic = [&] {
         const QString text = evaluate(*st.args.front().value).toString();
         VariableFrame frame;
         VariableFrame* caller = currentVariables;
         currentVariables = &frame;
         const auto restore = qScopeGuard([&] { currentVariables = caller; });
         runNested(text, results);
+    };
+    if (st.procedure.parts.isEmpty()) {
+        runDynamic();
         return;
     }
     const QString name = st.procedure.name();
@@ -263,12 +267,7 @@ void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
         if (st.args.size() != 1 || st.args.front().isDefault ||
             (!st.args.front().name.isEmpty() && !collation::asciiEquals(st.args.front().name, "@statement")))
             throw msg::notImplemented(QStringLiteral("parametreli sp_executesql"));
-        const QString text = evaluate(*st.args.front().value).toString();
-        VariableFrame frame;
-        VariableFrame* caller = currentVariables;
-        currentVariables = &frame;
-        const auto restore = qScopeGuard([&] { currentVariables = caller; });
-        runNested(text, results);
+        runDynamic();
         return;
     }
     const CatalogObject* o = s_.catalog.findObject(name);
