@@ -55,6 +55,10 @@ struct UpdatePlan {
     QList<int> setColumns;  // per SET item: the column it assigns
     std::shared_ptr<storage::Statement> remove;
     std::shared_ptr<storage::Statement> insert;
+    // A key set only from values (no column of the row) moves every row it touches to the
+    // same key: SQLite's row-by-row check then fails exactly when the end state does, so the
+    // plain UPDATE runs, and only a refused one is run again the moving way for its message.
+    std::shared_ptr<storage::Statement> inPlace;
 };
 
 struct SimplePlan {
@@ -413,6 +417,7 @@ void Executor::planUpdate(UpdateStmt& st) {
         const QString tableName = qualifiedName(t.name);
         QStringList sets, fromValues;
         QStringList values;  // per set column, as a key-moving update reads it
+        bool keyFromRow = false;
         for (int k = 0; k < t.keyColumns.size(); ++k) plan->keyBindings.append(-1);
         for (const auto& [name, e] : st.sets) {
             const int k = t.findColumn(name);
@@ -455,7 +460,10 @@ void Executor::planUpdate(UpdateStmt& st) {
                                   .arg(Binder::mark(columnMark), Binder::mark(tableMark)));
             }
             plan->setColumns.append(k);
-            if (t.keyColumns.contains(k)) plan->movesKey = true;
+            if (t.keyColumns.contains(k)) {
+                plan->movesKey = true;
+                if (!isDirectValue(*e)) keyFromRow = true;
+            }
         }
         // A key other tables reference is updated in place: moving its rows out and back would
         // look to those references like a delete.
@@ -463,6 +471,8 @@ void Executor::planUpdate(UpdateStmt& st) {
         QString sql = QStringLiteral("UPDATE %1 SET %2").arg(t.sqlName, sets.join(QStringLiteral(", ")));
         const QString where = st.where ? binder.condition(*st.where, scope) : QString();
         if (plan->movesKey) {
+            if (!keyFromRow && target.from.isEmpty())
+                plan->inPlace = s_.db->share(where.isEmpty() ? sql : sql + QStringLiteral(" WHERE ") + where);
             // Keys are checked once the whole statement has moved them: the rows are read with
             // their new values, deleted, then inserted again.
             const QString owner = target.from.isEmpty() ? t.sqlName : target.alias;
@@ -501,6 +511,18 @@ void Executor::executeUpdate(UpdateStmt& st) {
     bound.reserve(plan->bindings.size());
     for (const Binding& b : plan->bindings) bound.push_back(evaluateBinding(b, ctx));
     storage::Statement& stmt = *plan->stmt;
+    if (plan->inPlace) {
+        storage::Statement& update = *plan->inPlace;
+        ResetGuard guard{update};
+        for (int k = 0; k < int(bound.size()); ++k) update.bind(k, bound[k]);
+        try {
+            update.step();
+            s_.rowCount = s_.db->changes();
+            return;
+        } catch (const SqlError& e) {
+            if (e.fault != StorageFault::UniqueViolation) throw;
+        }
+    }
     if (plan->movesKey) {
         const CatalogTable& t = plan->table;
         const int sets = int(plan->setColumns.size());

@@ -139,7 +139,10 @@ void Executor::endAheadTransaction(bool commit) {
     if (!openedAhead_) return;
     openedAhead_ = false;
     try {
-        runSql(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+        if (commit)
+            commitSql();
+        else
+            runSql(QStringLiteral("ROLLBACK"));
     } catch (...) {
         if (commit) throw;
     }
@@ -167,7 +170,7 @@ void Executor::inSchemaScope(Access access, const std::function<void()>& body) {
     try {
         refreshCatalog();
         body();
-        runSql(QStringLiteral("COMMIT"));
+        commitSql();
     } catch (...) {
         try {
             runSql(QStringLiteral("ROLLBACK"));

@@ -29,6 +29,10 @@ struct SessionState {
     Catalog catalog;
     quint64 version = 1;         // bumped whenever the catalog or the database changes
     qlonglong catalogStamp = 0;  // the file's schema generation the catalog was read at
+    // The last check found the generation equal to checkedStamp at SQLite's data version
+    // checkedDataVersion: while both still hold, the file's generation cannot have moved.
+    qlonglong checkedStamp = -1;
+    qlonglong checkedDataVersion = -1;
     int tranCount = 0;
     int lockTimeout = -1;  // SET LOCK_TIMEOUT in ms; -1 waits as long as it takes, as the server does
     QVariant lastIdentity;
@@ -68,6 +72,7 @@ private:
     // against the file's schema generation inside it.
     void inSchemaScope(Access access, const std::function<void()>& body);
     void endAheadTransaction(bool commit);
+    void commitSql();  // COMMIT of the session's own transaction, keeping the schema check valid
 
     void compileCheck(Statement& st, QSet<QString>& created);
     void checkPlanned(const std::function<void()>& planning);

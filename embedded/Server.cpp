@@ -63,6 +63,7 @@ void Executor::inDdlScope(const std::function<int()>& body) {
 }
 
 void Executor::reloadCatalog() {
+    s_.checkedDataVersion = -1;
     s_.catalogStamp = schemaGeneration();
     s_.catalog = Catalog::load(*s_.db, s_.masterSchema);
     ++s_.version;
@@ -70,7 +71,25 @@ void Executor::reloadCatalog() {
 
 void Executor::refreshCatalog() {
     // Read in the transaction that runs the statement, so the schema cannot move in between.
+    // Once that transaction holds its snapshot, an unchanged data version means an unchanged
+    // file, and the read is skipped: a statement inside a transaction costs only its own step.
+    if (s_.db->holdsSnapshot() && s_.checkedDataVersion >= 0 && s_.checkedStamp == s_.catalogStamp &&
+        s_.checkedDataVersion == s_.db->dataVersion())
+        return;
     if (schemaGeneration() != s_.catalogStamp) reloadCatalog();
+    if (s_.db->holdsSnapshot()) {
+        s_.checkedStamp = s_.catalogStamp;
+        s_.checkedDataVersion = s_.db->dataVersion();
+    }
+}
+
+void Executor::commitSql() {
+    const qlonglong before = s_.db->dataVersion();
+    runSql(QStringLiteral("COMMIT"));
+    // The commit moves the data version by this session's own writes only: another
+    // connection's commit shows when the next transaction takes its snapshot. A check valid
+    // before the commit stays valid after it.
+    if (before >= 0 && s_.checkedDataVersion == before) s_.checkedDataVersion = s_.db->dataVersion();
 }
 
 void Executor::beginTransaction() {
@@ -81,7 +100,7 @@ void Executor::beginTransaction() {
 
 void Executor::commitTransaction() {
     if (s_.tranCount == 0) throw msg::error(3902);
-    if (--s_.tranCount == 0) runSql(QStringLiteral("COMMIT"));
+    if (--s_.tranCount == 0) commitSql();
 }
 
 void Executor::rollbackTransaction() {

@@ -704,6 +704,12 @@ bool Database::inTransaction() const { return sqlite3_get_autocommit(db_.get()) 
 
 bool Database::holdsSnapshot() const { return sqlite3_txn_state(db_.get(), nullptr) != SQLITE_TXN_NONE; }
 
+qlonglong Database::dataVersion() const {
+    unsigned int version = 0;
+    if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return -1;
+    return version;
+}
+
 void Database::setLockTimeout(int ms) {
     lockTimeout_ = ms;
     sqlite3_busy_timeout(db_.get(), ms < 0 ? std::numeric_limits<int>::max() : ms);

@@ -63,6 +63,9 @@ public:
     bool inTransaction() const;
     // True once the open transaction has read or written: it holds a snapshot of the file.
     bool holdsSnapshot() const;
+    // SQLite's count of changes to the file, this connection's commits and (seen when a
+    // transaction takes its snapshot) other connections' alike. No statement runs for it.
+    qlonglong dataVersion() const;
     // How long a statement waits for another connection's lock: ms, 0 not at all, -1 as long as it takes.
     void setLockTimeout(int ms);
     int lockTimeout() const { return lockTimeout_; }
