@@ -66,7 +66,10 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
     // checks, so a one-statement lookup costs one transaction.
     const Access first = batch->statements.empty() ? Access::None : accessOf(*batch->statements.front());
     if (first != Access::None && s_.tranCount == 0) {
-        runSql(first == Access::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        if (first == Access::Write)
+            beginWrite();
+        else
+            runSql(QStringLiteral("BEGIN"));
         openedAhead_ = true;
     }
     try {
@@ -155,7 +158,7 @@ void Executor::inSchemaScope(Access access, const std::function<void()>& body) {
         // committed in between.
         if (access == Access::Write && !s_.db->holdsSnapshot()) {
             runSql(QStringLiteral("COMMIT"));
-            runSql(QStringLiteral("BEGIN IMMEDIATE"));
+            beginWrite();
         }
         refreshCatalog();
         body();
@@ -165,7 +168,10 @@ void Executor::inSchemaScope(Access access, const std::function<void()>& body) {
         // run() opened this transaction for the batch's first statement and checked the schema in it.
         openedAhead_ = false;
     } else {
-        runSql(access == Access::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        if (access == Access::Write)
+            beginWrite();
+        else
+            runSql(QStringLiteral("BEGIN"));
     }
     try {
         refreshCatalog();

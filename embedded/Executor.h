@@ -72,7 +72,8 @@ private:
     // against the file's schema generation inside it.
     void inSchemaScope(Access access, const std::function<void()>& body);
     void endAheadTransaction(bool commit);
-    void commitSql();  // COMMIT of the session's own transaction, keeping the schema check valid
+    void beginWrite();  // a transaction holding the current database's write lock from its start
+    void commitSql();   // COMMIT of the session's own transaction, keeping the schema check valid
 
     void compileCheck(Statement& st, QSet<QString>& created);
     void checkPlanned(const std::function<void()>& planning);

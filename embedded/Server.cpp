@@ -22,9 +22,27 @@ qlonglong Executor::schemaGeneration() {
     return storage::scalar(*s_.db, QStringLiteral("PRAGMA user_version")).toLongLong();
 }
 
+void Executor::beginWrite() {
+    // BEGIN IMMEDIATE would take the write lock of every attached file, master's too, on every
+    // statement. A delete that matches nothing takes the current database's alone; the
+    // statements that write master (database DDL) take its lock themselves.
+    runSql(QStringLiteral("BEGIN"));
+    try {
+        runSql(QStringLiteral("DELETE FROM main.kv_objects WHERE 0"));
+    } catch (...) {
+        try {
+            runSql(QStringLiteral("ROLLBACK"));
+        } catch (...) {}
+        throw;
+    }
+}
+
 void Executor::inStatementScope(const std::function<void()>& body) {
     const bool nested = s_.db->inTransaction();
-    runSql(nested ? QStringLiteral("SAVEPOINT kv_stmt") : QStringLiteral("BEGIN IMMEDIATE"));
+    if (nested)
+        runSql(QStringLiteral("SAVEPOINT kv_stmt"));
+    else
+        beginWrite();
     try {
         body();
         runSql(nested ? QStringLiteral("RELEASE kv_stmt") : QStringLiteral("COMMIT"));
