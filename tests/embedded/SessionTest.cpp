@@ -48,6 +48,30 @@ TEST_F(SessionTest, ASecondSessionSeesSchemaChangesOfTheFirst) {
     EXPECT_EQ(other.describeTable(QStringLiteral("T2"))->columns.first().type, embedded::SqlType::VarChar);
 }
 
+// A session that has only written since its last look at the schema (its own commits move
+// the file too) still notices another session's change before its next statement.
+TEST_F(SessionTest, AWriterSeesSchemaChangesMadeBetweenItsStatements) {
+    session->execute(QStringLiteral("create table T (K int not null, X varchar(10) null)"));
+    embedded::Session other(dir.filePath(QStringLiteral("data")), QStringLiteral("D"));
+    auto numberOf = [&](const QString& sql) {
+        try {
+            other.execute(sql);
+        } catch (const embedded::EngineError& e) {
+            return e.messages().isEmpty() ? -1 : e.messages().first().number;
+        }
+        return 0;
+    };
+    EXPECT_EQ(numberOf(QStringLiteral("insert into T (K, X) values (1, 'a')")), 0);
+    EXPECT_EQ(numberOf(QStringLiteral("begin tran; insert into T (K, X) values (2, 'b'); commit tran")), 0);
+    session->execute(QStringLiteral("alter table T drop column X; alter table T add Y varchar(3) null"));
+    EXPECT_EQ(numberOf(QStringLiteral("insert into T (K, X) values (3, 'c')")), 207);
+    EXPECT_EQ(numberOf(QStringLiteral("insert into T (K, Y) values (4, 'abcd')")), 8152);
+    EXPECT_EQ(numberOf(QStringLiteral("begin tran; insert into T (K, Y) values (5, 'y'); commit tran")), 0);
+    session->execute(QStringLiteral("alter table T add Z int null"));
+    EXPECT_EQ(numberOf(QStringLiteral("begin tran; insert into T (K, Z) values (6, 6); commit tran")), 0);
+    EXPECT_EQ(session->execute(QStringLiteral("select count(*) from T")).first().rows.first().first(), 4);
+}
+
 // Each value type of the API converts into each column type as the server converts it.
 TEST_F(SessionTest, ParameterValuesConvertToTheColumnType) {
     session->execute(
