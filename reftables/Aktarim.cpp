@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace reftables {
@@ -105,6 +106,11 @@ struct Aktarim {
     int trkSira = -1;  // position in yazilanlar of the column the TRK key is made from
     db::FieldInfo anahtarKolonu{};
     QString guncelleMetni{}, ekleMetni{};
+    // The same UPDATE without the key among its assignments: assigning the key makes the
+    // database maintain its index for every row. Used only where the row it finds already
+    // holds the file's key exactly (see anahtarAynen), so the result does not change.
+    QString anahtarsizGuncelleMetni{};
+    int anahtarSira = -1;   // position in yazilanlar of the key column
     bool bosTablo = false;  // the table held no row before this file
 
     QString metinDegeri(const AlanDilimi& a, const QString& satir, const db::FieldInfo& kolon) const {
@@ -160,6 +166,25 @@ struct Aktarim {
             isaretler.append(QStringLiteral("?"));
         }
         if (adlar.isEmpty()) return false;
+        QStringList anahtarsizAtamalar;
+        for (int i = 0; i < adlar.size(); ++i) {
+            if (yazilanlar[i].dilim == 0)
+                anahtarSira = i;
+            else
+                anahtarsizAtamalar.append(atamalar[i]);
+        }
+        const bool metinAnahtar = anahtarKolonu.type == db::FieldType::VarChar ||
+                                  anahtarKolonu.type == db::FieldType::Char ||
+                                  anahtarKolonu.type == db::FieldType::NVarChar;
+        const bool tamsayiAnahtar =
+            anahtarKolonu.type == db::FieldType::Int || anahtarKolonu.type == db::FieldType::SmallInt;
+        if (anahtarSira >= 0 && !anahtarsizAtamalar.isEmpty() && (metinAnahtar || tamsayiAnahtar)) {
+            const QString k = db::bracketed(anahtarKolonu.name);
+            anahtarsizGuncelleMetni =
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                    .arg(db::bracketed(t->name), anahtarsizAtamalar.join(QStringLiteral(", ")), k);
+            if (metinAnahtar) anahtarsizGuncelleMetni += QStringLiteral(" AND DATALENGTH(%1) = ?").arg(k);
+        }
         guncelleMetni =
             QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                 .arg(db::bracketed(t->name), atamalar.join(QStringLiteral(", ")), db::bracketed(anahtarKolonu.name));
@@ -198,17 +223,54 @@ struct Aktarim {
                 cakisma = e;
             }
         }
+        if (const std::optional<qlonglong> uzunluk = anahtarAynen(anahtar)) {
+            QList<QVariant> anahtarsiz;
+            anahtarsiz.reserve(degerler.size() + 1);
+            for (qsizetype i = 0; i < degerler.size(); ++i)
+                if (i != anahtarSira) anahtarsiz.append(degerler[i]);
+            anahtarsiz.append(anahtar);
+            if (*uzunluk >= 0) anahtarsiz.append(*uzunluk);
+            modul.IBUpdateSQL1.setText(anahtarsizGuncelleMetni);
+            modul.IBUpdateSQL1.execute(anahtarsiz);
+            if (modul.KavanDB.rowsAffected() > 0) {
+                guncellendi(anahtar);
+                return;
+            }
+        }
         modul.IBUpdateSQL1.setText(guncelleMetni);
         degerler.append(anahtar);
         modul.IBUpdateSQL1.execute(degerler);
         if (modul.KavanDB.rowsAffected() > 0) {
-            ++sayac->guncellenen;
-            if (sayac->anahtarlarlaSay) sayac->gecerliAnahtarlar.remove(sayacAnahtari(anahtar));
+            guncellendi(anahtar);
             return;
         }
         if (cakisma) throw *cakisma;  // the clash was not the key's own
         degerler.removeLast();
         ekle(degerler);
+    }
+
+    void guncellendi(const QString& anahtar) const {
+        ++sayac->guncellenen;
+        if (sayac->anahtarlarlaSay) sayac->gecerliAnahtarlar.remove(sayacAnahtari(anahtar));
+    }
+
+    // A row the key finds holds this very key when nothing but the same bytes can compare
+    // equal to it: an integer, or text of ASCII characters other than letters and blanks
+    // (a code), with the stored length checked so that trailing blanks still differ. Returns
+    // the length to check (-1: none), or nothing when the key does not qualify.
+    std::optional<qlonglong> anahtarAynen(const QString& anahtar) const {
+        if (anahtarsizGuncelleMetni.isEmpty() || anahtar.isEmpty()) return std::nullopt;
+        if (anahtarKolonu.type == db::FieldType::Int || anahtarKolonu.type == db::FieldType::SmallInt) return -1;
+        for (const QChar c : anahtar) {
+            const char16_t u = c.unicode();
+            if (u <= u' ' || u >= 0x7F || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')) return std::nullopt;
+        }
+        switch (anahtarKolonu.type) {
+        case db::FieldType::VarChar: return anahtar.size();
+        case db::FieldType::Char: return std::max<qlonglong>(anahtar.size(), anahtarKolonu.size);
+        case db::FieldType::NVarChar: return 2 * anahtar.size();
+        default: return std::nullopt;
+        }
     }
 
     void ekle(const QList<QVariant>& degerler) const {

@@ -389,3 +389,40 @@ TEST_F(Aktarim, KeyedAndUnkeyedTablesStoreTheSameRows) {
             << ek;
     }
 }
+
+// A code key updates the row it finds without rewriting the key, yet stores exactly what the
+// dataset path stores: a key kept with trailing blanks still takes the file's spelling, in every
+// key type, and an integer key written with leading zeros finds its row.
+TEST_F(Aktarim, CodeKeysStoreWhatTheDatasetPathStores) {
+    const AlanDilimleri alanlar{{{true, "KODU", 1, 4}, {true, "ADI", 5, 99999}}};
+    struct Durum {
+        const char* tur;
+        QStringList eskiler;  // keys present before the file
+        QStringList satirlarDosyada;
+    };
+    const QList<Durum> durumlar{
+        {"varchar(4)", {"'12  '", "'34'", "'5-6'"}, {"12  yeni", "34  yeni", "5-6 yeni", "78  yeni"}},
+        {"char(4)", {"'12'", "'34'", "'5-6'"}, {"12  yeni", "34  yeni", "5-6 yeni", "78  yeni"}},
+        {"nvarchar(4)", {"'12  '", "'34'", "'5-6'"}, {"12  yeni", "34  yeni", "5-6 yeni", "78  yeni"}},
+        {"int", {"12", "34", "9"}, {"0012yeni", "34  yeni", "0009yeni", "78  yeni"}},
+    };
+    for (const Durum& d : durumlar) {
+        QList<Satirlar> sonuclar;
+        for (const char* ek : {"constraint PK_K primary key (KODU)", "IPTAL2 bit null"}) {
+            sql(QStringLiteral("IF EXISTS (select * from sysobjects where name = 'K') drop table K"));
+            sql(QStringLiteral("create table K (KODU %1 not null, ADI varchar(10) null, IPTAL bit null, %2)")
+                    .arg(QLatin1String(d.tur), QLatin1String(ek)));
+            for (const QString& eski : d.eskiler)
+                sql(QStringLiteral("INSERT INTO K (KODU, ADI, IPTAL) VALUES (%1, 'eski', 0)").arg(eski));
+            veriDosyasi("K.txt", d.satirlarDosyada);
+            DosyaAktar(*modul, "K.txt", "K", alanlar, QString(), false);
+            sonuclar.append(satirlar("SELECT KODU, DATALENGTH(KODU), ADI, IPTAL FROM K ORDER BY KODU"));
+            EXPECT_EQ(sonuclar.last().size(), 4) << d.tur << ' ' << ek;
+            for (const QStringList& satir : sonuclar.last()) EXPECT_EQ(satir.mid(2), (QStringList{"yeni", "False"}));
+        }
+        EXPECT_EQ(sonuclar[0], sonuclar[1]) << d.tur;
+        if (QLatin1String(d.tur) == QLatin1String("varchar(4)")) {
+            EXPECT_EQ(sonuclar[0].first().mid(0, 2), (QStringList{"12", "2"}));
+        }
+    }
+}
