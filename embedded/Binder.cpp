@@ -823,6 +823,9 @@ QString Binder::core(const SelectStmt& s, TableScope& scope, SelectShape& shape,
         return exposedName(*r.source) + u'.' + r.source->table->columns.at(r.index).name;
     };
 
+    // DISTINCT and UNION compare text under the server's collation, whatever expression or
+    // derived column made it; SQLite takes a UNION's collation from its leftmost SELECT.
+    const bool setCompare = s.distinct || !s.unions.empty();
     QStringList items;
     auto addColumn = [&](const QString& sqlText, const QString& name, const ExprType& type, bool nullable,
                          bool identity) {
@@ -842,7 +845,8 @@ QString Binder::core(const SelectStmt& s, TableScope& scope, SelectShape& shape,
             }
             if (s.distinct && (c.type == SqlType::Text || c.type == SqlType::NText || c.type == SqlType::Image))
                 throw msg::error(421, {values::typeName(c.type)});
-            const QString sqlText = src.sqlAlias.isEmpty() ? c.sqlName : src.sqlAlias + u'.' + c.sqlName;
+            QString sqlText = src.sqlAlias.isEmpty() ? c.sqlName : src.sqlAlias + u'.' + c.sqlName;
+            if (setCompare && isStringType(c.type)) sqlText += QStringLiteral(" COLLATE kv_tr");
             addColumn(sqlText, c.name, ExprType{c.type, c.size, false, false}, c.nullable, c.identity);
         }
     };
@@ -867,8 +871,7 @@ QString Binder::core(const SelectStmt& s, TableScope& scope, SelectShape& shape,
         if (s.distinct && isLargeType(f.type)) throw msg::error(421, {values::typeName(f.type.type)});
         QString name = item.alias;
         if (name.isEmpty() && f.column) name = f.column->name;
-        // DISTINCT compares text under the server's collation, whatever expression made it.
-        const bool collate = s.distinct && isStringType(f.type.type) && !f.type.null;
+        const bool collate = setCompare && isStringType(f.type.type) && !f.type.null;
         addColumn(collate ? f.sql + QStringLiteral(" COLLATE kv_tr") : f.sql, name, f.type,
                   f.column ? f.column->nullable : true, f.column ? f.column->identity : false);
     }
