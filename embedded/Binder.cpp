@@ -370,14 +370,9 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         const auto link = [&](Fragment a, Fragment b, const QString& op) {
             Fragment f;
             f.constant = a.constant && b.constant;
+            // Text + text never reaches here: the loop below collects it.
             const bool textA = isStringType(a.type.type) && !a.type.null;
             const bool textB = isStringType(b.type.type) && !b.type.null;
-            if (op == u"+" && (textA || a.type.null) && (textB || b.type.null)) {
-                f.sql = QStringLiteral("(%1 || %2)").arg(a.sql, b.sql);
-                f.type.type = SqlType::VarChar;
-                f.type.size = a.type.size + b.type.size;
-                return f;
-            }
             if (textA && rank(b.type) >= 10) convertSide(a, SqlType::Int);
             if (textB && rank(a.type) >= 10) convertSide(b, SqlType::Int);
             if (op == u"&" || op == u"|" || op == u"^") {
@@ -399,7 +394,10 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
             if (kArithmetic.contains(op) && a.type.type != SqlType::DateTime && b.type.type != SqlType::DateTime) {
                 if (a.arithmeticTerms > 0 && a.arithmeticTerms < kTermsPerCall && a.sql.startsWith(u"kv_arith(") &&
                     a.sql.endsWith(u')')) {
-                    f.sql = a.sql.chopped(1) + QStringLiteral(", '%1', %2)").arg(op, b.sql);
+                    // Extended in place: copying the call for every operand would cost the square of the chain.
+                    f.sql = std::move(a.sql);
+                    f.sql.chop(1);
+                    f.sql += QStringLiteral(", '%1', %2)").arg(op, b.sql);
                     f.arithmeticTerms = a.arithmeticTerms + 1;
                 } else {
                     f.sql = QStringLiteral("kv_arith(%1, '%2', %3)").arg(a.sql, op, b.sql);
@@ -411,11 +409,33 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
             if (f.type.type == SqlType::Bit) f.type.type = SqlType::Int;
             return f;
         };
+        // A run of text concatenations keeps its terms and is written once, as a balanced tree:
+        // one nested "||" per link would copy the text for every term and nest past SQLite's limits.
+        QStringList concatenated;
+        const auto settle = [&](Fragment& f) {
+            if (concatenated.isEmpty()) return;
+            f.sql = balanced(concatenated, QStringLiteral("||"), 0, concatenated.size());
+            concatenated.clear();
+        };
         Fragment a = bind(*first, scope);
         for (auto it = links.rbegin(); it != links.rend(); ++it) {
             Fragment b = bind(*(*it)->args[1], scope);
+            const bool textA = isStringType(a.type.type) && !a.type.null;
+            const bool textB = isStringType(b.type.type) && !b.type.null;
+            if ((*it)->op == u"+" && (textA || a.type.null) && (textB || b.type.null)) {
+                Fragment joined;
+                joined.constant = a.constant && b.constant;
+                joined.type.type = SqlType::VarChar;
+                joined.type.size = a.type.size + b.type.size;
+                if (concatenated.isEmpty()) concatenated.append(std::move(a.sql));
+                concatenated.append(std::move(b.sql));
+                a = std::move(joined);
+                continue;
+            }
+            settle(a);
             a = link(std::move(a), std::move(b), (*it)->op);
         }
+        settle(a);
         return a;
     }
     case Expr::Compare: return compare(e, scope);
