@@ -107,6 +107,30 @@ const Collators& collators() {
     return instance;
 }
 
+// Each thread compares with clones of its own: ICU promises clones, not one collator shared
+// by threads, and a clone shares the rule data, so it is cheap.
+struct ThreadCollators {
+    UCollator* word;
+    UCollator* full;
+    ThreadCollators() {
+        UErrorCode status = U_ZERO_ERROR;
+        word = ucol_clone(collators().word, &status);
+        full = ucol_clone(collators().full, &status);
+        if (U_FAILURE(status)) qFatal("Türkçe sıralama kopyalanamadı: %s", u_errorName(status));
+    }
+    ~ThreadCollators() {
+        ucol_close(word);
+        ucol_close(full);
+    }
+    ThreadCollators(const ThreadCollators&) = delete;
+    ThreadCollators& operator=(const ThreadCollators&) = delete;
+};
+
+const ThreadCollators& threadCollators() {
+    thread_local const ThreadCollators instance;
+    return instance;
+}
+
 template <typename Unit>
 size_t withoutTrailingSpaces(const Unit* s, size_t n) {
     while (n > 0 && s[n - 1] == Unit(' ')) --n;
@@ -114,7 +138,7 @@ size_t withoutTrailingSpaces(const Unit* s, size_t n) {
 }
 
 int icuCompare(const char* a, size_t na, const char* b, size_t nb) {
-    const Collators& c = collators();
+    const ThreadCollators& c = threadCollators();
     UErrorCode status = U_ZERO_ERROR;
     UCollationResult r = ucol_strcollUTF8(c.word, a, int32_t(na), b, int32_t(nb), &status);
     if (r == UCOL_EQUAL) r = ucol_strcollUTF8(c.full, a, int32_t(na), b, int32_t(nb), &status);
@@ -122,7 +146,7 @@ int icuCompare(const char* a, size_t na, const char* b, size_t nb) {
 }
 
 int icuCompare(const char16_t* a, size_t na, const char16_t* b, size_t nb) {
-    const Collators& c = collators();
+    const ThreadCollators& c = threadCollators();
     auto ua = reinterpret_cast<const UChar*>(a);
     auto ub = reinterpret_cast<const UChar*>(b);
     UCollationResult r = ucol_strcoll(c.word, ua, int32_t(na), ub, int32_t(nb));
