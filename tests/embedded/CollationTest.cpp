@@ -91,19 +91,26 @@ private:
 };
 
 // Short texts from a small alphabet, so that many share prefixes and differ in one place: case,
-// Turkish letters and their circumflex forms, punctuation, digits, spaces, a combining dot.
+// Turkish letters and their circumflex forms, punctuation, digits, spaces, a tab, an ignorable
+// control character, a combining dot.
 QStringList generatedTexts(int count) {
-    const QStringList pieces = {u"a"_qs, u"A"_qs, u"â"_qs,      u"Â"_qs,   u"c"_qs,   u"ç"_qs,   u"Ç"_qs,
-                                u"g"_qs, u"ğ"_qs, u"i"_qs,      u"İ"_qs,   u"ı"_qs,   u"I"_qs,   u"î"_qs,
-                                u"o"_qs, u"Ö"_qs, u"s"_qs,      u"Ş"_qs,   u"u"_qs,   u"ü"_qs,   u"û"_qs,
-                                u"z"_qs, u"-"_qs, u"'"_qs,      u"_"_qs,   u"."_qs,   u" "_qs,   u"1"_qs,
-                                u"0"_qs, u"é"_qs, u"\u0307"_qs, u"kâr"_qs, u"kar"_qs, u"ili"_qs, u"IŞI"_qs};
+    const QStringList pieces = {
+        u"a"_qs,      u"A"_qs,   u"â"_qs,   u"Â"_qs,   u"c"_qs,   u"ç"_qs,  u"Ç"_qs,     u"g"_qs, u"ğ"_qs, u"i"_qs,
+        u"İ"_qs,      u"ı"_qs,   u"I"_qs,   u"î"_qs,   u"o"_qs,   u"Ö"_qs,  u"s"_qs,     u"Ş"_qs, u"u"_qs, u"ü"_qs,
+        u"û"_qs,      u"z"_qs,   u"-"_qs,   u"'"_qs,   u"_"_qs,   u"."_qs,  u" "_qs,     u"1"_qs, u"0"_qs, u"é"_qs,
+        u"\u0307"_qs, u"kâr"_qs, u"kar"_qs, u"ili"_qs, u"IŞI"_qs, u"\t"_qs, u"\u0001"_qs};
     QRandomGenerator random(1254);
     QStringList texts;
     for (int k = 0; k < count; ++k) {
         QString t;
         const int length = random.bounded(6);
-        for (int p = 0; p < length; ++p) t += pieces.at(random.bounded(int(pieces.size())));
+        for (int p = 0; p < length; ++p) {
+            const QString& piece = pieces.at(random.bounded(int(pieces.size())));
+            // Dropping '-' or '\'' before a combining mark would make the reference combine it with
+            // the letter before, which the word sort (where they weigh nothing) does not do.
+            if (piece.startsWith(QChar(0x307)) && (t.endsWith(u'-') || t.endsWith(u'\''))) continue;
+            t += piece;
+        }
         texts << t;
     }
     return texts;
