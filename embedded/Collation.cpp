@@ -274,7 +274,9 @@ bool likeAt(const QString& v, qsizetype i, const QString& p, qsizetype j, std::v
                 bool hit = false;
                 for (qsizetype k = j + (negate ? 2 : 1); k < close; ++k) {
                     if (k + 2 < close && p.at(k + 1) == u'-') {
-                        hit = hit || (wv >= weight(p.at(k).unicode()) && wv <= weight(p.at(k + 2).unicode()));
+                        // A range follows the collation's order, so [a-c] takes â, ç and C.
+                        const QString c(v.at(i));
+                        hit = hit || (compare(c, QString(p.at(k))) >= 0 && compare(c, QString(p.at(k + 2))) <= 0);
                         k += 2;
                     } else {
                         hit = hit || wv == weight(p.at(k).unicode());
