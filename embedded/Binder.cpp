@@ -370,14 +370,9 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         const auto link = [&](Fragment a, Fragment b, const QString& op) {
             Fragment f;
             f.constant = a.constant && b.constant;
+            // Text + text never reaches here: the loop below collects it.
             const bool textA = isStringType(a.type.type) && !a.type.null;
             const bool textB = isStringType(b.type.type) && !b.type.null;
-            if (op == u"+" && (textA || a.type.null) && (textB || b.type.null)) {
-                f.sql = QStringLiteral("(%1 || %2)").arg(a.sql, b.sql);
-                f.type.type = SqlType::VarChar;
-                f.type.size = a.type.size + b.type.size;
-                return f;
-            }
             if (textA && rank(b.type) >= 10) convertSide(a, SqlType::Int);
             if (textB && rank(a.type) >= 10) convertSide(b, SqlType::Int);
             if (op == u"&" || op == u"|" || op == u"^") {
@@ -399,7 +394,10 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
             if (kArithmetic.contains(op) && a.type.type != SqlType::DateTime && b.type.type != SqlType::DateTime) {
                 if (a.arithmeticTerms > 0 && a.arithmeticTerms < kTermsPerCall && a.sql.startsWith(u"kv_arith(") &&
                     a.sql.endsWith(u')')) {
-                    f.sql = a.sql.chopped(1) + QStringLiteral(", '%1', %2)").arg(op, b.sql);
+                    // Extended in place: copying the call for every operand would cost the square of the chain.
+                    f.sql = std::move(a.sql);
+                    f.sql.chop(1);
+                    f.sql += QStringLiteral(", '%1', %2)").arg(op, b.sql);
                     f.arithmeticTerms = a.arithmeticTerms + 1;
                 } else {
                     f.sql = QStringLiteral("kv_arith(%1, '%2', %3)").arg(a.sql, op, b.sql);
@@ -411,11 +409,33 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
             if (f.type.type == SqlType::Bit) f.type.type = SqlType::Int;
             return f;
         };
+        // A run of text concatenations keeps its terms and is written once, as a balanced tree:
+        // one nested "||" per link would copy the text for every term and nest past SQLite's limits.
+        QStringList concatenated;
+        const auto settle = [&](Fragment& f) {
+            if (concatenated.isEmpty()) return;
+            f.sql = balanced(concatenated, QStringLiteral("||"), 0, concatenated.size());
+            concatenated.clear();
+        };
         Fragment a = bind(*first, scope);
         for (auto it = links.rbegin(); it != links.rend(); ++it) {
             Fragment b = bind(*(*it)->args[1], scope);
+            const bool textA = isStringType(a.type.type) && !a.type.null;
+            const bool textB = isStringType(b.type.type) && !b.type.null;
+            if ((*it)->op == u"+" && (textA || a.type.null) && (textB || b.type.null)) {
+                Fragment joined;
+                joined.constant = a.constant && b.constant;
+                joined.type.type = SqlType::VarChar;
+                joined.type.size = a.type.size + b.type.size;
+                if (concatenated.isEmpty()) concatenated.append(std::move(a.sql));
+                concatenated.append(std::move(b.sql));
+                a = std::move(joined);
+                continue;
+            }
+            settle(a);
             a = link(std::move(a), std::move(b), (*it)->op);
         }
+        settle(a);
         return a;
     }
     case Expr::Compare: return compare(e, scope);
@@ -823,6 +843,9 @@ QString Binder::core(const SelectStmt& s, TableScope& scope, SelectShape& shape,
         return exposedName(*r.source) + u'.' + r.source->table->columns.at(r.index).name;
     };
 
+    // DISTINCT and UNION compare text under the server's collation, whatever expression or
+    // derived column made it; SQLite takes a UNION's collation from its leftmost SELECT.
+    const bool setCompare = s.distinct || !s.unions.empty();
     QStringList items;
     auto addColumn = [&](const QString& sqlText, const QString& name, const ExprType& type, bool nullable,
                          bool identity) {
@@ -842,7 +865,8 @@ QString Binder::core(const SelectStmt& s, TableScope& scope, SelectShape& shape,
             }
             if (s.distinct && (c.type == SqlType::Text || c.type == SqlType::NText || c.type == SqlType::Image))
                 throw msg::error(421, {values::typeName(c.type)});
-            const QString sqlText = src.sqlAlias.isEmpty() ? c.sqlName : src.sqlAlias + u'.' + c.sqlName;
+            QString sqlText = src.sqlAlias.isEmpty() ? c.sqlName : src.sqlAlias + u'.' + c.sqlName;
+            if (setCompare && isStringType(c.type)) sqlText += QStringLiteral(" COLLATE kv_tr");
             addColumn(sqlText, c.name, ExprType{c.type, c.size, false, false}, c.nullable, c.identity);
         }
     };
@@ -867,8 +891,7 @@ QString Binder::core(const SelectStmt& s, TableScope& scope, SelectShape& shape,
         if (s.distinct && isLargeType(f.type)) throw msg::error(421, {values::typeName(f.type.type)});
         QString name = item.alias;
         if (name.isEmpty() && f.column) name = f.column->name;
-        // DISTINCT compares text under the server's collation, whatever expression made it.
-        const bool collate = s.distinct && isStringType(f.type.type) && !f.type.null;
+        const bool collate = setCompare && isStringType(f.type.type) && !f.type.null;
         addColumn(collate ? f.sql + QStringLiteral(" COLLATE kv_tr") : f.sql, name, f.type,
                   f.column ? f.column->nullable : true, f.column ? f.column->identity : false);
     }

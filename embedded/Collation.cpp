@@ -1,8 +1,17 @@
-// Weights: every character folds to its Turkish upper case and gets a weight that places
-// Ç, Ğ, İ, Ö, Ş, Ü right after their base letters, so ORDER BY follows the Turkish alphabet.
-// Trailing spaces are compared against an implied space, as SQL Server pads the shorter side.
+// Ordering is ICU's Turkish collation at secondary strength in word sort, which is how the
+// server's Turkish_CI_AS orders: case-insensitive with i/İ and ı/I as pairs, â î û beside
+// their base letters, punctuation before digits before letters, '-' and '\'' weighing only
+// when nothing else differs, trailing spaces ignored. The per-character weights below (case
+// folding with Ç, Ğ, İ, Ö, Ş, Ü after their base letters) serve LIKE, which matches one
+// character against another.
 #include "embedded/Collation.h"
 
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace embedded::collation {
@@ -32,33 +41,11 @@ quint32 weight(char32_t c) {
     }
 }
 
-constexpr quint32 kSpace = U' ' * 4;
-
-// Decodes one UTF-8 sequence; malformed bytes stand for themselves.
-char32_t nextUtf8(std::string_view s, size_t& i) {
-    const unsigned char b = s[i];
-    if (b < 0x80) {
-        ++i;
-        return b;
-    }
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (extra == 0 || i + extra >= s.size()) {
-        ++i;
-        return b;
-    }
-    char32_t c = b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += extra + 1;
-    return c;
-}
-
 char32_t nextUtf16(const QString& s, qsizetype& i) {
     const QChar c = s.at(i++);
     if (c.isHighSurrogate() && i < s.size() && s.at(i).isLowSurrogate()) return QChar::surrogateToUcs4(c, s.at(i++));
     return c.unicode();
 }
-
-int sign(qint64 v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 }  // namespace
 
@@ -76,48 +63,133 @@ QString foldKey(const QString& text) {
     return rtrimSpaces(out);
 }
 
-int compare(const QString& a, const QString& b) {
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const quint32 wa = weight(nextUtf16(a, i)), wb = weight(nextUtf16(b, j));
-        if (wa != wb) return wa < wb ? -1 : 1;
+namespace {
+
+// Two ICU collators for Turkish at secondary strength (case-insensitive, accent-sensitive,
+// punctuation and symbols weighed before digits and letters): the word sort, where '-' and
+// '\'' weigh nothing, and the full text, which breaks the ties the word sort leaves.
+struct Collators {
+    UCollator* word = nullptr;
+    UCollator* full = nullptr;
+    // Weight of each ASCII character under the word sort; 0 where a character is ignorable
+    // (controls, '-', '\'') and only ICU can tell.
+    quint8 rank[128] = {};
+
+    Collators() {
+        UErrorCode status = U_ZERO_ERROR;
+        full = ucol_open("tr", &status);
+        ucol_setStrength(full, UCOL_SECONDARY);
+        int32_t length = 0;
+        const UChar* base = ucol_getRules(full, &length);
+        std::u16string rules(reinterpret_cast<const char16_t*>(base), size_t(length));
+        rules += u"&[last tertiary ignorable]='-'=\\'";
+        UParseError where;
+        word = ucol_openRules(reinterpret_cast<const UChar*>(rules.data()), int32_t(rules.size()), UCOL_DEFAULT,
+                              UCOL_SECONDARY, &where, &status);
+        if (U_FAILURE(status)) qFatal("Türkçe sıralama kuralları yüklenemedi: %s", u_errorName(status));
+        std::vector<char> chars;
+        for (int c = 0; c < 128; ++c) {
+            const char text[1] = {char(c)};
+            if (ucol_strcollUTF8(word, text, 1, "", 0, &status) != UCOL_EQUAL) chars.push_back(char(c));
+        }
+        std::stable_sort(chars.begin(), chars.end(),
+                         [&](char x, char y) { return ucol_strcollUTF8(word, &x, 1, &y, 1, &status) == UCOL_LESS; });
+        quint8 next = 0;
+        for (size_t k = 0; k < chars.size(); ++k) {
+            if (k == 0 || ucol_strcollUTF8(word, &chars[k - 1], 1, &chars[k], 1, &status) != UCOL_EQUAL) ++next;
+            rank[static_cast<unsigned char>(chars[k])] = next;
+        }
     }
-    while (i < a.size()) {
-        const quint32 wa = weight(nextUtf16(a, i));
-        if (wa != kSpace) return sign(qint64(wa) - kSpace);
-    }
-    while (j < b.size()) {
-        const quint32 wb = weight(nextUtf16(b, j));
-        if (wb != kSpace) return sign(qint64(kSpace) - wb);
-    }
-    return 0;
+};
+
+const Collators& collators() {
+    static const Collators instance;
+    return instance;
 }
 
-int compareUtf8(std::string_view a, std::string_view b) {
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const unsigned char ca = a[i], cb = b[j];
-        if (ca < 0x80 && cb < 0x80) {
-            // Fast path: identical ASCII bytes weigh the same.
-            if (ca == cb) {
-                ++i;
-                ++j;
-                continue;
-            }
-        }
-        const quint32 wa = weight(nextUtf8(a, i)), wb = weight(nextUtf8(b, j));
-        if (wa != wb) return wa < wb ? -1 : 1;
+// Each thread compares with clones of its own: ICU promises clones, not one collator shared
+// by threads, and a clone shares the rule data, so it is cheap.
+struct ThreadCollators {
+    UCollator* word;
+    UCollator* full;
+    ThreadCollators() {
+        UErrorCode status = U_ZERO_ERROR;
+        word = ucol_clone(collators().word, &status);
+        full = ucol_clone(collators().full, &status);
+        if (U_FAILURE(status)) qFatal("Türkçe sıralama kopyalanamadı: %s", u_errorName(status));
     }
-    while (i < a.size()) {
-        const quint32 wa = weight(nextUtf8(a, i));
-        if (wa != kSpace) return sign(qint64(wa) - kSpace);
+    ~ThreadCollators() {
+        ucol_close(word);
+        ucol_close(full);
     }
-    while (j < b.size()) {
-        const quint32 wb = weight(nextUtf8(b, j));
-        if (wb != kSpace) return sign(qint64(kSpace) - wb);
-    }
-    return 0;
+    ThreadCollators(const ThreadCollators&) = delete;
+    ThreadCollators& operator=(const ThreadCollators&) = delete;
+};
+
+const ThreadCollators& threadCollators() {
+    thread_local const ThreadCollators instance;
+    return instance;
 }
+
+template <typename Unit>
+size_t withoutTrailingSpaces(const Unit* s, size_t n) {
+    while (n > 0 && s[n - 1] == Unit(' ')) --n;
+    return n;
+}
+
+int icuCompare(const char* a, size_t na, const char* b, size_t nb) {
+    const ThreadCollators& c = threadCollators();
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult r = ucol_strcollUTF8(c.word, a, int32_t(na), b, int32_t(nb), &status);
+    if (r == UCOL_EQUAL) r = ucol_strcollUTF8(c.full, a, int32_t(na), b, int32_t(nb), &status);
+    return int(r);
+}
+
+int icuCompare(const char16_t* a, size_t na, const char16_t* b, size_t nb) {
+    const ThreadCollators& c = threadCollators();
+    auto ua = reinterpret_cast<const UChar*>(a);
+    auto ub = reinterpret_cast<const UChar*>(b);
+    UCollationResult r = ucol_strcoll(c.word, ua, int32_t(na), ub, int32_t(nb));
+    if (r == UCOL_EQUAL) r = ucol_strcoll(c.full, ua, int32_t(na), ub, int32_t(nb));
+    return int(r);
+}
+
+// Plain ASCII is decided here: each such character has one weight and no accent, so the first
+// differing weight decides. Anything else (a non-ASCII unit, an ignorable character, an ASCII
+// letter followed by a combining mark, as in I + U+0307 = İ) goes to ICU.
+template <typename Unit>
+int compareUnits(const Unit* a, size_t na, const Unit* b, size_t nb) {
+    na = withoutTrailingSpaces(a, na);
+    nb = withoutTrailingSpaces(b, nb);
+    const quint8* rank = collators().rank;
+    const size_t n = std::min(na, nb);
+    size_t i = 0;
+    for (; i < n; ++i) {
+        const auto ca = std::make_unsigned_t<Unit>(a[i]), cb = std::make_unsigned_t<Unit>(b[i]);
+        if (ca == cb) continue;
+        if (ca >= 0x80 || cb >= 0x80) return icuCompare(a, na, b, nb);
+        const quint8 ra = rank[ca], rb = rank[cb];
+        if (ra == 0 || rb == 0) return icuCompare(a, na, b, nb);
+        if ((i + 1 < na && std::make_unsigned_t<Unit>(a[i + 1]) >= 0x80) ||
+            (i + 1 < nb && std::make_unsigned_t<Unit>(b[i + 1]) >= 0x80))
+            return icuCompare(a, na, b, nb);
+        if (ra != rb) return ra < rb ? -1 : 1;
+    }
+    if (na == nb) return 0;
+    // The longer text is greater when what follows the common part starts with a weighed character.
+    const auto next = std::make_unsigned_t<Unit>(na > nb ? a[i] : b[i]);
+    if (next < 0x80 && rank[next] != 0) return na > nb ? 1 : -1;
+    return icuCompare(a, na, b, nb);
+}
+
+}  // namespace
+
+int compare(const QString& a, const QString& b) {
+    return compareUnits(reinterpret_cast<const char16_t*>(a.utf16()), size_t(a.size()),
+                        reinterpret_cast<const char16_t*>(b.utf16()), size_t(b.size()));
+}
+
+int compareUtf8(std::string_view a, std::string_view b) { return compareUnits(a.data(), a.size(), b.data(), b.size()); }
 
 QString upper(const QString& text) {
     QString out = text;
@@ -202,7 +274,9 @@ bool likeAt(const QString& v, qsizetype i, const QString& p, qsizetype j, std::v
                 bool hit = false;
                 for (qsizetype k = j + (negate ? 2 : 1); k < close; ++k) {
                     if (k + 2 < close && p.at(k + 1) == u'-') {
-                        hit = hit || (wv >= weight(p.at(k).unicode()) && wv <= weight(p.at(k + 2).unicode()));
+                        // A range follows the collation's order, so [a-c] takes â, ç and C.
+                        const QString c(v.at(i));
+                        hit = hit || (compare(c, QString(p.at(k))) >= 0 && compare(c, QString(p.at(k + 2))) <= 0);
                         k += 2;
                     } else {
                         hit = hit || wv == weight(p.at(k).unicode());

@@ -1,6 +1,7 @@
-// The server's text comparison: case-insensitive with Turkish casing (i/İ one pair, ı/I
-// another), accent-sensitive, trailing spaces ignored (ANSI padding). Used for data, for
-// identifiers and, through the storage layer, as the SQLite collation of every column.
+// The server's text comparison (Turkish_CI_AS): case-insensitive with Turkish casing (i/İ one
+// pair, ı/I another), accent-sensitive, word sort ('-' and '\'' only break ties), trailing
+// spaces ignored (ANSI padding). Used for data, for identifiers and, through the storage
+// layer, as the SQLite collation of every column.
 #pragma once
 
 #include <QString>
@@ -11,9 +12,13 @@ namespace embedded::collation {
 // Key under which two names compare equal exactly when the server says they are equal.
 QString foldKey(const QString& text);
 
-// Three-way comparison of two texts (UTF-16 or UTF-8) by the server's rules.
+// Three-way comparison of two texts (UTF-16 or UTF-8) by the server's rules; 0 exactly when
+// neither sorts before the other, so unique keys and ordering agree.
 int compare(const QString& a, const QString& b);
 int compareUtf8(std::string_view a, std::string_view b);
+
+// Version of the ordering; files whose indexes were built under another one are reindexed.
+inline constexpr int kVersion = 2;
 
 // Turkish upper and lower case (UPPER/LOWER under the Turkish collation).
 QString upper(const QString& text);

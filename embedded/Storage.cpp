@@ -508,6 +508,86 @@ void check(sqlite3* db, int rc) {
     throw failure(rc, QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
+// The file header's application id records the ordering its indexes were built under.
+constexpr int kCollationMark = 0x4B565400 + collation::kVersion;
+
+int64_t firstInteger(sqlite3* db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    int64_t value = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+bool hasObjectTable(sqlite3* db) {
+    return firstInteger(db, "SELECT count(*) FROM sqlite_master WHERE name = 'kv_objects'") > 0;
+}
+
+bool isEmptyFile(sqlite3* db) { return firstInteger(db, "SELECT count(*) FROM sqlite_master") == 0; }
+
+int collationMark(sqlite3* db) { return int(firstInteger(db, "PRAGMA application_id")); }
+
+QString firstText(sqlite3* db, const char* sql, const QString& bound) {
+    sqlite3_stmt* stmt = nullptr;
+    QString value;
+    const QByteArray text = bound.toUtf8();
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+// The server's name of the table whose unique key REINDEX found duplicates in; SQLite names
+// an expression index ("... failed: index 'k12'") or a column ("... failed: t5.c1").
+QString tableOfIndex(sqlite3* db, const QString& sqliteMessage) {
+    const qsizetype open = sqliteMessage.indexOf(QLatin1String("index '"));
+    const QString table = open >= 0 ? firstText(db, "SELECT tbl_name FROM sqlite_master WHERE name = ?",
+                                                sqliteMessage.mid(open + 7).section(u'\'', 0, 0))
+                                    : sqliteMessage.section(u':', 1).trimmed().section(u'.', 0, 0);
+    const QString name = firstText(db, "SELECT name FROM kv_objects WHERE 't' || id = ?", table);
+    return !name.isEmpty() ? name : !table.isEmpty() ? table : sqliteMessage;
+}
+
+// A file whose indexes were built under another ordering is reindexed before anything reads
+// it, in one transaction; when the ordering now finds equal values in a unique key the file
+// is refused and left as it was.
+void reorderIndexes(sqlite3* db, bool create) {
+    if (collationMark(db) == kCollationMark) return;
+    auto run = [db](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); };
+    const QByteArray mark = QByteArray("PRAGMA application_id = ").append(QByteArray::number(kCollationMark));
+    // Only the engine's own files are touched: another program's SQLite file stays as it is.
+    if (!hasObjectTable(db)) {
+        if (create && isEmptyFile(db)) check(db, run(mark.constData()));
+        return;
+    }
+    int rc = run("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) throw failure(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+    if (collationMark(db) == kCollationMark) {
+        run("COMMIT");
+        return;
+    }
+    rc = run("REINDEX kv_tr");
+    if (rc == SQLITE_OK) rc = run(mark.constData());
+    if (rc == SQLITE_OK) rc = run("COMMIT");
+    if (rc == SQLITE_OK) return;
+    const int code = sqlite3_extended_errcode(db);
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    const QString table =
+        code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY ? tableOfIndex(db, text) : QString();
+    run("ROLLBACK");
+    if (!table.isEmpty())
+        throw msg::storageFailure(QStringLiteral("'%1' tablosunun benzersiz anahtarında Türkçe sıralamaya göre eşit "
+                                                 "değerler var; dosya açılmadı ve değiştirilmedi. Yinelenen değerleri "
+                                                 "eski sürümle düzeltin.")
+                                      .arg(table),
+                                  StorageFault::None);
+    throw failure(code, text);
+}
+
 }  // namespace
 
 Statement::Statement(Database& owner, sqlite3_stmt* handle) : owner_(owner), handle_(handle) {}
@@ -647,6 +727,7 @@ Database::Database(const QString& path, bool create) : path_(path) {
     exec(QStringLiteral("PRAGMA wal_autocheckpoint=10000"));
     exec(QStringLiteral("PRAGMA cache_size=-32768"));
     exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+    reorderIndexes(raw, create);
 }
 
 Database::~Database() {

@@ -105,6 +105,12 @@ int main(int argc, char** argv) {
     measure("1 000 OR terms", runs, [&] { expect(s, ors, qlonglong(1)); });
     const QString pluses = QStringLiteral("select 0") + repeat(QStringLiteral(" + 1"), 1000);
     measure("1 000 + terms", runs, [&] { expect(s, pluses, qlonglong(1000)); });
+    // Text concatenation: three times the terms should cost about three times the time.
+    for (int terms : {1000, 3000}) {
+        const QString concat = QStringLiteral("select len('a'") + repeat(QStringLiteral(" + 'a'"), terms - 1) + u')';
+        const QByteArray name = QStringLiteral("%1 text + terms").arg(terms).toUtf8();
+        measure(name.constData(), runs, [&] { expect(s, concat, qlonglong(terms)); });
+    }
     QString in = QStringLiteral("select 1 where 999 in (0");
     for (int i = 1; i < 1000; ++i) in += QStringLiteral(", %1").arg(i);
     in += u')';

@@ -57,6 +57,7 @@ TEST(Nesting, DeepFormsFailWith191AndShallowOnesRun) {
         {"500 OR terms", "select 1 where 1 = 0" + tekrar(" or 1 = 0", 499) + " or 1 = 1"},
         {"500 AND terms", "select 1 where 1 = 1" + tekrar(" and 1 = 1", 499)},
         {"500 + terms", "select 1" + tekrar(" + 1", 499)},
+        {"3 000 text + terms", "select len('a'" + tekrar(" + 'a'", 2999) + ")"},
     };
     for (const Durum& d : uzun) {
         try {
