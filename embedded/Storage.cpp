@@ -7,6 +7,7 @@
 #include "embedded/Collation.h"
 #include "embedded/Values.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <QLocale>
@@ -609,7 +610,17 @@ void Statement::bind(int index, const QVariant& v) {
         }
         default: {
             const QString s = v.toString();
-            rc = sqlite3_bind_text16(handle_, index + 1, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            // The files keep UTF-8: Qt's converter is faster than SQLite's own translation of
+            // UTF-16. Text with a surrogate keeps SQLite's translation, so a lone one is stored
+            // as it always was.
+            const bool surrogate = std::any_of(s.cbegin(), s.cend(), [](QChar c) { return c.isSurrogate(); });
+            if (surrogate) {
+                rc = sqlite3_bind_text16(handle_, index + 1, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            } else {
+                const QByteArray utf8 = s.toUtf8();
+                rc = sqlite3_bind_text64(handle_, index + 1, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
         }
         }
     }
