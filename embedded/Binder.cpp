@@ -7,6 +7,7 @@
 #include "embedded/Errors.h"
 #include "embedded/Functions.h"
 #include "embedded/Parser.h"
+#include "embedded/SessionOptions.h"
 #include "embedded/Storage.h"
 #include "embedded/Values.h"
 
@@ -255,7 +256,28 @@ Fragment Binder::combine(Fragment a, Fragment b, const QString& op) {
     }
     f.sql =
         QStringLiteral("(%1 %2 %3%4)").arg(a.sql, op, b.sql, textual ? QStringLiteral(" COLLATE kv_tr") : QString());
+    if (!currentOptions.ansiNulls && (op == u"=" || op == u"<>" || op == u"!=")) nullsAsValues(f, a, b, op);
     return f;
+}
+
+// SET ANSI_NULLS OFF: = and <> against a NULL literal or a variable that holds NULL compare
+// NULL as a value; between columns or expressions the comparison stays as it is.
+void Binder::nullsAsValues(Fragment& f, const Fragment& a, const Fragment& b, const QString& op) const {
+    const QString is = op == u"=" ? QStringLiteral("IS") : QStringLiteral("IS NOT");
+    if (a.type.null || b.type.null) {
+        f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, is, b.sql);
+        return;
+    }
+    const auto variable = [&](const Fragment& side) {
+        return side.binding >= 0 && (bindings.at(side.binding).source == Binding::Variable ||
+                                     bindings.at(side.binding).source == Binding::Parameter);
+    };
+    QStringList nullSides;
+    if (variable(a)) nullSides.append(a.sql + QStringLiteral(" IS NULL"));
+    if (variable(b)) nullSides.append(b.sql + QStringLiteral(" IS NULL"));
+    if (nullSides.isEmpty()) return;
+    f.sql = QStringLiteral("(CASE WHEN %1 THEN (%2 %3 %4) ELSE %5 END)")
+                .arg(nullSides.join(QStringLiteral(" OR ")), a.sql, is, b.sql, f.sql);
 }
 
 Fragment Binder::objectId(const Expr& e) {
@@ -373,7 +395,10 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
             const bool textA = isStringType(a.type.type) && !a.type.null;
             const bool textB = isStringType(b.type.type) && !b.type.null;
             if (op == u"+" && (textA || a.type.null) && (textB || b.type.null)) {
-                f.sql = QStringLiteral("(%1 || %2)").arg(a.sql, b.sql);
+                // CONCAT_NULL_YIELDS_NULL OFF: a NULL side counts as empty text (NULL + NULL stays NULL).
+                f.sql = currentOptions.concatNullYieldsNull
+                            ? QStringLiteral("(%1 || %2)").arg(a.sql, b.sql)
+                            : QStringLiteral("coalesce(%1 || ifnull(%2, ''), %2)").arg(a.sql, b.sql);
                 f.type.type = SqlType::VarChar;
                 f.type.size = a.type.size + b.type.size;
                 return f;
@@ -740,6 +765,14 @@ SelectShape Binder::select(const SelectStmt& s, const TableScope* outer) {
         if (s.top)
             sql = QStringLiteral("SELECT * FROM (%1 LIMIT %2)")
                       .arg(sql, s.topPercent ? percentLimit(s, sql) : topLimit(s));
+        // INTERSECT binds tighter than UNION and EXCEPT, while SQLite reads every compound
+        // operator left to right: a run of INTERSECT members becomes one member of its own.
+        QString group = sql;
+        int groupMembers = 1;
+        QString joined;
+        const auto closeGroup = [&] {
+            joined += groupMembers > 1 ? QStringLiteral("SELECT * FROM (%1)").arg(group) : group;
+        };
         for (const auto& [all, member] : s.unions) {
             TableScope memberScope;
             memberScope.outer = outer;
@@ -759,8 +792,20 @@ SelectShape Binder::select(const SelectStmt& s, const TableScope* outer) {
                 }
                 shape.columns[k].nullable = shape.columns[k].nullable || memberShape.columns[k].nullable;
             }
-            sql += (all ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION ")) + memberSql;
+            if (member->joinedBy == SelectStmt::SetOperator::Intersect) {
+                group += QStringLiteral(" INTERSECT ") + memberSql;
+                ++groupMembers;
+                continue;
+            }
+            closeGroup();
+            joined += member->joinedBy == SelectStmt::SetOperator::Except ? QStringLiteral(" EXCEPT ")
+                      : all                                               ? QStringLiteral(" UNION ALL ")
+                                                                          : QStringLiteral(" UNION ");
+            group = memberSql;
+            groupMembers = 1;
         }
+        closeGroup();
+        sql = joined;
     }
     if (!s.orderBy.empty()) {
         QStringList order;

@@ -128,6 +128,7 @@ public:
 private:
     Fragment compare(const Expr& e, const TableScope& scope);
     Fragment combine(Fragment a, Fragment b, const QString& op);
+    void nullsAsValues(Fragment& f, const Fragment& a, const Fragment& b, const QString& op) const;
     Fragment column(const Expr& e, const TableScope& scope);
     Fragment caseExpr(const Expr& e, const TableScope& scope);
     Fragment castExpr(const Expr& e, const TableScope& scope);
