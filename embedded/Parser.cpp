@@ -339,10 +339,24 @@ private:
             ++p_;
             expectWord("BY");
             if (word("ALL")) unsupported("GROUP BY ALL");
+            const bool listed = (peekWord("ROLLUP") || peekWord("CUBE")) && peek(1).text == u"(";
+            if (listed) {
+                s->grouping = word("ROLLUP") ? SelectStmt::Grouping::Rollup : SelectStmt::Grouping::Cube;
+                if (s->grouping == SelectStmt::Grouping::Cube) ++p_;
+                expectSymbol("(");
+            }
             do {
                 s->groupBy.push_back(expression());
             } while (symbol(","));
-            if (peekWord("WITH")) unsupported("GROUP BY WITH ROLLUP/CUBE");
+            if (listed) expectSymbol(")");
+            if (!listed && word("WITH")) {
+                if (word("ROLLUP"))
+                    s->grouping = SelectStmt::Grouping::Rollup;
+                else if (word("CUBE"))
+                    s->grouping = SelectStmt::Grouping::Cube;
+                else
+                    fail();
+            }
         }
         if (word("HAVING")) s->having = expression();
         return s;
