@@ -215,7 +215,11 @@ int main(int argc, char** argv) {
         rawViews.push_back(f.views);
     }
     const auto report = [&](const QString& what, const std::vector<double>& a, const std::vector<double>& b) {
-        const bench::Spread e = bench::spread(a), f = bench::spread(b);
+        // The ratio of each run to the floor of the same run, so that a burst of load on the
+        // shared machine weighs on one run's ratio only.
+        std::vector<double> ratios;
+        for (size_t k = 0; k < a.size(); ++k) ratios.push_back(a[k] / b[k]);
+        const bench::Spread e = bench::spread(a), f = bench::spread(b), r = bench::spread(ratios);
         out << QStringLiteral("%1: motor %2 / %3 / %4 s, ham SQLite %5 / %6 / %7 s, oran %8 / %9 / %10x\n")
                    .arg(what)
                    .arg(e.min, 0, 'f', 3)
@@ -224,9 +228,9 @@ int main(int argc, char** argv) {
                    .arg(f.min, 0, 'f', 3)
                    .arg(f.median, 0, 'f', 3)
                    .arg(f.max, 0, 'f', 3)
-                   .arg(e.min / f.min, 0, 'f', 2)
-                   .arg(e.median / f.median, 0, 'f', 2)
-                   .arg(e.max / f.max, 0, 'f', 2);
+                   .arg(r.min, 0, 'f', 2)
+                   .arg(r.median, 0, 'f', 2)
+                   .arg(r.max, 0, 'f', 2);
     };
     out << QStringLiteral("%1 tablo, %2 görünüm, %3 satır, %4 yığın, %5 çalıştırma (en az / ortanca / en çok)\n")
                .arg(tables)
