@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <limits>
 
 namespace cli {
 
@@ -55,12 +56,26 @@ QString sorguDegeri(const QVariant& v) {
 
 int sorgu(Modul& modul, bool master, const QString& batch, QTextStream& out, QTextStream& err) {
     db::Connection& connection = master ? modul.DBMaster : modul.KavanDB;
+    // PRINT and RAISERROR messages are lines of their own among the result sets, where the
+    // batch gave them.
+    const auto printUpTo = [&](const QList<db::Message>& messages, qsizetype& next, int results) {
+        for (; next < messages.size() && messages.at(next).afterResults <= results; ++next)
+            out << escaped(messages.at(next).text) << '\n';
+    };
     try {
         const QList<db::ResultSet> sets = connection.execute(batch);
-        for (const auto& rs : sets) print(rs, out);
+        const QList<db::Message> messages = connection.messages();
+        qsizetype next = 0;
+        for (qsizetype k = 0; k < sets.size(); ++k) {
+            printUpTo(messages, next, int(k));
+            print(sets.at(k), out);
+        }
+        printUpTo(messages, next, int(sets.size()));
         out.flush();
         return 0;
     } catch (const db::DbError& e) {
+        qsizetype next = 0;
+        printUpTo(connection.messages(), next, std::numeric_limits<int>::max());
         out.flush();
         err << "HATA: " << e.message() << '\n';
         err.flush();

@@ -142,6 +142,8 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString& select, const QLis
 
 qint64 Connection::rowsAffected() { return driver_ ? driver_->rowsAffected() : -1; }
 
+QList<Message> Connection::messages() const { return driver_ ? driver_->messages() : QList<Message>(); }
+
 QVariant Connection::lastIdentity() {
     try {
         return driver().lastIdentity();

@@ -38,6 +38,15 @@ struct ResultSet {
     QList<QVector<QVariant>> rows;
 };
 
+// An informational message of a batch (PRINT, RAISERROR under severity 11) with the number
+// of result sets the batch gave before it.
+struct Message {
+    QString text;
+    int number = 0;  // 0 for PRINT, 50000 for RAISERROR with a text
+    int severity = 0;
+    int afterResults = 0;
+};
+
 // Rows of one SELECT handed over one at a time, for reading a large source in flat memory.
 class Cursor {
 public:
@@ -72,6 +81,8 @@ public:
     virtual std::unique_ptr<Cursor> openCursor(const QString& select, const QList<QVariant>& parameters);
     // Rows the last statement of the last batch touched; -1 when the server cannot tell.
     virtual qint64 rowsAffected() { return -1; }
+    // The informational messages of the last batch in order, also when it failed.
+    virtual QList<Message> messages() const { return {}; }
 };
 
 }  // namespace db

@@ -28,6 +28,7 @@ public:
     std::optional<TableDef> describeTable(const QString& name) override;
     QVariant lastIdentity() override;
     qint64 rowsAffected() override;
+    QList<Message> messages() const override;
 
     // The name errors carry as their source.
     static QString sourceName();

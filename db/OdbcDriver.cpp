@@ -521,9 +521,28 @@ QList<ResultSet> OdbcDriver::execute(const QString& batch, const QList<QVariant>
     SQLRETURN rc = SQLExecDirectW(stmt.get(), wide(text), SQLINTEGER(text.size()));
     QList<ResultSet> results;
     rowsAffected_ = -1;
+    messages_.clear();
+    // PRINT and RAISERROR under severity 11 (number 0 or 50000 and up) arrive as diagnostics
+    // beside the results or the error; the server's own notices (a changed database, "The
+    // statement has been terminated.") are not the batch's messages.
+    const auto isMessage = [](const ErrorRecord& r) {
+        return r.sqlState.startsWith(QStringLiteral("01")) && (r.number == 0 || r.number >= 50000);
+    };
     for (;;) {
+        // The messages after the last result set come with the call that finds no more.
+        if (rc == SQL_SUCCESS_WITH_INFO || rc == SQL_ERROR || rc == SQL_NO_DATA)
+            for (const ErrorRecord& r : diagnostics(SQL_HANDLE_STMT, stmt.get()))
+                if (isMessage(r)) messages_.append(Message{r.description, r.number, r.severity, int(results.size())});
         if (rc == SQL_NO_DATA) break;
-        check(rc, stmt, QStringLiteral("Komut çalıştırılamadı."));
+        try {
+            check(rc, stmt, QStringLiteral("Komut çalıştırılamadı."));
+        } catch (const DbError& e) {
+            QList<ErrorRecord> errors;
+            for (const ErrorRecord& r : e.errors())
+                if (!isMessage(r)) errors.append(r);
+            if (errors.isEmpty()) throw;
+            throw DbError(errors);
+        }
         SQLSMALLINT columns = 0;
         SQLNumResultCols(stmt.get(), &columns);
         if (columns > 0) {

@@ -26,6 +26,7 @@ public:
     // Rows fetched as they are read; the count is asked of the server first.
     std::unique_ptr<Cursor> openCursor(const QString& select, const QList<QVariant>& parameters) override;
     qint64 rowsAffected() override { return rowsAffected_; }
+    QList<Message> messages() const override { return messages_; }
 
     // Seconds a login may take before it is given up.
     static constexpr int kLoginTimeout = 15;
@@ -35,6 +36,7 @@ private:
     std::shared_ptr<Handles> handles_;  // shared with the open cursors
     bool inTransaction_ = false;
     qint64 rowsAffected_ = -1;
+    QList<Message> messages_;
 };
 
 }  // namespace db

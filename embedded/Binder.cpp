@@ -7,8 +7,12 @@
 #include "embedded/Errors.h"
 #include "embedded/Functions.h"
 #include "embedded/Parser.h"
+#include "embedded/SessionOptions.h"
 #include "embedded/Storage.h"
 #include "embedded/Values.h"
+
+#include <QScopeGuard>
+#include <algorithm>
 
 namespace embedded {
 namespace {
@@ -255,7 +259,28 @@ Fragment Binder::combine(Fragment a, Fragment b, const QString& op) {
     }
     f.sql =
         QStringLiteral("(%1 %2 %3%4)").arg(a.sql, op, b.sql, textual ? QStringLiteral(" COLLATE kv_tr") : QString());
+    if (!currentOptions.ansiNulls && (op == u"=" || op == u"<>" || op == u"!=")) nullsAsValues(f, a, b, op);
     return f;
+}
+
+// SET ANSI_NULLS OFF: = and <> against a NULL literal or a variable that holds NULL compare
+// NULL as a value; between columns or expressions the comparison stays as it is.
+void Binder::nullsAsValues(Fragment& f, const Fragment& a, const Fragment& b, const QString& op) const {
+    const QString is = op == u"=" ? QStringLiteral("IS") : QStringLiteral("IS NOT");
+    if (a.type.null || b.type.null) {
+        f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, is, b.sql);
+        return;
+    }
+    const auto variable = [&](const Fragment& side) {
+        return side.binding >= 0 && (bindings.at(side.binding).source == Binding::Variable ||
+                                     bindings.at(side.binding).source == Binding::Parameter);
+    };
+    QStringList nullSides;
+    if (variable(a)) nullSides.append(a.sql + QStringLiteral(" IS NULL"));
+    if (variable(b)) nullSides.append(b.sql + QStringLiteral(" IS NULL"));
+    if (nullSides.isEmpty()) return;
+    f.sql = QStringLiteral("(CASE WHEN %1 THEN (%2 %3 %4) ELSE %5 END)")
+                .arg(nullSides.join(QStringLiteral(" OR ")), a.sql, is, b.sql, f.sql);
 }
 
 Fragment Binder::objectId(const Expr& e) {
@@ -293,6 +318,37 @@ QString balanced(const QStringList& terms, const QString& op, qsizetype from, qs
 }  // namespace
 
 Fragment Binder::bind(const Expr& e, const TableScope& scope) {
+    Fragment f;
+    if (groupingSets_ && aggregateDepth_ == 0) {
+        if (e.kind == Expr::Function && e.name.size() == 1 && collation::asciiEquals(e.name.first(), "GROUPING")) {
+            if (e.args.size() != 1) throw msg::error(174, {QStringLiteral("GROUPING"), QStringLiteral("1")});
+            bool rolled = false;
+            for (const Expr* g : rolledUp_) rolled = rolled || sameExpr(*e.args[0], *g, scope);
+            f.sql = rolled ? QStringLiteral("1") : QStringLiteral("0");
+            f.type.type = SqlType::Int;
+            return f;
+        }
+        for (const Expr* g : rolledUp_)
+            if (sameExpr(e, *g, scope)) {
+                // The grouping set leaves this expression out: its rows carry NULL, of its type.
+                const int before = int(bindings.size());
+                Fragment typed = bindExpr(e, scope);
+                bindings.resize(size_t(before));
+                f.sql = QStringLiteral("NULL");
+                f.type = typed.type;
+                f.constant = false;
+                return f;
+            }
+    }
+    if (functions::isAggregate(e)) {
+        ++aggregateDepth_;
+        const auto leave = qScopeGuard([&] { --aggregateDepth_; });
+        return bindExpr(e, scope);
+    }
+    return bindExpr(e, scope);
+}
+
+Fragment Binder::bindExpr(const Expr& e, const TableScope& scope) {
     Fragment f;
     switch (e.kind) {
     case Expr::Literal: {
@@ -370,9 +426,17 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
         const auto link = [&](Fragment a, Fragment b, const QString& op) {
             Fragment f;
             f.constant = a.constant && b.constant;
-            // Text + text never reaches here: the loop below collects it.
+            // Text + text reaches here only under CONCAT_NULL_YIELDS_NULL OFF: the loop below
+            // collects it otherwise.
             const bool textA = isStringType(a.type.type) && !a.type.null;
             const bool textB = isStringType(b.type.type) && !b.type.null;
+            if (op == u"+" && (textA || a.type.null) && (textB || b.type.null)) {
+                // A NULL side counts as empty text (NULL + NULL stays NULL).
+                f.sql = QStringLiteral("coalesce(%1 || ifnull(%2, ''), %2)").arg(a.sql, b.sql);
+                f.type.type = SqlType::VarChar;
+                f.type.size = a.type.size + b.type.size;
+                return f;
+            }
             if (textA && rank(b.type) >= 10) convertSide(a, SqlType::Int);
             if (textB && rank(a.type) >= 10) convertSide(b, SqlType::Int);
             if (op == u"&" || op == u"|" || op == u"^") {
@@ -422,7 +486,8 @@ Fragment Binder::bind(const Expr& e, const TableScope& scope) {
             Fragment b = bind(*(*it)->args[1], scope);
             const bool textA = isStringType(a.type.type) && !a.type.null;
             const bool textB = isStringType(b.type.type) && !b.type.null;
-            if ((*it)->op == u"+" && (textA || a.type.null) && (textB || b.type.null)) {
+            if ((*it)->op == u"+" && currentOptions.concatNullYieldsNull && (textA || a.type.null) &&
+                (textB || b.type.null)) {
                 Fragment joined;
                 joined.constant = a.constant && b.constant;
                 joined.type.type = SqlType::VarChar;
@@ -739,7 +804,8 @@ SelectShape Binder::select(const SelectStmt& s, const TableScope* outer) {
     scope.outer = outer;
     QStringList names;
     bool grouped = false;
-    QString sql = core(s, scope, shape, names, grouped);
+    QString sql = s.grouping == SelectStmt::Grouping::Plain ? core(s, scope, shape, names, grouped)
+                                                            : groupingSets(s, outer, shape, names);
     auto topLimit = [&](const SelectStmt& q) {
         Fragment t = bind(*q.top, TableScope{});
         if (t.binding >= 0 && !q.topPercent) {
@@ -760,6 +826,14 @@ SelectShape Binder::select(const SelectStmt& s, const TableScope* outer) {
         if (s.top)
             sql = QStringLiteral("SELECT * FROM (%1 LIMIT %2)")
                       .arg(sql, s.topPercent ? percentLimit(s, sql) : topLimit(s));
+        // INTERSECT binds tighter than UNION and EXCEPT, while SQLite reads every compound
+        // operator left to right: a run of INTERSECT members becomes one member of its own.
+        QString group = sql;
+        int groupMembers = 1;
+        QString joined;
+        const auto closeGroup = [&] {
+            joined += groupMembers > 1 ? QStringLiteral("SELECT * FROM (%1)").arg(group) : group;
+        };
         for (const auto& [all, member] : s.unions) {
             TableScope memberScope;
             memberScope.outer = outer;
@@ -779,8 +853,20 @@ SelectShape Binder::select(const SelectStmt& s, const TableScope* outer) {
                 }
                 shape.columns[k].nullable = shape.columns[k].nullable || memberShape.columns[k].nullable;
             }
-            sql += (all ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION ")) + memberSql;
+            if (member->joinedBy == SelectStmt::SetOperator::Intersect) {
+                group += QStringLiteral(" INTERSECT ") + memberSql;
+                ++groupMembers;
+                continue;
+            }
+            closeGroup();
+            joined += member->joinedBy == SelectStmt::SetOperator::Except ? QStringLiteral(" EXCEPT ")
+                      : all                                               ? QStringLiteral(" UNION ALL ")
+                                                                          : QStringLiteral(" UNION ");
+            group = memberSql;
+            groupMembers = 1;
         }
+        closeGroup();
+        sql = joined;
     }
     if (!s.orderBy.empty()) {
         QStringList order;
@@ -792,6 +878,8 @@ SelectShape Binder::select(const SelectStmt& s, const TableScope* outer) {
                 if (n < 1 || n > names.size()) throw msg::error(108, {QString::number(n)});
                 position = int(n);
             } else if (!isOutputName(*o.expr, names, &position)) {
+                if (s.grouping != SelectStmt::Grouping::Plain)
+                    throw msg::notImplemented(QStringLiteral("ROLLUP / CUBE ile seçim listesinde olmayan ORDER BY"));
                 if (compound) throw msg::error(104);
                 if (s.distinct) throw msg::error(145);
                 if (grouped) {
@@ -828,6 +916,41 @@ SelectShape Binder::select(const SelectStmt& s, const TableScope* outer) {
     }
     shape.sql = sql;
     return shape;
+}
+
+// ROLLUP and CUBE: one grouped query per grouping set, joined with UNION ALL. ROLLUP's sets are
+// the GROUP BY list and each of its prefixes down to the empty one; CUBE's every subset.
+QString Binder::groupingSets(const SelectStmt& s, const TableScope* outer, SelectShape& shape, QStringList& names) {
+    if (!s.unions.empty() || s.distinct)
+        throw msg::notImplemented(QStringLiteral("ROLLUP / CUBE ile birleşik sorgu ya da DISTINCT"));
+    const int n = int(s.groupBy.size());
+    if (n > 10) throw msg::notImplemented(QStringLiteral("10'dan çok sütunlu ROLLUP / CUBE"));
+    std::vector<unsigned> sets;  // bit k: the set keeps GROUP BY expression k
+    if (s.grouping == SelectStmt::Grouping::Rollup)
+        for (int k = n; k >= 0; --k) sets.push_back((1u << k) - 1);
+    else
+        for (unsigned m = (1u << n); m-- > 0;) sets.push_back(m);
+    QStringList members;
+    groupingSets_ = true;
+    const auto done = qScopeGuard([&] { groupingSets_ = false; });
+    for (unsigned set : sets) {
+        rolledUp_.clear();
+        for (int k = 0; k < n; ++k)
+            if (!(set & (1u << k))) rolledUp_.push_back(s.groupBy[size_t(k)].get());
+        const auto reset = qScopeGuard([&] { rolledUp_.clear(); });
+        TableScope scope;
+        scope.outer = outer;
+        SelectShape memberShape;
+        QStringList memberNames;
+        bool grouped = false;
+        // The set that keeps every expression goes first: its names and types are the query's.
+        members.append(
+            core(s, scope, members.isEmpty() ? shape : memberShape, members.isEmpty() ? names : memberNames, grouped));
+        // The grand total of no rows is no row, as the server gives it.
+        if (set == 0 && n > 0)
+            members.last() += s.having ? QStringLiteral(" AND count(*) > 0") : QStringLiteral(" HAVING count(*) > 0");
+    }
+    return members.join(QStringLiteral(" UNION ALL "));
 }
 
 QString Binder::core(const SelectStmt& s, TableScope& scope, SelectShape& shape, QStringList& names, bool& grouped) {
@@ -902,10 +1025,11 @@ QString Binder::core(const SelectStmt& s, TableScope& scope, SelectShape& shape,
     if (!s.groupBy.empty()) {
         QStringList terms;
         for (const ExprPtr& g : s.groupBy) {
+            if (std::find(rolledUp_.cbegin(), rolledUp_.cend(), g.get()) != rolledUp_.cend()) continue;
             const Fragment f = bind(*g, scope);
             terms.append(isStringType(f.type.type) && !f.type.null ? f.sql + QStringLiteral(" COLLATE kv_tr") : f.sql);
         }
-        sql += QStringLiteral(" GROUP BY ") + terms.join(QStringLiteral(", "));
+        if (!terms.isEmpty()) sql += QStringLiteral(" GROUP BY ") + terms.join(QStringLiteral(", "));
     }
     if (s.having) {
         if (const Expr* c = ungrouped(s.having.get(), groups, scope)) throw msg::error(8121, {named(*c)});

@@ -127,7 +127,9 @@ public:
 
 private:
     Fragment compare(const Expr& e, const TableScope& scope);
+    Fragment bindExpr(const Expr& e, const TableScope& scope);
     Fragment combine(Fragment a, Fragment b, const QString& op);
+    void nullsAsValues(Fragment& f, const Fragment& a, const Fragment& b, const QString& op) const;
     Fragment column(const Expr& e, const TableScope& scope);
     Fragment caseExpr(const Expr& e, const TableScope& scope);
     Fragment castExpr(const Expr& e, const TableScope& scope);
@@ -144,6 +146,12 @@ private:
     int aliases_ = 0;
     std::deque<CatalogTable> derived_;  // derived tables and views bound in this statement
     int viewDepth_ = 0;
+    // While one grouping set of a ROLLUP or CUBE is written: the GROUP BY expressions it leaves
+    // out (NULL in its rows, GROUPING() 1) and the depth of aggregate calls being bound.
+    std::vector<const Expr*> rolledUp_;
+    bool groupingSets_ = false;
+    int aggregateDepth_ = 0;
+    QString groupingSets(const SelectStmt& s, const TableScope* outer, SelectShape& shape, QStringList& names);
 };
 
 // True when e holds an aggregate outside a subquery (147 in WHERE, 157 in SET).

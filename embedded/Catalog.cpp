@@ -164,13 +164,19 @@ Catalog Catalog::load(storage::Database& db, const QString& masterSchema) {
     c.read(db, 0);
 
     c.systemViews_.append(systemView("sysobjects", QStringLiteral("main"),
-                                     {{"name", SqlType::NVarChar, 128},
-                                      {"id", SqlType::Int, 0},
-                                      {"xtype", SqlType::Char, 2},
-                                      {"type", SqlType::Char, 2},
-                                      {"uid", SqlType::SmallInt, 0},
-                                      {"parent_obj", SqlType::Int, 0},
-                                      {"crdate", SqlType::DateTime, 0}}));
+                                     {{"name", SqlType::NVarChar, 128},   {"id", SqlType::Int, 0},
+                                      {"xtype", SqlType::Char, 2},        {"type", SqlType::Char, 2},
+                                      {"uid", SqlType::SmallInt, 0},      {"info", SqlType::SmallInt, 0},
+                                      {"status", SqlType::Int, 0},        {"base_schema_ver", SqlType::Int, 0},
+                                      {"replinfo", SqlType::Int, 0},      {"parent_obj", SqlType::Int, 0},
+                                      {"crdate", SqlType::DateTime, 0},   {"ftcatid", SqlType::SmallInt, 0},
+                                      {"schema_ver", SqlType::Int, 0},    {"stats_schema_ver", SqlType::Int, 0},
+                                      {"userstat", SqlType::SmallInt, 0}, {"sysstat", SqlType::SmallInt, 0},
+                                      {"indexdel", SqlType::SmallInt, 0}, {"refdate", SqlType::DateTime, 0},
+                                      {"version", SqlType::Int, 0},       {"deltrig", SqlType::Int, 0},
+                                      {"instrig", SqlType::Int, 0},       {"updtrig", SqlType::Int, 0},
+                                      {"seltrig", SqlType::Int, 0},       {"category", SqlType::Int, 0},
+                                      {"cache", SqlType::SmallInt, 0}}));
     c.systemViews_.append(systemView("syscolumns", QStringLiteral("main"),
                                      {{"name", SqlType::NVarChar, 128},
                                       {"id", SqlType::Int, 0},
@@ -225,8 +231,15 @@ void initialize(storage::Database& db, bool master) {
         "name TEXT NOT NULL COLLATE kv_tr, xtype INTEGER, length INTEGER, isnullable INTEGER, typecode INTEGER, "
         "size INTEGER, is_identity INTEGER, seed INTEGER, incr INTEGER, has_default INTEGER, default_value, "
         "default_id INTEGER, key_ordinal INTEGER, PRIMARY KEY(id, colid));"
-        "CREATE VIEW IF NOT EXISTS sysobjects AS SELECT name, id, xtype, type, 1 AS uid, parent_obj, crdate "
-        "FROM kv_objects;"
+        // sysstat's low four bits are the object's kind as scripts of SQL Server 6.5 to 2000 test it
+        // (sysstat & 0xf = 3: a user table); the other 2000 columns hold what a fresh object has.
+        "CREATE VIEW IF NOT EXISTS sysobjects AS SELECT name, id, xtype, type, 1 AS uid, 0 AS info, 0 AS status, "
+        "0 AS base_schema_ver, 0 AS replinfo, parent_obj, crdate, 0 AS ftcatid, 0 AS schema_ver, "
+        "0 AS stats_schema_ver, (CASE WHEN xtype = 'U ' THEN 1 ELSE 0 END) AS userstat, "
+        "(CASE rtrim(xtype) WHEN 'V' THEN 2 WHEN 'U' THEN 3 WHEN 'P' THEN 4 WHEN 'D' THEN 6 WHEN 'TR' THEN 8 "
+        "ELSE 0 END) AS sysstat, 0 AS indexdel, crdate AS refdate, 0 AS version, "
+        "(CASE WHEN xtype = 'TR' THEN parent_obj ELSE 0 END) AS deltrig, 0 AS instrig, 0 AS updtrig, "
+        "0 AS seltrig, 0 AS category, 0 AS cache FROM kv_objects;"
         "CREATE VIEW IF NOT EXISTS syscolumns AS SELECT name, id, xtype, length, colid, "
         "(CASE WHEN isnullable THEN 8 ELSE 0 END) + (CASE WHEN is_identity THEN 128 ELSE 0 END) AS status, "
         "isnullable FROM kv_columns;"

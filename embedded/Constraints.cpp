@@ -34,6 +34,17 @@ QList<int> splitColids(const QString& text) {
     return ids;
 }
 
+// The colids of a key's or an index's columns, named as written; 1911 for a name the table lacks.
+QList<int> colidsOf(const CatalogTable& t, const QStringList& names) {
+    QList<int> colids;
+    for (const QString& name : names) {
+        const int k = t.findColumn(name);
+        if (k < 0) throw msg::error(1911, {name});
+        colids.append(t.columns.at(k).colid);
+    }
+    return colids;
+}
+
 const CatalogColumn* byColid(const CatalogTable& t, int colid) {
     for (const CatalogColumn& c : t.columns)
         if (c.colid == colid) return &c;
@@ -293,11 +304,7 @@ void Executor::addConstraint(const ConstraintDef& def, CatalogTable& table, bool
     }
     CatalogConstraint c;
     c.name = name;
-    for (const QString& col : def.columns) {
-        const int k = table.findColumn(col);
-        if (k < 0) throw msg::error(1911, {col});
-        c.columns.append(table.columns.at(k).colid);
-    }
+    c.columns = colidsOf(table, def.columns);
     c.id = newObjectId();
     const CatalogTable* parent = nullptr;
     if (def.kind == ConstraintDef::Unique) {
@@ -545,11 +552,7 @@ void Executor::createIndex(CreateIndexStmt& st) {
         c.name = st.index.name;
         c.unique = st.index.unique;
         c.clustered = st.index.clustered;
-        for (const QString& col : st.index.columns) {
-            const int k = table.findColumn(col);
-            if (k < 0) throw msg::error(1911, {col});
-            c.columns.append(table.columns.at(k).colid);
-        }
+        c.columns = colidsOf(table, st.index.columns);
         createUniqueIndex(c, table, QStringLiteral("dbo.") + table.name);
         catalog::writeConstraint(*s_.db, table.id, c);
         return table.id;

@@ -8,6 +8,8 @@
 #include "embedded/Executor.h"
 #include "embedded/Parser.h"
 
+#include <algorithm>
+
 namespace embedded {
 
 struct Session::Impl {
@@ -44,8 +46,19 @@ Session::~Session() {
 }
 
 QList<ResultSet> Session::execute(const QString& batch, const QList<QVariant>& parameters) {
-    return d->guarded([&] { return d->executor.run(batch, parameters); });
+    try {
+        return d->executor.run(batch, parameters);
+    } catch (const SqlError& e) {
+        // The errors of statements that ran are already in place among the messages; a batch
+        // stopped before its first statement has only its errors to tell.
+        QList<ServerMessage>& all = d->state.messages;
+        if (std::none_of(all.cbegin(), all.cend(), [](const ServerMessage& m) { return m.severity > 10; }))
+            all += e.messages;
+        throw EngineError(e.messages, e.results);
+    }
 }
+
+const QList<ServerMessage>& Session::messages() const { return d->state.messages; }
 
 void Session::beginTransaction() {
     d->guarded([&] { d->executor.beginTransaction(); });

@@ -96,6 +96,10 @@ public:
     QVariant lastIdentity() const;
     // Rows the last statement of this session touched or returned (@@ROWCOUNT).
     qlonglong rowCount() const;
+    // Every message of the last batch in the order a client receives them: PRINT and
+    // RAISERROR under severity 11 (severity 0 / 10) and the errors of a failed batch, each
+    // with the number of result sets before it.
+    const QList<ServerMessage>& messages() const;
 
 private:
     struct Impl;

@@ -113,6 +113,7 @@ const Message messages[] = {
     {2714,  0, 16, 6,   B, 0,    "There is already an object named '%1' in the database."},
     {2714,  1, 16, 5,   B, 1750, "There is already an object named '%1' in the database."},
     {2715,  0, 16, 1,   C, 0,    "Column, parameter, or variable #%1: Cannot find data type %2."},
+    {2741,  0, 16, 1,   S, 0,    "SET DATEFORMAT date order '%1' not supported."},
     {2744,  0, 16, 1,   B, 0,    "Multiple identity columns specified for table '%1'. Only one identity column per table is allowed."},
     {2749,  0, 16, 1,   B, 0,    "Identity column '%1' must be of data type int, bigint, smallint, tinyint, or decimal or numeric with a scale of 0, and constrained to be nonnullable."},
     {3621,  0, 10, 0,   S, 0,    "The statement has been terminated."},

@@ -9,6 +9,7 @@
 #include "embedded/Collation.h"
 #include "embedded/Errors.h"
 #include "embedded/Parser.h"
+#include "embedded/SessionOptions.h"
 #include "embedded/Values.h"
 
 #include <QScopeGuard>
@@ -35,6 +36,7 @@ RunContext Executor::context() const {
 }
 
 QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& parameters) {
+    s_.messages.clear();
     std::shared_ptr<Batch> batch = s_.batches.value(text);
     if (!batch) {
         batch = parseBatch(text);
@@ -54,7 +56,7 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
     // Nobody holds a cached statement between batches: the safe moment to bound that cache.
     s_.db->trimCache();
     if (parameters.size() < batch->parameterCount) throw msg::error(8178, {QString::number(parameters.size() + 1)});
-    s_.messages.clear();
+    currentOptions = optionsFrom(s_.options);
     VariableFrame frame;
     currentVariables = &frame;
     const auto restore = qScopeGuard([] { currentVariables = nullptr; });
@@ -96,6 +98,7 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
             endAheadTransaction(false);
             for (ServerMessage m : e.messages) {
                 m.afterResults = int(results.size());
+                s_.messages.append(m);
                 errors.append(std::move(m));
             }
             // XACT_ABORT ON: any run-time error ends the batch and rolls the transaction back.

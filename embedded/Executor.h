@@ -41,7 +41,7 @@ struct SessionState {
     qsizetype batchesText = 0;        // characters of the batches kept
     QHash<QString, QString> options;  // SET options kept for the session: name -> ON/OFF/value
     QString identityInsert;           // the table with IDENTITY_INSERT ON (folded), or empty
-    QList<ServerMessage> messages;    // PRINT and RAISERROR under severity 11 of the last batch
+    QList<ServerMessage> messages;    // the last batch's messages in order (Session::messages)
 };
 
 class Executor {

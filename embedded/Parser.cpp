@@ -9,6 +9,7 @@
 #include "common/Cp1254.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -236,12 +237,26 @@ private:
 
     std::unique_ptr<SelectStmt> select() {
         std::unique_ptr<SelectStmt> s = selectCore();
-        while (peekWord("UNION")) {
+        // A parenthesised compound first member is read flat, which is only its meaning when
+        // every operator is a UNION; a compound later member is not read at all.
+        const auto flatUnions = [](const SelectStmt& q) {
+            return std::all_of(q.unions.cbegin(), q.unions.cend(),
+                               [](const auto& m) { return m.second->joinedBy == SelectStmt::SetOperator::Union; });
+        };
+        const size_t nested = s->unions.size();
+        while (peekWord("UNION") || peekWord("EXCEPT") || peekWord("INTERSECT")) {
+            const auto op = peekWord("UNION")    ? SelectStmt::SetOperator::Union
+                            : peekWord("EXCEPT") ? SelectStmt::SetOperator::Except
+                                                 : SelectStmt::SetOperator::Intersect;
             ++p_;
-            const bool all = word("ALL");
-            s->unions.emplace_back(all, std::shared_ptr<SelectStmt>(selectCore().release()));
+            const bool all = op == SelectStmt::SetOperator::Union && word("ALL");
+            std::shared_ptr<SelectStmt> member(selectCore().release());
+            member->joinedBy = op;
+            if (!member->unions.empty()) unsupported(QStringLiteral("parantez içinde birleşik sorgu"));
+            s->unions.emplace_back(all, std::move(member));
         }
-        if (peekWord("EXCEPT") || peekWord("INTERSECT")) unsupported(peek().text.toUpper());
+        if (nested > 0 && s->unions.size() > nested && !flatUnions(*s))
+            unsupported(QStringLiteral("parantez içinde EXCEPT / INTERSECT"));
         if (peekWord("ORDER")) {
             ++p_;
             expectWord("BY");
@@ -324,10 +339,24 @@ private:
             ++p_;
             expectWord("BY");
             if (word("ALL")) unsupported("GROUP BY ALL");
+            const bool listed = (peekWord("ROLLUP") || peekWord("CUBE")) && peek(1).text == u"(";
+            if (listed) {
+                s->grouping = word("ROLLUP") ? SelectStmt::Grouping::Rollup : SelectStmt::Grouping::Cube;
+                if (s->grouping == SelectStmt::Grouping::Cube) ++p_;
+                expectSymbol("(");
+            }
             do {
                 s->groupBy.push_back(expression());
             } while (symbol(","));
-            if (peekWord("WITH")) unsupported("GROUP BY WITH ROLLUP/CUBE");
+            if (listed) expectSymbol(")");
+            if (!listed && word("WITH")) {
+                if (word("ROLLUP"))
+                    s->grouping = SelectStmt::Grouping::Rollup;
+                else if (word("CUBE"))
+                    s->grouping = SelectStmt::Grouping::Cube;
+                else
+                    fail();
+            }
         }
         if (word("HAVING")) s->having = expression();
         return s;

@@ -8,6 +8,7 @@
 #include "embedded/Collation.h"
 #include "embedded/Errors.h"
 #include "embedded/Parser.h"
+#include "embedded/SessionOptions.h"
 #include "embedded/Values.h"
 
 #include <QScopeGuard>
@@ -133,7 +134,25 @@ void Executor::setOption(SetOptionStmt& st) {
             throw msg::notImplemented(QStringLiteral("SET ROWCOUNT ile satır sınırı"));
         return;
     }
-    for (const QString& option : st.option.split(u',')) s_.options.insert(option, st.value);
+    if (st.option == u"DATEFORMAT") {
+        QString order = st.value;
+        if (order.startsWith(u'@')) {
+            Expr variable;
+            variable.kind = Expr::Variable;
+            variable.name = QStringList{order};
+            order = evaluate(variable).toString().trimmed().toLower();
+        }
+        if (!isDateFormat(order)) throw msg::error(2741, {order});
+        s_.options.insert(st.option, order);
+    } else {
+        for (const QString& option : st.option.split(u',')) s_.options.insert(option, st.value);
+    }
+    const SessionOptions before = currentOptions;
+    currentOptions = optionsFrom(s_.options);
+    // Comparisons and concatenation are written into plans differently under these two.
+    if (before.ansiNulls != currentOptions.ansiNulls ||
+        before.concatNullYieldsNull != currentOptions.concatNullYieldsNull)
+        ++s_.version;
 }
 
 void Executor::createModule(CreateModuleStmt& st) {
@@ -377,7 +396,9 @@ void Executor::executeProcedural(Statement& st, QList<ResultSet>& results) {
     }
     case Statement::Print: {
         const QVariant v = evaluate(*static_cast<PrintStmt&>(st).value);
-        s_.messages.append(msg::make(0, 0, 1, v.isNull() ? QString() : v.toString()));
+        ServerMessage m = msg::make(0, 0, 1, v.isNull() ? QString() : v.toString());
+        m.afterResults = int(results.size());
+        s_.messages.append(m);
         return;
     }
     case Statement::Raiserror: {
@@ -389,8 +410,9 @@ void Executor::executeProcedural(Statement& st, QList<ResultSet>& results) {
         const int state = int(evaluate(*r.args[2]).toLongLong());
         QList<QVariant> args;
         for (size_t k = 3; k < r.args.size(); ++k) args.append(evaluate(*r.args[k]));
-        const ServerMessage m = msg::make(50000, severity, state, formatRaiserror(message.toString(), args));
+        ServerMessage m = msg::make(50000, severity, state, formatRaiserror(message.toString(), args));
         if (severity < 11) {
+            m.afterResults = int(results.size());
             s_.messages.append(m);
             return;
         }

@@ -31,6 +31,13 @@ constexpr SqlType N = SqlType::NVarChar, I = SqlType::Int, C = SqlType::Char, B 
         "is_ms_shipped", B, 0                                                                               \
     }
 
+// The column pairs of a foreign key: its colid lists ("2,3") read as JSON arrays, side by side.
+#define KV_FK_PAIRS(own, referenced)                         \
+    "CAST(p.value AS INTEGER) AS " #own                      \
+    ", CAST(json_extract('[' || k.ref_columns || ']', '$[' " \
+    "|| p.key || ']') AS INTEGER) AS " #referenced
+#define KV_FK_PAIRS_FROM "FROM kv_constraints k, json_each('[' || k.columns || ']') p WHERE k.kind = 'F'"
+
 // clang-format off
 const ViewDef views[] = {
     {"sys.objects", "kv_sys_objects", KV_OBJECTS(""), {KV_OBJECT_COLUMNS}},
@@ -72,12 +79,17 @@ const ViewDef views[] = {
      {{"object_id", I, 0}, {"definition", N, -1}}},
     {"syscomments", "kv_syscomments", "SELECT id, 1 AS colid, definition AS text FROM kv_modules UNION ALL SELECT id, 1, definition FROM kv_views",
      {{"id", I, 0}, {"colid", SqlType::SmallInt, 0}, {"text", N, 4000}}},
-    // One row per constraint: the first column pair of a composite key.
+    // One row per column pair of a key, keyno counting from 1 in the key's order.
     {"sysforeignkeys", "kv_sysforeignkeys",
-     "SELECT id AS constid, table_id AS fkeyid, ref_table AS rkeyid, CAST(columns AS INTEGER) AS fkey, "
-     "CAST(ref_columns AS INTEGER) AS rkey, 1 AS keyno FROM kv_constraints WHERE kind = 'F'",
+     "SELECT k.id AS constid, k.table_id AS fkeyid, k.ref_table AS rkeyid, " KV_FK_PAIRS(fkey, rkey) ", "
+     "p.key + 1 AS keyno " KV_FK_PAIRS_FROM,
      {{"constid", I, 0}, {"fkeyid", I, 0}, {"rkeyid", I, 0}, {"fkey", SqlType::SmallInt, 0},
       {"rkey", SqlType::SmallInt, 0}, {"keyno", SqlType::SmallInt, 0}}},
+    {"sys.foreign_key_columns", "kv_sys_foreign_key_columns",
+     "SELECT k.id AS constraint_object_id, p.key + 1 AS constraint_column_id, k.table_id AS parent_object_id, "
+     KV_FK_PAIRS(parent_column_id, referenced_column_id) ", k.ref_table AS referenced_object_id " KV_FK_PAIRS_FROM,
+     {{"constraint_object_id", I, 0}, {"constraint_column_id", I, 0}, {"parent_object_id", I, 0},
+      {"parent_column_id", I, 0}, {"referenced_column_id", I, 0}, {"referenced_object_id", I, 0}}},
     {"INFORMATION_SCHEMA.TABLES", "kv_is_tables",
      "SELECT NULL AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, name AS TABLE_NAME, "
      "CASE WHEN xtype = 'U ' THEN 'BASE TABLE' ELSE 'VIEW' END AS TABLE_TYPE FROM kv_objects WHERE xtype IN ('U ', 'V ')",

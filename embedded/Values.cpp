@@ -5,6 +5,7 @@
 
 #include "embedded/Collation.h"
 #include "embedded/Errors.h"
+#include "embedded/SessionOptions.h"
 #include "common/Cp1254.h"
 #include "common/SqlConversion.h"
 
@@ -121,7 +122,17 @@ QVariant toDateTime(const QVariant& v, bool national) {
         static const QRegularExpression fraction(QStringLiteral("^(.*:\\d\\d)\\.(\\d{1,3})$"));
         if (const QRegularExpressionMatch m = fraction.match(text); m.hasMatch())
             text = m.captured(1) + u'.' + m.captured(2).leftJustified(3, u'0');
-        const QDateTime dt = common::sqlDateTime(text);
+        // Numbers with separators follow SET DATEFORMAT; the engine's own stored form (to the
+        // millisecond) is always year-month-day, as it is what other columns hand over.
+        static const QRegularExpression stored(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"));
+        bool outOfRange = false;
+        const std::optional<QDateTime> ordered =
+            stored.match(text).hasMatch() ? std::nullopt : orderedDate(text, currentOptions.dateFormat, outOfRange);
+        if (ordered && !ordered->isValid()) {
+            if (outOfRange) throw msg::error(242, {stringTypeName(national)});
+            throw msg::error(241);
+        }
+        const QDateTime dt = ordered ? *ordered : common::sqlDateTime(text);
         if (!dt.isValid()) {
             // A well-formed date outside datetime's years is out of range, not unreadable.
             static const QRegularExpression year(QStringLiteral("^(\\d{4})-\\d\\d-\\d\\d"));

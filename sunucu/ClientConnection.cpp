@@ -271,33 +271,36 @@ bool ClientConnection::execute(const QString& text, const QList<QVariant>& value
         out.message(serverMessage(5701, 0, 1, QStringLiteral("Changed database context to '%1'.").arg(after)), 1);
     };
     QList<embedded::ResultSet> sets;
+    bool failed = false;
     try {
         sets = session_->execute(text, values);
     } catch (const embedded::EngineError& e) {
-        // The engine does not say which line failed; SQL Server's own count starts at 1.
-        // Result sets of the statements that ran go out between the messages, in batch order.
-        qsizetype sent = 0;
-        const auto sendResults = [&](qsizetype upTo) {
-            for (; sent < std::min(upTo, e.results().size()); ++sent) {
-                const embedded::ResultSet& rs = e.results().at(sent);
-                out.resultSet(rs);
-                out.done(doneToken, kDoneMore | kDoneCount | transactionFlag(), kCmdSelect, uint64_t(rs.rows.size()));
-            }
-        };
-        for (const auto& m : e.messages()) {
-            sendResults(m.afterResults);
-            out.message(m, 1);
+        sets = e.results();
+        failed = true;
+    }
+    // Result sets and messages (PRINT, RAISERROR, errors) go out in batch order; the engine
+    // does not say which line failed, SQL Server's own count starts at 1.
+    const QList<embedded::ServerMessage> messages = session_->messages();
+    qsizetype sent = 0;
+    const auto sendResults = [&](qsizetype upTo) {
+        for (; sent < std::min(upTo, sets.size()); ++sent) {
+            const embedded::ResultSet& rs = sets.at(sent);
+            out.resultSet(rs);
+            out.done(doneToken, kDoneMore | kDoneCount | transactionFlag(), kCmdSelect, uint64_t(rs.rows.size()));
         }
-        sendResults(e.results().size());
+    };
+    for (const auto& m : messages) {
+        sendResults(m.afterResults);
+        out.message(m, 1);
+    }
+    sendResults(sets.size());
+    if (failed) {
         stateChanges();
         out.done(doneToken, kDoneMore | kDoneError | transactionFlag(), 0, 0);
         return false;
     }
-    for (const embedded::ResultSet& rs : sets) {
-        out.resultSet(rs);
-        out.done(doneToken, kDoneMore | kDoneCount | transactionFlag(), kCmdSelect, uint64_t(rs.rows.size()));
-    }
-    bool counted = !sets.isEmpty();
+    // Messages after the last result set need a DONE of their own to close the batch behind them.
+    bool counted = !sets.isEmpty() && (messages.isEmpty() || messages.last().afterResults < sets.size());
     if (sets.isEmpty() && changesRows(text)) {
         // The engine keeps the count of the last statement where @@ROWCOUNT reads it.
         try {

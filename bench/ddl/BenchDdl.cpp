@@ -4,6 +4,7 @@
 // tables, their key indexes and their metadata rows one statement at a time, committed one
 // by one. Checks that every table arrived. Usage: bench_ddl [runs] [sizes...]
 // (default 3 runs of 500 1000 2000 4000 tables).
+#include "Spread.h"
 #include "embedded/Engine.h"
 
 #include <QCoreApplication>
@@ -123,16 +124,10 @@ Time viaSqlite(const QString& folder, int tables) {
     return seconds;
 }
 
-struct Spread {
-    double min, median, max;
-};
-
-Spread spread(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
-}
-
 }  // namespace
+
+using bench::Spread;
+using bench::spread;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -3,6 +3,7 @@
 // firms; and in the same run the floor, raw SQLite running the equivalent statements on
 // the same data. Each query's result is checked against the floor's. Usage:
 // bench_queries [runs] [rows] (default 5 runs over 100 000 orders).
+#include "Spread.h"
 #include "embedded/Engine.h"
 
 #include <QCoreApplication>
@@ -77,16 +78,10 @@ double seconds(const std::function<void()>& f) {
     return t.nsecsElapsed() / 1e9;
 }
 
-struct Spread {
-    double min, median, max;
-};
-
-Spread spread(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
-}
-
 }  // namespace
+
+using bench::Spread;
+using bench::spread;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -1,9 +1,11 @@
 // Benchmark of a schema script as script generators write it, scaled: 200 tables with a key,
 // a unique key, a check, a default and a foreign key to the first table, an index each,
-// object guards before every table, and 100 000 rows in INSERT batches of 100 rows; and in the
-// same run the floor, raw SQLite building the same tables, indexes and rows in transactions of
-// the same size. Views need joins, which this engine refuses, so none are built here. Checks
-// the row count and that a constraint holds. Usage: bench_schema_script [runs] [tables] [rows]
+// object guards before every table, 50 views (joins over two or three tables, every tenth
+// grouped), and 100 000 rows in INSERT batches of 100 rows; then every view queried once. In
+// the same run the floor: raw SQLite building the same tables, indexes, views and rows in
+// transactions of the same size and reading the same views. Checks the row counts of tables
+// and views and that a constraint holds. Usage: bench_schema_script [runs] [tables] [rows]
+#include "Spread.h"
 #include "embedded/Engine.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,32 @@ QTextStream out(stdout);
 
 QString table(int i) { return QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0')); }
 
+constexpr int kViews = 50;
+
+QString view(int v) { return QStringLiteral("V%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+// The view's query, written the same for both sides: every table but the first has a key to
+// the first; a view joins one of them to the first, every third also to a second one by key,
+// every tenth groups by the key instead.
+QString viewQuery(int v, int tables) {
+    const QString a = table(1 + v % (tables - 1)), c = table(1 + (v + 1) % (tables - 1));
+    if (v % 10 == 9)
+        return QStringLiteral(
+                   "SELECT a.ANA, b.KOD, COUNT(*) AS SAYI, SUM(a.MIKTAR) AS TOPLAM FROM %1 a "
+                   "INNER JOIN T000 b ON b.NO = a.ANA GROUP BY a.ANA, b.KOD")
+            .arg(a);
+    QString q = QStringLiteral(
+                    "SELECT a.NO, a.KOD, a.ADI, b.KOD AS ANA_KOD, a.MIKTAR FROM %1 a INNER JOIN T000 b "
+                    "ON b.NO = a.ANA")
+                    .arg(a);
+    if (v % 3 == 0) q.replace(QStringLiteral(" a.MIKTAR FROM"), QStringLiteral(" c.ADI AS YAN_ADI, a.MIKTAR FROM"));
+    if (v % 3 == 0) q += QStringLiteral(" LEFT OUTER JOIN %1 c ON c.NO = a.NO").arg(c);
+    return q;
+}
+
+// The rows a view gives: one per row of its first table, or one per key value when grouped.
+int viewRows(int v, int perTable) { return v % 10 == 9 ? std::min(50, perTable) : perTable; }
+
 QStringList script(int tables, int rows) {
     QStringList batches;
     for (int i = 0; i < tables; ++i) {
@@ -47,6 +75,8 @@ QStringList script(int tables, int rows) {
                            .arg(t, fk));
         batches.append(QStringLiteral("CREATE INDEX [IX_%1_ADI] ON [dbo].[%1] ([ADI]) ON [PRIMARY]").arg(t));
     }
+    for (int v = 0; v < kViews; ++v)
+        batches.append(QStringLiteral("CREATE VIEW [dbo].[%1] AS %2").arg(view(v), viewQuery(v, tables)));
     const int perTable = rows / tables;
     for (int i = 0; i < tables; ++i)
         for (int from = 0; from < perTable; from += 100) {
@@ -59,7 +89,12 @@ QStringList script(int tables, int rows) {
     return batches;
 }
 
-double viaEngine(const QString& folder, const QStringList& batches, int tables, int rows) {
+struct Times {
+    double script = 0;  // seconds to run the script
+    double views = 0;   // seconds to read every view once
+};
+
+Times viaEngine(const QString& folder, const QStringList& batches, int tables, int rows) {
     embedded::Session master(folder, QString());
     master.execute(QStringLiteral("CREATE DATABASE [BENCH] ON PRIMARY (NAME = B, FILENAME = '%1/bench.mdf') "
                                   "LOG ON (NAME = B_log, FILENAME = '%1/bench_log.ldf')")
@@ -68,7 +103,17 @@ double viaEngine(const QString& folder, const QStringList& batches, int tables, 
     QElapsedTimer clock;
     clock.start();
     for (const QString& batch : batches) s.execute(batch);
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    Times t;
+    t.script = clock.nsecsElapsed() / 1e9;
+    clock.restart();
+    std::vector<qsizetype> counts;
+    for (int v = 0; v < kViews; ++v)
+        counts.push_back(s.execute(QStringLiteral("SELECT * FROM [dbo].[%1]").arg(view(v))).first().rows.size());
+    t.views = clock.nsecsElapsed() / 1e9;
+    for (int v = 0; v < kViews; ++v)
+        if (counts[size_t(v)] != viewRows(v, rows / tables))
+            fail(
+                QStringLiteral("motor: %1 görünümünün satır sayısı tutmuyor (%2)").arg(view(v)).arg(counts[size_t(v)]));
     qlonglong total = 0;
     for (int i = 0; i < tables; ++i)
         total += s.execute(QStringLiteral("SELECT count(*) FROM [%1]").arg(table(i)))
@@ -84,7 +129,7 @@ double viaEngine(const QString& folder, const QStringList& batches, int tables, 
     } catch (const embedded::EngineError& e) {
         if (e.messages().first().number != 547) fail(QStringLiteral("motor: beklenmeyen hata"));
     }
-    return seconds;
+    return t;
 }
 
 void exec(sqlite3* db, const QByteArray& sql) {
@@ -98,7 +143,7 @@ void exec(sqlite3* db, const QByteArray& sql) {
 
 // The floor: the same tables with SQLite's own keys, check and foreign key, each table and
 // each batch of 100 rows committed by itself.
-double viaSqlite(const QString& folder, int tables, int rows) {
+Times viaSqlite(const QString& folder, int tables, int rows) {
     sqlite3* db = nullptr;
     if (sqlite3_open(QStringLiteral("%1/raw.db").arg(folder).toUtf8().constData(), &db) != SQLITE_OK)
         fail(QStringLiteral("SQLite açılamadı"));
@@ -113,6 +158,8 @@ double viaSqlite(const QString& folder, int tables, int rows) {
                      "MIKTAR INTEGER NOT NULL DEFAULT 0 CHECK (MIKTAR >= 0), TARIH TEXT" +
                      fk + "); CREATE INDEX IX_" + t + " ON " + t + " (ADI); COMMIT;");
     }
+    for (int v = 0; v < kViews; ++v)
+        exec(db, "CREATE VIEW " + view(v).toUtf8() + " AS " + viewQuery(v, tables).toUtf8());
     const int perTable = rows / tables;
     for (int i = 0; i < tables; ++i)
         for (int from = 0; from < perTable; from += 100) {
@@ -124,9 +171,22 @@ double viaSqlite(const QString& folder, int tables, int rows) {
             }
             exec(db, sql + "; COMMIT;");
         }
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    Times t;
+    t.script = clock.nsecsElapsed() / 1e9;
+    clock.restart();
+    for (int v = 0; v < kViews; ++v) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, ("SELECT * FROM " + view(v)).toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("SQLite: %1 okunamadı").arg(view(v)));
+        int count = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) ++count;
+        sqlite3_finalize(st);
+        if (count != viewRows(v, perTable))
+            fail(QStringLiteral("SQLite: %1 görünümünün satır sayısı tutmuyor").arg(view(v)));
+    }
+    t.views = clock.nsecsElapsed() / 1e9;
     sqlite3_close(db);
-    return seconds;
+    return t;
 }
 
 }  // namespace
@@ -137,34 +197,48 @@ int main(int argc, char** argv) {
     const int runs = args.size() > 0 ? std::max(1, args.at(0).toInt()) : 3;
     const int tables = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 200;
     const int rows = args.size() > 2 ? std::max(tables, args.at(2).toInt()) : 100000;
+    if (tables < 2) fail(QStringLiteral("en az iki tablo gerekir"));
     const QStringList batches = script(tables, rows);
-    std::vector<double> engine, raw;
+    std::vector<double> engine, raw, engineViews, rawViews;
     for (int r = 0; r < runs; ++r) {
         QTemporaryDir dir;
         if (!dir.isValid()) fail(QStringLiteral("geçici klasör yok"));
         try {
-            engine.push_back(viaEngine(dir.path(), batches, tables, rows));
+            const Times e = viaEngine(dir.path(), batches, tables, rows);
+            engine.push_back(e.script);
+            engineViews.push_back(e.views);
         } catch (const embedded::EngineError& e) {
             fail(QStringLiteral("motor: %1").arg(e.messages().first().text));
         }
-        raw.push_back(viaSqlite(dir.path(), tables, rows));
+        const Times f = viaSqlite(dir.path(), tables, rows);
+        raw.push_back(f.script);
+        rawViews.push_back(f.views);
     }
-    std::sort(engine.begin(), engine.end());
-    std::sort(raw.begin(), raw.end());
-    const double em = engine[engine.size() / 2], rm = raw[raw.size() / 2];
-    out << QStringLiteral(
-               "%1 tablo, %2 satır, %3 yığın, %4 çalıştırma: motor %5 / %6 / %7 s, ham SQLite %8 / %9 / %10 s, "
-               "oran %11x\n")
+    const auto report = [&](const QString& what, const std::vector<double>& a, const std::vector<double>& b) {
+        // The ratio of each run to the floor of the same run, so that a burst of load on the
+        // shared machine weighs on one run's ratio only.
+        std::vector<double> ratios;
+        for (size_t k = 0; k < a.size(); ++k) ratios.push_back(a[k] / b[k]);
+        const bench::Spread e = bench::spread(a), f = bench::spread(b), r = bench::spread(ratios);
+        out << QStringLiteral("%1: motor %2 / %3 / %4 s, ham SQLite %5 / %6 / %7 s, oran %8 / %9 / %10x\n")
+                   .arg(what)
+                   .arg(e.min, 0, 'f', 3)
+                   .arg(e.median, 0, 'f', 3)
+                   .arg(e.max, 0, 'f', 3)
+                   .arg(f.min, 0, 'f', 3)
+                   .arg(f.median, 0, 'f', 3)
+                   .arg(f.max, 0, 'f', 3)
+                   .arg(r.min, 0, 'f', 2)
+                   .arg(r.median, 0, 'f', 2)
+                   .arg(r.max, 0, 'f', 2);
+    };
+    out << QStringLiteral("%1 tablo, %2 görünüm, %3 satır, %4 yığın, %5 çalıştırma (en az / ortanca / en çok)\n")
                .arg(tables)
+               .arg(kViews)
                .arg(rows)
                .arg(batches.size())
-               .arg(runs)
-               .arg(engine.front(), 0, 'f', 3)
-               .arg(em, 0, 'f', 3)
-               .arg(engine.back(), 0, 'f', 3)
-               .arg(raw.front(), 0, 'f', 3)
-               .arg(rm, 0, 'f', 3)
-               .arg(raw.back(), 0, 'f', 3)
-               .arg(em / rm, 0, 'f', 2);
+               .arg(runs);
+    report(QStringLiteral("betik"), engine, raw);
+    report(QStringLiteral("görünüm sorguları"), engineViews, rawViews);
     return 0;
 }

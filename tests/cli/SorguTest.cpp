@@ -59,6 +59,23 @@ TEST(Sorgu, PrintsEveryResultSetOneRowPerLine) {
     EXPECT_EQ(p.err, QString());
 }
 
+TEST(Sorgu, MessagesArePrintedAmongTheRows) {
+    QTemporaryDir tool;
+    testortam::TestSunucusu sunucu;
+    ASSERT_EQ(sunucu.baslat(tool.path(), kPassword), QString());
+    TestPenceresi pencere;
+    Modul modul(tool.path(), pencere);
+    modul.DBMaster.setConnectionString(masterString(sunucu.veriKaynagi()));
+    Printed p = sorguCalistir(modul, true, QStringLiteral("PRINT 'başla'; SELECT 1 AS A; PRINT 'bitti'"));
+    ASSERT_EQ(p.code, 0) << p.err.toStdString();
+    EXPECT_EQ(p.out, QStringLiteral("başla\nA\n1\nbitti\n"));
+
+    p = sorguCalistir(modul, true, QStringLiteral("PRINT 'yarım'; SELECT * FROM YOK"));
+    EXPECT_EQ(p.code, 1);
+    EXPECT_EQ(p.out, QStringLiteral("yarım\n"));
+    EXPECT_EQ(p.err.toStdString(), "HATA: Invalid object name 'YOK'.\n");
+}
+
 TEST(Sorgu, FailurePrintsTheServersMessage) {
     QTemporaryDir tool;
     testortam::TestSunucusu sunucu;

@@ -120,6 +120,36 @@ TEST_F(DbTest, FailedStatementLeavesTheServersErrorList) {
     EXPECT_EQ(conn.errors()[0].description, QStringLiteral("Invalid object name 'YOK'."));
 }
 
+// PRINT and RAISERROR under severity 11 reach the caller in batch order, each after the result
+// sets that came before it, and stay readable when a later statement fails the batch.
+TEST_F(DbTest, MessagesComeBackInBatchOrder) {
+    const auto sets = conn.execute(
+        QStringLiteral("PRINT 'önce'; SELECT 1; RAISERROR ('uyarı %d', 10, 1, 7); SELECT 2; SELECT 3; PRINT 'son'"));
+    ASSERT_EQ(sets.size(), 3);
+    const QList<db::Message> messages = conn.messages();
+    ASSERT_EQ(messages.size(), 3);
+    const struct {
+        QString text;
+        int number;
+        int afterResults;
+    } expected[] = {
+        {QStringLiteral("önce"), 0, 0}, {QStringLiteral("uyarı 7"), 50000, 1}, {QStringLiteral("son"), 0, 3}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(messages[k].text, expected[k].text) << k;
+        EXPECT_EQ(messages[k].number, expected[k].number) << k;
+        EXPECT_EQ(messages[k].afterResults, expected[k].afterResults) << k;
+    }
+
+    EXPECT_THROW(conn.execute(QStringLiteral("PRINT 'kaldı'; SELECT * FROM YOK")), db::DbError);
+    ASSERT_EQ(conn.messages().size(), 1);
+    EXPECT_EQ(conn.messages()[0].text, QStringLiteral("kaldı"));
+    EXPECT_EQ(conn.errors()[0].number, 208);
+
+    // A batch without messages clears those of the one before.
+    conn.execute(QStringLiteral("SELECT 1"));
+    EXPECT_TRUE(conn.messages().isEmpty());
+}
+
 TEST_F(DbTest, RollbackLeavesNothingAndCommitKeeps) {
     run(QStringLiteral("CREATE TABLE T (KODU varchar(4) NOT NULL)"));
     conn.beginTransaction();
