@@ -251,6 +251,16 @@ int lengthOf(SqlType type, int size) {
     case SqlType::Image:
     case SqlType::NText:
     case SqlType::Text: return 16;
+    case SqlType::TinyInt: return 1;
+    case SqlType::BigInt:
+    case SqlType::Float:
+    case SqlType::Money: return 8;
+    case SqlType::Real:
+    case SqlType::SmallMoney: return 4;
+    case SqlType::Decimal: {
+        const int p = size > 0 ? size / 100 : 18;
+        return p <= 9 ? 5 : p <= 19 ? 9 : p <= 28 ? 13 : 17;
+    }
     }
     return 0;
 }
@@ -267,6 +277,13 @@ int xtypeOf(SqlType type) {
     case SqlType::Image: return 34;
     case SqlType::NText: return 99;
     case SqlType::Text: return 35;
+    case SqlType::TinyInt: return 48;
+    case SqlType::BigInt: return 127;
+    case SqlType::Float: return 62;
+    case SqlType::Real: return 59;
+    case SqlType::Decimal: return 106;
+    case SqlType::Money: return 60;
+    case SqlType::SmallMoney: return 122;
     }
     return 0;
 }

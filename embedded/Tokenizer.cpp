@@ -82,6 +82,12 @@ private:
         }
         if (c.isDigit() || (c == u'.' && at(i_ + 1).isDigit())) {
             while (i_ < s_.size() && (s_.at(i_).isDigit() || s_.at(i_) == u'.')) ++i_;
+            // An exponent makes the number a float: 1e5, 2.5E-3.
+            if ((at(i_) == u'e' || at(i_) == u'E') &&
+                (at(i_ + 1).isDigit() || ((at(i_ + 1) == u'+' || at(i_ + 1) == u'-') && at(i_ + 2).isDigit()))) {
+                i_ += at(i_ + 1).isDigit() ? 1 : 2;
+                while (i_ < s_.size() && s_.at(i_).isDigit()) ++i_;
+            }
             return Token{TokenKind::Number, s_.mid(start, i_ - start), start};
         }
         if (c == u'?') {
