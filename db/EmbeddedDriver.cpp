@@ -59,14 +59,12 @@ FieldType toFieldType(embedded::SqlType t) {
     case embedded::SqlType::NText: return FieldType::NText;
     case embedded::SqlType::Text: return FieldType::Text;
     case embedded::SqlType::TinyInt: return FieldType::SmallInt;
-    // The database layer has no field type of its own for these yet: their values arrive as
-    // numbers (bigint, float, real) or exact text (decimal, money) and are read as text.
-    case embedded::SqlType::BigInt:
+    case embedded::SqlType::BigInt: return FieldType::BigInt;
     case embedded::SqlType::Float:
-    case embedded::SqlType::Real:
+    case embedded::SqlType::Real: return FieldType::Float;
     case embedded::SqlType::Decimal:
     case embedded::SqlType::Money:
-    case embedded::SqlType::SmallMoney: return FieldType::VarChar;
+    case embedded::SqlType::SmallMoney: return FieldType::Decimal;
     }
     return FieldType::VarChar;
 }
