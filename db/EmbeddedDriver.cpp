@@ -65,6 +65,9 @@ FieldType toFieldType(embedded::SqlType t) {
     case embedded::SqlType::Decimal:
     case embedded::SqlType::Money:
     case embedded::SqlType::SmallMoney: return FieldType::Decimal;
+    case embedded::SqlType::Binary:
+    case embedded::SqlType::VarBinary: return FieldType::Image;
+    case embedded::SqlType::UniqueIdentifier: return FieldType::VarChar;
     }
     return FieldType::VarChar;
 }

@@ -88,6 +88,7 @@ int Binder::rank(const ExprType& t) {
     case SqlType::TinyInt: return 11;
     case SqlType::Bit: return 10;
     case SqlType::Image: return 5;
+    case SqlType::UniqueIdentifier: return 4;
     default: return 0;
     }
 }
@@ -100,6 +101,9 @@ Binding Binder::literalBinding(const Expr& e, ExprType* type) {
     if (e.value.typeId() == QMetaType::QString && !e.exact) {
         t.type = e.national ? SqlType::NVarChar : SqlType::VarChar;
         t.size = int(e.value.toString().size());
+    } else if (e.value.typeId() == QMetaType::QByteArray) {
+        t.type = SqlType::VarBinary;
+        t.size = int(e.value.toByteArray().size());
     } else if (e.value.typeId() == QMetaType::Double) {
         t.type = SqlType::Float;
         t.isFloat = true;
@@ -186,7 +190,10 @@ ColumnInfo Binder::columnInfo(const QString& name, SqlType type, int size, bool 
     ColumnInfo c;
     c.name = name;
     c.type = type;
-    c.size = (type == SqlType::VarChar || type == SqlType::Char || type == SqlType::NVarChar) ? size : 0;
+    c.size = (type == SqlType::VarChar || type == SqlType::Char || type == SqlType::NVarChar ||
+              type == SqlType::Binary || type == SqlType::VarBinary)
+                 ? size
+                 : 0;
     c.length = catalog::lengthOf(type, type == SqlType::Decimal ? size : c.size);
     if (values::isExactDecimal(type)) {
         c.precision = values::precisionOf(type, size);
@@ -341,7 +348,8 @@ Fragment Binder::combine(Fragment a, Fragment b, const QString& op) {
         Fragment& lower = ra < rb ? a : b;
         const Fragment& higher = ra < rb ? b : a;
         const bool numericTarget = rank(higher.type) >= 10 && rank(higher.type) <= 19;
-        if (rank(lower.type) == 0 && (numericTarget || higher.type.type == SqlType::DateTime))
+        if (rank(lower.type) == 0 &&
+            (numericTarget || higher.type.type == SqlType::DateTime || higher.type.type == SqlType::UniqueIdentifier))
             convertSide(lower, higher.type.type, higher.type.size);
         if (values::isNumericType(a.type.type) && values::isNumericType(b.type.type)) alignNumbers(a, b);
     }

@@ -241,7 +241,8 @@ void initialize(storage::Database& db, bool master) {
         // typecode is the engine's SqlType; prec and scale as the server shows them per type.
         "CASE typecode WHEN 0 THEN size WHEN 1 THEN size WHEN 2 THEN size WHEN 3 THEN 10 WHEN 4 THEN 5 "
         "WHEN 5 THEN 1 WHEN 6 THEN 23 WHEN 10 THEN 3 WHEN 11 THEN 19 WHEN 12 THEN 53 WHEN 13 THEN 24 "
-        "WHEN 14 THEN size / 100 WHEN 15 THEN 19 WHEN 16 THEN 10 ELSE 0 END AS prec, "
+        "WHEN 14 THEN size / 100 WHEN 15 THEN 19 WHEN 16 THEN 10 WHEN 17 THEN size WHEN 18 THEN size ELSE 0 END AS "
+        "prec, "
         "CASE WHEN typecode IN (3, 4, 5, 10, 11) THEN 0 WHEN typecode = 14 THEN size % 100 "
         "WHEN typecode IN (15, 16) THEN 4 END AS scale FROM kv_columns;"
         "CREATE VIEW IF NOT EXISTS sysindexes AS SELECT name, parent_obj AS id, "
@@ -271,6 +272,9 @@ int lengthOf(SqlType type, int size) {
     case SqlType::Money: return 8;
     case SqlType::Real:
     case SqlType::SmallMoney: return 4;
+    case SqlType::Binary:
+    case SqlType::VarBinary: return size;
+    case SqlType::UniqueIdentifier: return 16;
     case SqlType::Decimal: {
         const int p = size > 0 ? size / 100 : 18;
         return p <= 9 ? 5 : p <= 19 ? 9 : p <= 28 ? 13 : 17;
@@ -298,6 +302,9 @@ int xtypeOf(SqlType type) {
     case SqlType::Decimal: return 106;
     case SqlType::Money: return 60;
     case SqlType::SmallMoney: return 122;
+    case SqlType::Binary: return 173;
+    case SqlType::VarBinary: return 165;
+    case SqlType::UniqueIdentifier: return 36;
     }
     return 0;
 }

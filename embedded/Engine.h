@@ -35,6 +35,9 @@ enum class SqlType {
     Decimal,
     Money,
     SmallMoney,
+    Binary,
+    VarBinary,
+    UniqueIdentifier,
 };
 
 struct ResultSet;
@@ -86,8 +89,9 @@ struct TableInfo {
 
 // Values: null = invalid QVariant; varchar/char/nvarchar/ntext/text = QString;
 // tinyint/smallint/int/bigint = qlonglong; bit = bool; datetime = QDateTime (local, millisecond);
-// image = QByteArray; float and real = double; decimal/numeric/money/smallmoney = QString
-// with exactly the type's scale ("3.500000", money "1.5000"), never a binary fraction.
+// image/binary/varbinary = QByteArray; uniqueidentifier = QString (upper case); float and real = double;
+// decimal/numeric/money/smallmoney = QString with exactly the type's scale ("3.500000", money "1.5000"), never a binary
+// fraction.
 struct ResultSet {
     QList<ColumnInfo> columns;
     QList<QVector<QVariant>> rows;

@@ -31,6 +31,14 @@ Fragment getDate(Binder& binder, const Expr&, const TableScope&) {
     return session(binder, Binding::Now, SqlType::DateTime);
 }
 
+Fragment newId(Binder&, const Expr&, const TableScope&) {
+    Fragment f;
+    f.sql = QStringLiteral("kv_newid()");
+    f.type.type = SqlType::UniqueIdentifier;
+    f.constant = false;
+    return f;
+}
+
 Fragment scopeIdentity(Binder& binder, const Expr&, const TableScope&) {
     return session(binder, Binding::ScopeIdentity, SqlType::Int);
 }
@@ -129,7 +137,7 @@ Fragment dataLength(Binder& binder, const Expr& e, const TableScope& scope) {
     f.constant = a.constant;
     if (isText(a.type))
         f.sql = QStringLiteral("(length(CAST(%1 AS TEXT)) * %2)").arg(a.sql).arg(isNational(a.type) ? 2 : 1);
-    else if (a.type.type == SqlType::Image)
+    else if (a.type.type == SqlType::Image || a.type.type == SqlType::Binary || a.type.type == SqlType::VarBinary)
         f.sql = QStringLiteral("length(CAST(%1 AS BLOB))").arg(a.sql);
     else {
         int size = 4;
@@ -138,6 +146,7 @@ Fragment dataLength(Binder& binder, const Expr& e, const TableScope& scope) {
             size = 8;
         if (a.type.type == SqlType::SmallInt) size = 2;
         if (a.type.type == SqlType::TinyInt) size = 1;
+        if (a.type.type == SqlType::UniqueIdentifier) size = 16;
         if (a.type.type == SqlType::Decimal) {
             const int p = values::precisionOf(a.type.type, a.type.size);
             size = p <= 9 ? 5 : p <= 19 ? 9 : p <= 28 ? 13 : 17;
@@ -234,6 +243,7 @@ const Function table[] = {
     {"NULLIF",     2, 2, false, "xx",  Result::Custom,   nullptr,                              nullIf},
     // dates
     {"GETDATE",    0, 0, false, "",    Result::Custom,   nullptr,                              getDate},
+    {"NEWID",      0, 0, false, "",    Result::Custom,   nullptr,                              newId},
     {"DATEADD",    3, 3, false, "pnd", Result::DateTime, "kv_dateadd(%1, %2, %3)",             nullptr},
     {"DATEDIFF",   3, 3, false, "pdd", Result::Int,      "kv_datediff(%1, %2, %3)",            nullptr},
     {"DATEPART",   2, 2, false, "pd",  Result::Int,      "kv_datepart(%1, %2)",                nullptr},

@@ -602,6 +602,8 @@ private:
             {"float", SqlType::Float, false}, {"real", SqlType::Real, false},
             {"decimal", SqlType::Decimal, false}, {"numeric", SqlType::Decimal, false},
             {"money", SqlType::Money, false}, {"smallmoney", SqlType::SmallMoney, false},
+            {"binary", SqlType::Binary, true}, {"varbinary", SqlType::VarBinary, true},
+            {"uniqueidentifier", SqlType::UniqueIdentifier, false},
         };
         // clang-format on
         for (const Known& k : known) {
@@ -1091,6 +1093,13 @@ private:
             ExprPtr e = node(Expr::Literal);
             bool ok = false;
             const qlonglong whole = tok.text.toLongLong(&ok);
+            if (tok.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+                // An odd count of digits reads as if led by a zero.
+                QByteArray hex = tok.text.mid(2).toLatin1();
+                if (hex.size() % 2) hex.prepend('0');
+                e->value = QByteArray::fromHex(hex);
+                return e;
+            }
             if (tok.text.contains(u'e') || tok.text.contains(u'E'))
                 e->value = tok.text.toDouble(&ok);
             else if (ok)
@@ -1207,7 +1216,9 @@ private:
     std::shared_ptr<TypeSpec> castType() {
         auto t = std::make_shared<TypeSpec>(typeSpec());
         const bool lengthWritten = t_.at(p_ - 1).kind == TokenKind::Symbol && t_.at(p_ - 1).text == u")";
-        if (!lengthWritten && (t->type == SqlType::VarChar || t->type == SqlType::Char || t->type == SqlType::NVarChar))
+        if (!lengthWritten &&
+            (t->type == SqlType::VarChar || t->type == SqlType::Char || t->type == SqlType::NVarChar ||
+             t->type == SqlType::VarBinary || t->type == SqlType::Binary))
             t->size = 30;
         return t;
     }

@@ -6,12 +6,14 @@
 
 #include "embedded/Collation.h"
 #include "embedded/Values.h"
+#include "common/Cp1254.h"
 
 #include <sqlite3.h>
 
 #include <QLocale>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QUuid>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -217,6 +219,11 @@ void fnDecimalRound(sqlite3_context* ctx, int, sqlite3_value** argv) {
     qint64 out = 0;
     if (__builtin_mul_overflow(q, unit, &out)) return raise(ctx, msg::error(8115, {QStringLiteral("numeric")}, 1));
     sqlite3_result_int64(ctx, out);
+}
+
+// kv_newid(): a new uniqueidentifier in its stored form.
+void fnNewId(sqlite3_context* ctx, int, sqlite3_value**) {
+    setResult(ctx, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
 }
 
 // ---- built-in functions of queries (the table in Functions.cpp names them) ----
@@ -511,9 +518,49 @@ void fnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
         const int style = sqlite3_value_int(argv[5]);
         const bool character = to == SqlType::VarChar || to == SqlType::Char || to == SqlType::NVarChar ||
                                to == SqlType::Text || to == SqlType::NText;
+        const bool fromBytes = from == int(SqlType::Binary) || from == int(SqlType::VarBinary) ||
+                               from == int(SqlType::Image) || v.typeId() == QMetaType::QByteArray;
+        if (to == SqlType::Binary || to == SqlType::VarBinary) {
+            // Text gives its bytes (code page 1254, nvarchar UTF-16); an integer its big-endian bytes.
+            QByteArray bytes;
+            if (fromBytes)
+                bytes = v.toByteArray();
+            else if (v.typeId() == QMetaType::QString && from == int(SqlType::NVarChar)) {
+                const QString s = v.toString();
+                bytes = QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+            } else if (v.typeId() == QMetaType::QString)
+                bytes = common::toCp1254(v.toString());
+            else if (from >= 0 && (values::isIntegerType(SqlType(from)) || from == int(SqlType::Bit))) {
+                const int width = from == int(SqlType::BigInt)                                 ? 8
+                                  : from == int(SqlType::SmallInt)                             ? 2
+                                  : from == int(SqlType::TinyInt) || from == int(SqlType::Bit) ? 1
+                                                                                               : 4;
+                const quint64 x = quint64(v.toLongLong());
+                for (int k = width - 1; k >= 0; --k) bytes.append(char((x >> (8 * k)) & 0xFF));
+            } else
+                throw msg::error(529, {values::typeName(SqlType(from)), values::typeName(to)});
+            if (size > 0 && bytes.size() > size) bytes.truncate(size);
+            if (to == SqlType::Binary && size > 0 && bytes.size() < size)
+                bytes.append(QByteArray(size - bytes.size(), '\0'));
+            return setResult(ctx, bytes);
+        }
+        if (fromBytes && values::isIntegerType(to)) {
+            // The last bytes, big-endian, as wide as the target.
+            const QByteArray bytes = v.toByteArray();
+            const int width = to == SqlType::BigInt ? 8 : to == SqlType::SmallInt ? 2 : to == SqlType::TinyInt ? 1 : 4;
+            quint64 x = 0;
+            for (qsizetype k = std::max<qsizetype>(0, bytes.size() - width); k < bytes.size(); ++k)
+                x = (x << 8) | quint8(bytes.at(k));
+            qint64 n = qint64(x);
+            if (width == 4) n = qint32(quint32(x));
+            if (width == 2) n = qint16(quint16(x));
+            return setResult(ctx, qlonglong(n));
+        }
         if (character) {
             QString text;
-            if (from == int(SqlType::DateTime))
+            if (fromBytes && v.typeId() == QMetaType::QByteArray)
+                text = common::fromCp1254(v.toByteArray());
+            else if (from == int(SqlType::DateTime))
                 text = dateText(values::fromStorage(v, SqlType::DateTime).toDateTime(), style);
             else if (fromFloat && v.typeId() == QMetaType::Double)
                 text = QString::number(v.toDouble(), 'g', 6);
@@ -700,6 +747,7 @@ Database::Database(const QString& path, bool create) : path_(path) {
         {"kv_ceiling", 1, true, fnWhole<std::ceil>},
         {"kv_convert", 6, false, fnConvert},
         {"kv_dec", 8, true, fnDecimal},
+        {"kv_newid", 0, false, fnNewId},
         {"kv_decround", 4, true, fnDecimalRound},
     };
     for (const Registered& f : queryFunctions)

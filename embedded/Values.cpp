@@ -269,6 +269,27 @@ QVariant toDateTime(const QVariant& v, bool national) {
     notAllowed(sourceName(v, national), SqlType::DateTime);
 }
 
+// A uniqueidentifier is kept as its upper-case text; '{...}' braces are accepted, as the server
+// does. Its 16 bytes are the first three groups little-endian, the rest as written.
+QVariant toGuid(const QVariant& v, bool national) {
+    if (v.typeId() == QMetaType::QByteArray) {
+        const QByteArray b = v.toByteArray();
+        if (b.size() != 16) throw msg::error(8169);
+        QByteArray r;
+        for (int k : {3, 2, 1, 0, 5, 4, 7, 6}) r.append(b.at(k));
+        r.append(b.mid(8));
+        const QString hex = QString::fromLatin1(r.toHex().toUpper());
+        return hex.left(8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' + hex.mid(20);
+    }
+    if (!isString(v)) notAllowed(sourceName(v, national), SqlType::UniqueIdentifier);
+    QString t = v.toString().trimmed();
+    if (t.size() == 38 && t.startsWith(u'{') && t.endsWith(u'}')) t = t.mid(1, 36);
+    static const QRegularExpression guid(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    if (!guid.match(t).hasMatch()) throw msg::error(8169);
+    return t.toUpper();
+}
+
 QString asText(const QVariant& v) {
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     if (isInteger(v)) return QString::number(v.toLongLong());
@@ -315,6 +336,9 @@ QString typeName(SqlType type) {
     case SqlType::Decimal: return QStringLiteral("numeric");
     case SqlType::Money: return QStringLiteral("money");
     case SqlType::SmallMoney: return QStringLiteral("smallmoney");
+    case SqlType::Binary: return QStringLiteral("binary");
+    case SqlType::VarBinary: return QStringLiteral("varbinary");
+    case SqlType::UniqueIdentifier: return QStringLiteral("uniqueidentifier");
     }
     return QString();
 }
@@ -334,6 +358,17 @@ QVariant toStorage(const QVariant& value, SqlType type, int size, bool national)
     case SqlType::Money:
     case SqlType::SmallMoney: return toDecimal(value, type, size, national);
     case SqlType::Bit: return toBit(value, national);
+    case SqlType::Binary:
+    case SqlType::VarBinary: {
+        // Text reaches a binary column only through CAST or CONVERT (257 here).
+        if (value.typeId() != QMetaType::QByteArray) notAllowed(sourceName(value, national), type);
+        QByteArray bytes = value.toByteArray();
+        if (size > 0 && bytes.size() > size) throw msg::error(8152);
+        if (type == SqlType::Binary && size > 0 && bytes.size() < size)
+            bytes.append(QByteArray(size - bytes.size(), '\0'));
+        return bytes;
+    }
+    case SqlType::UniqueIdentifier: return toGuid(value, national);
     case SqlType::DateTime: return toDateTime(value, national);
     case SqlType::Image:
         if (value.typeId() == QMetaType::QByteArray) return value;
@@ -382,7 +417,9 @@ QVariant fromStorage(const QVariant& stored, SqlType type, int size) {
         QDateTime dt = QDateTime::fromString(stored.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         return dt.isValid() ? QVariant(dt) : stored;
     }
-    case SqlType::Image: return stored.toByteArray();
+    case SqlType::Image:
+    case SqlType::Binary:
+    case SqlType::VarBinary: return stored.toByteArray();
     default:
         if (stored.typeId() == QMetaType::QByteArray) return QString::fromUtf8(stored.toByteArray());
         return stored.toString();

@@ -685,6 +685,16 @@ WireColumn wireColumn(const embedded::ResultSet& rs, int c) {
         w.type = w.nullable ? tMoneyN : tMoney4;
         w.length = 4;
         break;
+    case SqlType::Binary:
+    case SqlType::VarBinary:
+        for (const auto& row : rs.rows) widest = std::max(widest, int(row.value(c).toByteArray().size()));
+        w.length = std::max({info.size, widest, 1});
+        w.type = w.length > 8000 ? tImage : info.type == SqlType::Binary ? tBigBinary : tBigVarBin;
+        break;
+    case SqlType::UniqueIdentifier:
+        w.type = tGuid;
+        w.length = 16;
+        break;
     case SqlType::Decimal:
         // DECIMALN's length: the sign byte and the bytes of the largest magnitude.
         w.type = tDecimalN;
@@ -723,7 +733,10 @@ void Writer::resultSet(const embedded::ResultSet& rs) {
         case tBitN:
         case tFltN:
         case tMoneyN:
+        case tGuid:
         case tDateTimeN: u8(uint8_t(w.length)); break;
+        case tBigVarBin:
+        case tBigBinary: u16(uint16_t(w.length)); break;
         case tDecimalN:
             u8(uint8_t(w.length));
             u8(uint8_t(w.precision));
@@ -774,12 +787,20 @@ void Writer::resultSet(const embedded::ResultSet& rs) {
             case tFltN:
             case tMoneyN:
             case tDecimalN:
+            case tGuid:
             case tDateTimeN:
                 if (null) {
                     u8(0);
                     continue;
                 }
                 u8(uint8_t(w.length));
+                break;
+            case tBigVarBin:
+            case tBigBinary:
+                if (null) {
+                    u16(0xFFFF);
+                    continue;
+                }
                 break;
             case tBigVarChar:
             case tBigChar:
@@ -835,6 +856,20 @@ void Writer::resultSet(const embedded::ResultSet& rs) {
                     u32(uint32_t(quint64(x) >> 32));
                     u32(uint32_t(quint64(x)));
                 }
+                break;
+            }
+            case tBigVarBin:
+            case tBigBinary: {
+                const QByteArray data = v.toByteArray();
+                u16(uint16_t(data.size()));
+                out_.append(data);
+                break;
+            }
+            case tGuid: {
+                // The first three groups travel little-endian, the rest as written.
+                const QByteArray b = QByteArray::fromHex(v.toString().remove(u'-').toLatin1());
+                for (int k : {3, 2, 1, 0, 5, 4, 7, 6}) u8(k < b.size() ? uint8_t(b.at(k)) : 0);
+                out_.append(b.mid(8, 8));
                 break;
             }
             case tDecimalN: {
