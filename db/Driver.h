@@ -15,7 +15,23 @@
 
 namespace db {
 
-enum class FieldType { VarChar, Char, NVarChar, Int, SmallInt, Bit, DateTime, Image, NText, Text };
+// BigInt: bigint; Float: float and real (a double); Decimal: decimal, numeric, money and
+// smallmoney, whose values are exact text such as "3.500000".
+enum class FieldType {
+    VarChar,
+    Char,
+    NVarChar,
+    Int,
+    SmallInt,
+    Bit,
+    DateTime,
+    Image,
+    NText,
+    Text,
+    BigInt,
+    Float,
+    Decimal
+};
 
 struct FieldInfo {
     QString name;

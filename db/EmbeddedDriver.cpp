@@ -58,6 +58,16 @@ FieldType toFieldType(embedded::SqlType t) {
     case embedded::SqlType::Image: return FieldType::Image;
     case embedded::SqlType::NText: return FieldType::NText;
     case embedded::SqlType::Text: return FieldType::Text;
+    case embedded::SqlType::TinyInt: return FieldType::SmallInt;
+    case embedded::SqlType::BigInt: return FieldType::BigInt;
+    case embedded::SqlType::Float:
+    case embedded::SqlType::Real: return FieldType::Float;
+    case embedded::SqlType::Decimal:
+    case embedded::SqlType::Money:
+    case embedded::SqlType::SmallMoney: return FieldType::Decimal;
+    case embedded::SqlType::Binary:
+    case embedded::SqlType::VarBinary: return FieldType::Image;
+    case embedded::SqlType::UniqueIdentifier: return FieldType::VarChar;
     }
     return FieldType::VarChar;
 }

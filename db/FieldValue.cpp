@@ -43,6 +43,9 @@ QString typeName(FieldType t) {
     case FieldType::Image: return QStringLiteral("image");
     case FieldType::NText: return QStringLiteral("ntext");
     case FieldType::Text: return QStringLiteral("text");
+    case FieldType::BigInt: return QStringLiteral("bigint");
+    case FieldType::Float: return QStringLiteral("float");
+    case FieldType::Decimal: return QStringLiteral("numeric");
     }
     return {};
 }
@@ -160,7 +163,13 @@ QVariant toColumnValue(const FieldInfo& column, const QVariant& value) {
     case FieldType::NText:
     case FieldType::Text: return toTextColumn(column, value);
     case FieldType::Int:
+    case FieldType::BigInt:
     case FieldType::SmallInt: return toIntegerColumn(column, value);
+    // A number travels as it is; the server converts it exactly (text stays exact text).
+    case FieldType::Float:
+    case FieldType::Decimal:
+        if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty()) return {};
+        return value;
     case FieldType::Bit: return toBitColumn(column, value);
     case FieldType::DateTime: return toDateTimeColumn(column, value);
     case FieldType::Image: return toImageColumn(column, value);

@@ -174,8 +174,13 @@ FieldType fieldTypeOf(SQLSMALLINT sqlType) {
     case SQL_CHAR: return FieldType::Char;
     case SQL_WCHAR:
     case SQL_WVARCHAR: return FieldType::NVarChar;
-    case SQL_INTEGER:
-    case SQL_BIGINT: return FieldType::Int;
+    case SQL_INTEGER: return FieldType::Int;
+    case SQL_BIGINT: return FieldType::BigInt;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_REAL: return FieldType::Float;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC: return FieldType::Decimal;
     case SQL_SMALLINT:
     case SQL_TINYINT: return FieldType::SmallInt;
     case SQL_BIT: return FieldType::Bit;
@@ -216,7 +221,14 @@ bool readLong(const Handle& stmt, SQLUSMALLINT column, SQLSMALLINT cType, std::v
 QVariant readValue(const Handle& stmt, SQLUSMALLINT column, FieldType type) {
     SQLLEN indicator = 0;
     switch (type) {
+    case FieldType::Float: {
+        double d = 0;
+        check(SQLGetData(stmt.get(), column, SQL_C_DOUBLE, &d, 0, &indicator), stmt,
+              QStringLiteral("Değer okunamadı."));
+        return indicator == SQL_NULL_DATA ? QVariant() : QVariant(d);
+    }
     case FieldType::Int:
+    case FieldType::BigInt:
     case FieldType::SmallInt: {
         SQLBIGINT n = 0;
         check(SQLGetData(stmt.get(), column, SQL_C_SBIGINT, &n, 0, &indicator), stmt,
@@ -633,7 +645,15 @@ std::optional<TableDef> OdbcDriver::describeTable(const QString& name) {
             f.size = length / 2;
             break;  // syscolumns counts bytes
         case 56: f.type = FieldType::Int; break;
+        case 48:
         case 52: f.type = FieldType::SmallInt; break;
+        case 127: f.type = FieldType::BigInt; break;
+        case 59:
+        case 62: f.type = FieldType::Float; break;
+        case 60:
+        case 106:
+        case 108:
+        case 122: f.type = FieldType::Decimal; break;
         case 104: f.type = FieldType::Bit; break;
         case 61: f.type = FieldType::DateTime; break;
         case 34: f.type = FieldType::Image; break;

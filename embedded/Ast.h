@@ -44,6 +44,7 @@ struct Expr {
     Kind kind = Literal;
     QVariant value;          // Literal: qlonglong, double, QString, or null
     bool national = false;   // Literal: N'...'
+    bool exact = false;      // Literal: a number with a point or past bigint, value its text: numeric(p, s)
     int parameterIndex = 0;  // Parameter
     QStringList name;        // Column: [qualifier.]column; Variable: @@NAME; Function: name
     QString op;              // Unary/Binary/Compare/Logical operator; IsNull: "NOT" when negated

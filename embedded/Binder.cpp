@@ -37,7 +37,21 @@ QVariant evaluateBinding(const Binding& b, const RunContext& ctx) {
     QVariant v;
     switch (b.source) {
     case Binding::Variable:
-        if (currentVariables) v = currentVariables->value(b.value.toString()).value;
+        if (currentVariables) {
+            const VariableSlot slot = currentVariables->value(b.value.toString());
+            v = slot.value;
+            // A number variable holds its API form; expressions read the stored one.
+            if (values::isNumericType(slot.type)) {
+                v = values::toStorage(v, slot.type, slot.size);
+                Binding typed = b;
+                typed.source = Binding::Constant;
+                typed.value = v;
+                typed.typed = true;
+                typed.fromType = slot.type;
+                typed.fromSize = slot.size;
+                return evaluateBinding(typed, ctx);
+            }
+        }
         break;
     case Binding::Constant: v = b.value; break;
     case Binding::Parameter:
@@ -49,27 +63,74 @@ QVariant evaluateBinding(const Binding& b, const RunContext& ctx) {
     case Binding::Now: v = QDateTime::currentDateTime(); break;
     }
     switch (b.conversion) {
-    case Binding::Natural: return values::naturalStorage(v);
-    case Binding::Cast: return values::toStorage(v, b.target, 0, b.national);
+    case Binding::Natural: return b.typed ? v : values::naturalStorage(v);
+    case Binding::Cast:
+        if (b.typed) return values::convert(v, b.fromType, b.fromSize, b.target, b.size);
+        return values::toStorage(v, b.target, values::isNumericType(b.target) ? b.size : 0, b.national);
     case Binding::Assign: {
         if (v.isNull() && !b.nullable) throw msg::nullNotAllowed(b.column, b.table, b.update);
+        if (b.typed) return values::convert(v, b.fromType, b.fromSize, b.target, b.size);
         return values::toStorage(v, b.target, b.size, b.national);
     }
     }
     return v;
 }
 
+// The server's data type precedence; text is 0, numbers 10 to 19.
 int Binder::rank(const ExprType& t) {
     if (t.null) return -1;
-    if (t.isFloat) return 13;
     switch (t.type) {
     case SqlType::DateTime: return 20;
-    case SqlType::Int: return 12;
-    case SqlType::SmallInt: return 11;
+    case SqlType::Float: return 19;
+    case SqlType::Real: return 18;
+    case SqlType::Decimal: return 17;
+    case SqlType::Money: return 16;
+    case SqlType::SmallMoney: return 15;
+    case SqlType::BigInt: return 14;
+    case SqlType::Int: return 13;
+    case SqlType::SmallInt: return 12;
+    case SqlType::TinyInt: return 11;
     case SqlType::Bit: return 10;
     case SqlType::Image: return 5;
+    case SqlType::UniqueIdentifier: return 4;
     default: return 0;
     }
+}
+
+Binding Binder::literalBinding(const Expr& e, ExprType* type) {
+    Binding b;
+    b.value = e.value;
+    b.national = e.national;
+    ExprType t;
+    if (e.value.typeId() == QMetaType::QString && !e.exact) {
+        t.type = e.national ? SqlType::NVarChar : SqlType::VarChar;
+        t.size = int(e.value.toString().size());
+    } else if (e.value.typeId() == QMetaType::QByteArray) {
+        t.type = SqlType::VarBinary;
+        t.size = int(e.value.toByteArray().size());
+    } else if (e.value.typeId() == QMetaType::Double) {
+        t.type = SqlType::Float;
+        t.isFloat = true;
+    } else if (e.exact || e.value.toLongLong() > 2147483647LL || e.value.toLongLong() < -2147483648LL) {
+        // numeric(p, s) from the digits as written: 0.5 is (1, 1), 12.50 (4, 2), 3000000000 (10, 0).
+        QString digits = e.value.toString();
+        if (digits.startsWith(u'-')) digits.remove(0, 1);
+        const qsizetype point = digits.indexOf(u'.');
+        const int scale = point < 0 ? 0 : int(digits.size() - point - 1);
+        digits.remove(u'.');
+        while (digits.size() > 1 && digits.startsWith(u'0')) digits.remove(0, 1);
+        const int precision = std::max<int>(int(digits.size()), std::max(scale, 1));
+        if (precision > 38) throw msg::error(1007, {e.value.toString(), QStringLiteral("numeric")});
+        t.type = SqlType::Decimal;
+        t.size = values::decimalSize(precision, scale);
+        b.value = values::toStorage(e.value.toString(), SqlType::Decimal, t.size);
+        b.typed = true;
+        b.fromType = t.type;
+        b.fromSize = t.size;
+    } else
+        t.type = SqlType::Int;
+    if (type) *type = t;
+    return b;
 }
 
 QString Binder::mark(int index) { return u'?' + QString::number(index + 1); }
@@ -113,8 +174,9 @@ ExprType Binder::typeOfParameter(const QVariant& v) {
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort: t.type = SqlType::Int; break;
+    case QMetaType::Float:
     case QMetaType::Double:
-        t.type = SqlType::Int;
+        t.type = SqlType::Float;
         t.isFloat = true;
         break;
     case QMetaType::QDateTime:
@@ -132,8 +194,15 @@ ColumnInfo Binder::columnInfo(const QString& name, SqlType type, int size, bool 
     ColumnInfo c;
     c.name = name;
     c.type = type;
-    c.size = (type == SqlType::VarChar || type == SqlType::Char || type == SqlType::NVarChar) ? size : 0;
-    c.length = catalog::lengthOf(type, c.size);
+    c.size = (type == SqlType::VarChar || type == SqlType::Char || type == SqlType::NVarChar ||
+              type == SqlType::Binary || type == SqlType::VarBinary)
+                 ? size
+                 : 0;
+    c.length = catalog::lengthOf(type, type == SqlType::Decimal ? size : c.size);
+    if (values::isExactDecimal(type)) {
+        c.precision = values::precisionOf(type, size);
+        c.scale = values::scaleOf(type, size);
+    }
     c.nullable = nullable;
     c.identity = identity;
     return c;
@@ -144,16 +213,44 @@ int Binder::addBinding(Binding b) {
     return int(bindings.size()) - 1;
 }
 
-void Binder::convertSide(Fragment& side, SqlType target) {
+void Binder::convertSide(Fragment& side, SqlType target, int size) {
     if (side.binding >= 0 && bindings[side.binding].conversion == Binding::Natural) {
         bindings[side.binding].conversion = Binding::Cast;
         bindings[side.binding].target = target;
+        bindings[side.binding].size = size;
+    } else if (!side.type.null && (values::isNumericType(side.type.type) || values::isExactDecimal(target))) {
+        // A number's stored form is read with its type (a decimal's scale).
+        side.sql = QStringLiteral("kv_convert(%1, %2, %3, %4, %5, -1)")
+                       .arg(side.sql)
+                       .arg(int(side.type.type))
+                       .arg(side.type.size)
+                       .arg(int(target))
+                       .arg(size);
+        side.arithmeticTerms = 0;
     } else {
         side.sql = QStringLiteral("kv_cast(%1, %2)").arg(side.sql).arg(int(target));
         side.arithmeticTerms = 0;
     }
     side.type.type = target;
-    side.type.isFloat = false;
+    side.type.size = size;
+    side.type.isFloat = values::isFloatType(target);
+}
+
+// Two numbers meet in one type: a decimal and an integer or a decimal of another scale at the
+// larger scale, a float and a decimal as floats. Integers and floats compare as they are.
+void Binder::alignNumbers(Fragment& a, Fragment& b) {
+    const SqlType ta = a.type.type, tb = b.type.type;
+    const bool exactA = values::isExactDecimal(ta), exactB = values::isExactDecimal(tb);
+    if (!exactA && !exactB) return;
+    if (values::isFloatType(ta) || values::isFloatType(tb)) {
+        if (exactA) convertSide(a, SqlType::Float);
+        if (exactB) convertSide(b, SqlType::Float);
+        return;
+    }
+    const int sa = values::scaleOf(ta, a.type.size), sb = values::scaleOf(tb, b.type.size);
+    const int scale = std::max(sa, sb);
+    if (sa < scale || !exactA) convertSide(a, SqlType::Decimal, values::decimalSize(38, scale));
+    if (sb < scale || !exactB) convertSide(b, SqlType::Decimal, values::decimalSize(38, scale));
 }
 
 namespace {
@@ -211,6 +308,7 @@ Fragment Binder::column(const Expr& e, const TableScope& scope) {
     f.sql = r.source->sqlAlias.isEmpty() ? c.sqlName : r.source->sqlAlias + u'.' + c.sqlName;
     f.type.type = c.type;
     f.type.size = c.size;
+    f.type.isFloat = values::isFloatType(c.type);
     f.column = &c;
     f.constant = false;
     return f;
@@ -253,9 +351,11 @@ Fragment Binder::combine(Fragment a, Fragment b, const QString& op) {
         const int ra = rank(a.type), rb = rank(b.type);
         Fragment& lower = ra < rb ? a : b;
         const Fragment& higher = ra < rb ? b : a;
-        const bool numericTarget = rank(higher.type) >= 10 && rank(higher.type) <= 13;
-        if (rank(lower.type) == 0 && (numericTarget || higher.type.type == SqlType::DateTime))
-            convertSide(lower, higher.type.isFloat ? SqlType::Int : higher.type.type);
+        const bool numericTarget = rank(higher.type) >= 10 && rank(higher.type) <= 19;
+        if (rank(lower.type) == 0 &&
+            (numericTarget || higher.type.type == SqlType::DateTime || higher.type.type == SqlType::UniqueIdentifier))
+            convertSide(lower, higher.type.type, higher.type.size);
+        if (values::isNumericType(a.type.type) && values::isNumericType(b.type.type)) alignNumbers(a, b);
     }
     f.sql =
         QStringLiteral("(%1 %2 %3%4)").arg(a.sql, op, b.sql, textual ? QStringLiteral(" COLLATE kv_tr") : QString());
@@ -357,18 +457,8 @@ Fragment Binder::bindExpr(const Expr& e, const TableScope& scope) {
             f.type.null = true;
             return f;
         }
-        Binding b;
-        b.value = e.value;
-        b.national = e.national;
-        f.binding = addBinding(b);
+        f.binding = addBinding(literalBinding(e, &f.type));
         f.sql = mark(f.binding);
-        if (e.value.typeId() == QMetaType::QString) {
-            f.type.type = e.national ? SqlType::NVarChar : SqlType::VarChar;
-            f.type.size = int(e.value.toString().size());
-        } else {
-            f.type.type = SqlType::Int;
-            f.type.isFloat = e.value.typeId() == QMetaType::Double;
-        }
         return f;
     }
     case Expr::Parameter: {
@@ -437,8 +527,10 @@ Fragment Binder::bindExpr(const Expr& e, const TableScope& scope) {
                 f.type.size = a.type.size + b.type.size;
                 return f;
             }
-            if (textA && rank(b.type) >= 10) convertSide(a, SqlType::Int);
-            if (textB && rank(a.type) >= 10) convertSide(b, SqlType::Int);
+            if (textA && rank(b.type) >= 10)
+                convertSide(a, values::isIntegerType(b.type.type) ? SqlType::Int : b.type.type, b.type.size);
+            if (textB && rank(a.type) >= 10)
+                convertSide(b, values::isIntegerType(a.type.type) ? SqlType::Int : a.type.type, a.type.size);
             if (op == u"&" || op == u"|" || op == u"^") {
                 // SQLite has no exclusive or: a ^ b is (a | b) - (a & b), each operand written twice.
                 if (op == u"^")
@@ -451,6 +543,71 @@ Fragment Binder::bindExpr(const Expr& e, const TableScope& scope) {
             }
             static const QStringList kArithmetic = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"),
                                                     QStringLiteral("/"), QStringLiteral("%")};
+            f.type = rank(a.type) >= rank(b.type) ? a.type : b.type;
+            if (f.type.null) f.type = b.type.null ? a.type : b.type;
+            if (f.type.type == SqlType::Bit) f.type.type = SqlType::Int;
+            const bool numeric = kArithmetic.contains(op) && !a.type.null && !b.type.null &&
+                                 values::isNumericType(a.type.type) && values::isNumericType(b.type.type);
+            if (numeric && values::isExactDecimal(f.type.type)) {
+                // Exact arithmetic on scaled integers; the result's precision and scale as the
+                // server derives them, capped at 38 with the scale given up first.
+                const int p1 = values::precisionOf(a.type.type, a.type.size),
+                          s1 = values::scaleOf(a.type.type, a.type.size);
+                const int p2 = values::precisionOf(b.type.type, b.type.size),
+                          s2 = values::scaleOf(b.type.type, b.type.size);
+                int p = 0, sc = 0;
+                const QChar o = op.at(0);
+                if (o == u'+' || o == u'-') {
+                    sc = std::max(s1, s2);
+                    p = sc + std::max(p1 - s1, p2 - s2) + 1;
+                } else if (o == u'*') {
+                    p = p1 + p2 + 1;
+                    sc = s1 + s2;
+                } else if (o == u'/') {
+                    sc = std::max(6, s1 + p2 + 1);
+                    p = p1 - s1 + s2 + sc;
+                } else {
+                    sc = std::max(s1, s2);
+                    p = std::min(p1 - s1, p2 - s2) + sc;
+                }
+                if (p > 38) {
+                    const int integral = p - sc;
+                    if (o == u'*' || o == u'/')
+                        sc = integral < 32 ? std::min(sc, 38 - integral) : std::min(sc, 6);
+                    else
+                        sc = std::min(sc, 38 - integral < 0 ? 0 : 38 - integral);
+                    p = 38;
+                }
+                if (f.type.type == SqlType::Decimal)
+                    f.type.size = values::decimalSize(p, sc);
+                else
+                    p = values::precisionOf(f.type.type, 0), sc = 4;
+                // Floats meet money in float, so both operands here are stored scaled.
+                f.sql = QStringLiteral("kv_dec(%1, %2, '%3', %4, %5, %6, %7, %8)")
+                            .arg(a.sql)
+                            .arg(values::scaleOf(a.type.type, a.type.size))
+                            .arg(op, b.sql)
+                            .arg(values::scaleOf(b.type.type, b.type.size))
+                            .arg(p)
+                            .arg(sc)
+                            .arg(int(f.type.type));
+                return f;
+            }
+            if (numeric && values::isFloatType(f.type.type)) {
+                if (values::isExactDecimal(a.type.type)) convertSide(a, SqlType::Float);
+                if (values::isExactDecimal(b.type.type)) convertSide(b, SqlType::Float);
+            }
+            // The result type's letter tells kv_arith where the result overflows.
+            QChar kind = u'i';
+            switch (f.type.type) {
+            case SqlType::TinyInt: kind = u't'; break;
+            case SqlType::SmallInt: kind = u's'; break;
+            case SqlType::BigInt: kind = u'b'; break;
+            case SqlType::Float: kind = u'f'; break;
+            case SqlType::Real: kind = u'r'; break;
+            default: break;
+            }
+            const QString code = op + kind;
             // A chain of operators is one call evaluated left to right: nested calls would hit
             // SQLite's parser depth long before the server's limits. A call holds at most
             // kTermsPerCall operands (SQLite's argument limit), a longer chain nests a call per block.
@@ -461,16 +618,14 @@ Fragment Binder::bindExpr(const Expr& e, const TableScope& scope) {
                     // Extended in place: copying the call for every operand would cost the square of the chain.
                     f.sql = std::move(a.sql);
                     f.sql.chop(1);
-                    f.sql += QStringLiteral(", '%1', %2)").arg(op, b.sql);
+                    f.sql += QStringLiteral(", '%1', %2)").arg(code, b.sql);
                     f.arithmeticTerms = a.arithmeticTerms + 1;
                 } else {
-                    f.sql = QStringLiteral("kv_arith(%1, '%2', %3)").arg(a.sql, op, b.sql);
+                    f.sql = QStringLiteral("kv_arith(%1, '%2', %3)").arg(a.sql, code, b.sql);
                     f.arithmeticTerms = 2;
                 }
             } else
                 f.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, op, b.sql);
-            f.type = rank(a.type) >= rank(b.type) ? a.type : b.type;
-            if (f.type.type == SqlType::Bit) f.type.type = SqlType::Int;
             return f;
         };
         // A run of text concatenations keeps its terms and is written once, as a balanced tree:
@@ -1043,31 +1198,40 @@ Fragment Binder::caseExpr(const Expr& e, const TableScope& scope) {
     f.constant = false;
     const size_t first = e.caseOperand ? 1 : 0;
     const size_t end = e.args.size() - (e.caseElse ? 1 : 0);
-    QString sql = QStringLiteral("CASE");
+    QStringList whens;
     std::vector<Fragment> results;
     for (size_t k = first; k + 1 < end; k += 2) {
-        QString when;
         if (e.caseOperand)
-            when = combine(bind(*e.args[0], scope), bind(*e.args[k], scope), QStringLiteral("=")).sql;
+            whens.append(combine(bind(*e.args[0], scope), bind(*e.args[k], scope), QStringLiteral("=")).sql);
         else
-            when = condition(*e.args[k], scope);
-        Fragment then = bind(*e.args[k + 1], scope);
-        sql += QStringLiteral(" WHEN %1 THEN %2").arg(when, then.sql);
-        results.push_back(std::move(then));
+            whens.append(condition(*e.args[k], scope));
+        results.push_back(bind(*e.args[k + 1], scope));
     }
-    if (e.caseElse) {
-        Fragment otherwise = bind(*e.args.back(), scope);
-        sql += QStringLiteral(" ELSE ") + otherwise.sql;
-        results.push_back(std::move(otherwise));
-    }
-    sql += QStringLiteral(" END");
-    f.sql = sql;
+    if (e.caseElse) results.push_back(bind(*e.args.back(), scope));
     f.type.null = true;
+    int scale = 0;
     for (const Fragment& r : results) {
         if (r.type.null) continue;
         if (f.type.null || rank(r.type) > rank(f.type)) f.type = r.type;
         if (isStringType(r.type.type) && isStringType(f.type.type)) f.type.size = std::max(f.type.size, r.type.size);
+        if (values::isNumericType(r.type.type)) scale = std::max(scale, values::scaleOf(r.type.type, r.type.size));
     }
+    // Every branch of a decimal result carries the same scale.
+    if (!f.type.null && values::isExactDecimal(f.type.type)) {
+        if (f.type.type == SqlType::Decimal) f.type.size = values::decimalSize(38, scale);
+        for (Fragment& r : results)
+            if (!r.type.null && (r.type.type != f.type.type || r.type.size != f.type.size))
+                convertSide(r, f.type.type, f.type.size);
+    } else if (!f.type.null && values::isFloatType(f.type.type)) {
+        for (Fragment& r : results)
+            if (!r.type.null && values::isExactDecimal(r.type.type)) convertSide(r, f.type.type);
+    }
+    QString sql = QStringLiteral("CASE");
+    for (qsizetype k = 0; k < whens.size(); ++k)
+        sql += QStringLiteral(" WHEN %1 THEN %2").arg(whens.at(k), results.at(size_t(k)).sql);
+    if (e.caseElse) sql += QStringLiteral(" ELSE ") + results.back().sql;
+    sql += QStringLiteral(" END");
+    f.sql = sql;
     return f;
 }
 
@@ -1085,12 +1249,13 @@ Fragment Binder::castExpr(const Expr& e, const TableScope& scope) {
     f.sql = QStringLiteral("kv_convert(%1, %2, %3, %4, %5, %6)")
                 .arg(a.sql)
                 .arg(a.type.null ? -1 : int(a.type.type))
-                .arg(a.type.isFloat ? 1 : 0)
+                .arg(a.type.size)
                 .arg(int(target.type))
                 .arg(size)
                 .arg(style);
     f.type.type = target.type;
     f.type.size = size;
+    f.type.isFloat = values::isFloatType(target.type);
     f.constant = a.constant;
     return f;
 }

@@ -14,7 +14,7 @@ namespace embedded {
 
 struct ExprType {
     SqlType type = SqlType::VarChar;
-    int size = 0;
+    int size = 0;       // character width, or a decimal's precision and scale (values::decimalSize)
     bool null = false;  // the NULL literal: no type of its own
     bool isFloat = false;
 };
@@ -30,6 +30,10 @@ struct Binding {
     bool nullable = true;   // Assign
     QString column, table;  // Assign: names for 515
     bool update = false;    // Assign: "UPDATE fails." rather than "INSERT fails."
+    // A value whose stored form needs its type to be read (a decimal literal's scaled integer).
+    bool typed = false;
+    SqlType fromType = SqlType::Int;
+    int fromSize = 0;
 };
 
 struct Fragment {
@@ -108,7 +112,10 @@ public:
     static int rank(const ExprType& t);
 
     int addBinding(Binding b);
-    void convertSide(Fragment& side, SqlType target);
+    void convertSide(Fragment& side, SqlType target, int size = 0);
+    void alignNumbers(Fragment& a, Fragment& b);
+    // The binding of a literal, as the binder and the executor's direct values read it.
+    static Binding literalBinding(const Expr& e, ExprType* type = nullptr);
     Fragment objectId(const Expr& e);
     // Two expressions compared as a comparison operator compares them.
     Fragment compare(const Expr& a, const Expr& b, const QString& op, const TableScope& scope) {

@@ -185,6 +185,14 @@ Catalog Catalog::load(storage::Database& db, const QString& masterSchema) {
                                       {"colid", SqlType::SmallInt, 0},
                                       {"status", SqlType::SmallInt, 0},
                                       {"isnullable", SqlType::Int, 0}}));
+    // A database made before syscolumns had prec and scale keeps its view without them.
+    if (storage::scalar(db, QStringLiteral("SELECT instr(sql, ' AS prec') > 0 FROM sqlite_master WHERE name = "
+                                           "'syscolumns'"))
+            .toLongLong() > 0) {
+        c.systemViews_.last().columns.append(systemColumn("prec", SqlType::SmallInt, 0, 8));
+        c.systemViews_.last().columns.append(systemColumn("scale", SqlType::Int, 0, 9));
+        c.systemViews_.last().columns.last().nullable = true;
+    }
     c.systemViews_.append(
         systemView("sysindexes", QStringLiteral("main"),
                    {{"name", SqlType::NVarChar, 128}, {"id", SqlType::Int, 0}, {"indid", SqlType::SmallInt, 0}}));
@@ -242,7 +250,14 @@ void initialize(storage::Database& db, bool master) {
         "0 AS seltrig, 0 AS category, 0 AS cache FROM kv_objects;"
         "CREATE VIEW IF NOT EXISTS syscolumns AS SELECT name, id, xtype, length, colid, "
         "(CASE WHEN isnullable THEN 8 ELSE 0 END) + (CASE WHEN is_identity THEN 128 ELSE 0 END) AS status, "
-        "isnullable FROM kv_columns;"
+        "isnullable, "
+        // typecode is the engine's SqlType; prec and scale as the server shows them per type.
+        "CASE typecode WHEN 0 THEN size WHEN 1 THEN size WHEN 2 THEN size WHEN 3 THEN 10 WHEN 4 THEN 5 "
+        "WHEN 5 THEN 1 WHEN 6 THEN 23 WHEN 10 THEN 3 WHEN 11 THEN 19 WHEN 12 THEN 53 WHEN 13 THEN 24 "
+        "WHEN 14 THEN size / 100 WHEN 15 THEN 19 WHEN 16 THEN 10 WHEN 17 THEN size WHEN 18 THEN size ELSE 0 END AS "
+        "prec, "
+        "CASE WHEN typecode IN (3, 4, 5, 10, 11) THEN 0 WHEN typecode = 14 THEN size % 100 "
+        "WHEN typecode IN (15, 16) THEN 4 END AS scale FROM kv_columns;"
         "CREATE VIEW IF NOT EXISTS sysindexes AS SELECT name, parent_obj AS id, "
         "(CASE WHEN clustered THEN 1 ELSE 2 END) AS indid FROM kv_objects WHERE xtype = 'PK';"));
     catalog::createSystemViews(db);
@@ -264,6 +279,19 @@ int lengthOf(SqlType type, int size) {
     case SqlType::Image:
     case SqlType::NText:
     case SqlType::Text: return 16;
+    case SqlType::TinyInt: return 1;
+    case SqlType::BigInt:
+    case SqlType::Float:
+    case SqlType::Money: return 8;
+    case SqlType::Real:
+    case SqlType::SmallMoney: return 4;
+    case SqlType::Binary:
+    case SqlType::VarBinary: return size;
+    case SqlType::UniqueIdentifier: return 16;
+    case SqlType::Decimal: {
+        const int p = size > 0 ? size / 100 : 18;
+        return p <= 9 ? 5 : p <= 19 ? 9 : p <= 28 ? 13 : 17;
+    }
     }
     return 0;
 }
@@ -280,6 +308,16 @@ int xtypeOf(SqlType type) {
     case SqlType::Image: return 34;
     case SqlType::NText: return 99;
     case SqlType::Text: return 35;
+    case SqlType::TinyInt: return 48;
+    case SqlType::BigInt: return 127;
+    case SqlType::Float: return 62;
+    case SqlType::Real: return 59;
+    case SqlType::Decimal: return 106;
+    case SqlType::Money: return 60;
+    case SqlType::SmallMoney: return 122;
+    case SqlType::Binary: return 173;
+    case SqlType::VarBinary: return 165;
+    case SqlType::UniqueIdentifier: return 36;
     }
     return 0;
 }

@@ -69,7 +69,7 @@ CatalogColumn Executor::columnFromDef(const ColumnDef& def, int colid) {
     c.increment = def.increment;
     c.nullable = def.nullability != ColumnDef::NotNull && !def.identity;
     c.sqlName = storage::quote(QStringLiteral("c%1").arg(colid));
-    if (def.identity && c.type != SqlType::Int && c.type != SqlType::SmallInt) throw msg::error(2749, {def.name});
+    if (def.identity && !values::isIntegerType(c.type)) throw msg::error(2749, {def.name});
     if (def.defaultValue) {
         const Expr* e = def.defaultValue.get();
         while (e->kind == Expr::Unary) e = e->args.front().get();

@@ -73,10 +73,8 @@ Binding directBinding(const Expr& e) {
     if (e.kind == Expr::Parameter) {
         b.source = Binding::Parameter;
         b.parameter = e.parameterIndex;
-    } else {
-        b.value = e.value;
-        b.national = e.national;
-    }
+    } else
+        b = Binder::literalBinding(e);
     return b;
 }
 
@@ -130,8 +128,10 @@ QList<QVector<QVariant>> readRows(SelectPlan& plan, const RunContext& ctx) {
         QVector<QVariant> row(n);
         for (int k = 0; k < n; ++k) {
             const QVariant v = stmt.column(k);
-            row[k] =
-                plan.floats[k] && v.typeId() == QMetaType::Double ? v : values::fromStorage(v, plan.columns.at(k).type);
+            const ColumnInfo& c = plan.columns.at(k);
+            row[k] = plan.floats[k] && v.typeId() == QMetaType::Double && c.type != SqlType::Real
+                         ? v
+                         : values::fromStorage(v, c.type, values::decimalSize(c.precision, c.scale));
         }
         rows.append(std::move(row));
     }
@@ -303,14 +303,21 @@ void Executor::executeInsert(InsertStmt& st) {
                     id.bind(1, c.increment);
                     id.bind(2, qlonglong(t.id));
                     if (id.step()) identity = values[k] = id.column(0);
-                    const qlonglong limit = c.type == SqlType::SmallInt ? 32767 : 2147483647LL;
-                    if (identity.isValid() && (identity.toLongLong() > limit || identity.toLongLong() < -limit - 1))
+                    const auto [lo, hi] = values::integerRange(c.type);
+                    if (identity.isValid() && (identity.toLongLong() > hi || identity.toLongLong() < lo))
                         throw msg::error(8115, {values::typeName(c.type)}, 2);
                 } else if (source >= 0) {
                     Binding b = rows[r][source];
                     if (const Expr* e = plan->query ? nullptr : plan->complex[r][source]) {
                         b.source = Binding::Constant;
-                        b.value = constantValue(*e);
+                        ExprType type;
+                        b.value = constantValue(*e, &type);
+                        // A number keeps its stored form, read with its type (a decimal's scale).
+                        b.typed = !type.null && values::isNumericType(type.type);
+                        if (b.typed) {
+                            b.fromType = type.type;
+                            b.fromSize = type.size;
+                        }
                     }
                     values[k] = evaluateBinding(b, ctx);
                     if (c.identity) {
@@ -347,14 +354,16 @@ void Executor::executeInsert(InsertStmt& st) {
         body();
 }
 
-QVariant Executor::constantValue(const Expr& e) {
+QVariant Executor::constantValue(const Expr& e, ExprType* type) {
     Binder binder(s_.catalog, s_.database, *parameters_);
     const Fragment f = binder.bind(e, TableScope{});
     storage::Statement& stmt = s_.db->prepare(QStringLiteral("SELECT ") + f.sql);
     bindAll(stmt, binder.bindings, context());
     ResetGuard guard{stmt};
+    if (type) *type = f.type;
     if (!stmt.step()) return QVariant();
-    return values::fromStorage(stmt.column(0), f.type.null ? SqlType::VarChar : f.type.type);
+    if (type && !f.type.null && values::isNumericType(f.type.type)) return stmt.column(0);
+    return values::fromStorage(stmt.column(0), f.type.null ? SqlType::VarChar : f.type.type, f.type.size);
 }
 
 namespace {
@@ -433,7 +442,13 @@ void Executor::planUpdate(UpdateStmt& st) {
                 sets.append(c.sqlName + QStringLiteral(" = ") + Binder::mark(int(binder.bindings.size()) - 1));
                 values.append(Binder::mark(int(binder.bindings.size()) - 1));
             } else {
-                const Fragment f = binder.bind(*e, scope);
+                Fragment f = binder.bind(*e, scope);
+                // A number is converted with its own type, so a decimal's scale is read right.
+                int typeCode = int(c.type);
+                if (!f.type.null && values::isNumericType(f.type.type)) {
+                    if (f.type.type != c.type || f.type.size != c.size) binder.convertSide(f, c.type, c.size);
+                    typeCode = -1;
+                }
                 // With a FROM clause the values are computed in a query of their own, which
                 // also finds the target rows by rowid (SQLite's UPDATE ... FROM hides it).
                 QString value = f.sql;
@@ -449,12 +464,12 @@ void Executor::planUpdate(UpdateStmt& st) {
                 const QString conversion = QStringLiteral("kv_conv(%1, %2, %3, %4, %5, %6, 1)");
                 sets.append(c.sqlName + QStringLiteral(" = ") +
                             conversion.arg(value)
-                                .arg(int(c.type))
+                                .arg(typeCode)
                                 .arg(c.size)
                                 .arg(c.nullable ? 1 : 0)
                                 .arg(Binder::mark(columnMark), Binder::mark(tableMark)));
                 values.append(conversion.arg(f.sql)
-                                  .arg(int(c.type))
+                                  .arg(typeCode)
                                   .arg(c.size)
                                   .arg(c.nullable ? 1 : 0)
                                   .arg(Binder::mark(columnMark), Binder::mark(tableMark)));

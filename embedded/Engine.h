@@ -16,7 +16,29 @@
 
 namespace embedded {
 
-enum class SqlType { VarChar, Char, NVarChar, Int, SmallInt, Bit, DateTime, Image, NText, Text };
+// The numbers are stored in database files: new types go at the end.
+enum class SqlType {
+    VarChar,
+    Char,
+    NVarChar,
+    Int,
+    SmallInt,
+    Bit,
+    DateTime,
+    Image,
+    NText,
+    Text,
+    TinyInt,
+    BigInt,
+    Float,
+    Real,
+    Decimal,
+    Money,
+    SmallMoney,
+    Binary,
+    VarBinary,
+    UniqueIdentifier,
+};
 
 struct ResultSet;
 
@@ -49,8 +71,10 @@ private:
 struct ColumnInfo {
     QString name;
     SqlType type = SqlType::VarChar;
-    int size = 0;    // declared size: n of varchar(n) / char(n) / nvarchar(n); 0 otherwise
-    int length = 0;  // syscolumns.length in bytes (varchar(n) n, nvarchar(n) 2n, int 4, image 16 ...)
+    int size = 0;       // declared size: n of varchar(n) / char(n) / nvarchar(n); 0 otherwise
+    int length = 0;     // syscolumns.length in bytes (varchar(n) n, nvarchar(n) 2n, int 4, image 16 ...)
+    int precision = 0;  // decimal(p, s), money (19, 4), smallmoney (10, 4); 0 otherwise
+    int scale = 0;
     bool nullable = true;
     bool identity = false;
 };
@@ -64,7 +88,10 @@ struct TableInfo {
 };
 
 // Values: null = invalid QVariant; varchar/char/nvarchar/ntext/text = QString;
-// int/smallint = qlonglong; bit = bool; datetime = QDateTime (local, millisecond); image = QByteArray.
+// tinyint/smallint/int/bigint = qlonglong; bit = bool; datetime = QDateTime (local, millisecond);
+// image/binary/varbinary = QByteArray; uniqueidentifier = QString (upper case); float and real = double;
+// decimal/numeric/money/smallmoney = QString with exactly the type's scale ("3.500000", money "1.5000"), never a binary
+// fraction.
 struct ResultSet {
     QList<ColumnInfo> columns;
     QList<QVector<QVariant>> rows;

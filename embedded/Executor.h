@@ -114,7 +114,8 @@ private:
     int newObjectId();
     QString qualifiedName(const QString& table) const;  // db.dbo.T, as 515 names it
     CatalogColumn columnFromDef(const ColumnDef& def, int colid);
-    QVariant constantValue(const Expr& e);
+    // `type`, when given, receives the expression's type; a number then stays in its stored form.
+    QVariant constantValue(const Expr& e, ExprType* type = nullptr);
 
     // ---- constraints and indexes (Constraints.cpp) ----
     void addConstraint(const ConstraintDef& def, CatalogTable& table, bool validate);

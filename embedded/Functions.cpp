@@ -31,6 +31,14 @@ Fragment getDate(Binder& binder, const Expr&, const TableScope&) {
     return session(binder, Binding::Now, SqlType::DateTime);
 }
 
+Fragment newId(Binder&, const Expr&, const TableScope&) {
+    Fragment f;
+    f.sql = QStringLiteral("kv_newid()");
+    f.type.type = SqlType::UniqueIdentifier;
+    f.constant = false;
+    return f;
+}
+
 Fragment scopeIdentity(Binder& binder, const Expr&, const TableScope&) {
     return session(binder, Binding::ScopeIdentity, SqlType::Int);
 }
@@ -129,12 +137,20 @@ Fragment dataLength(Binder& binder, const Expr& e, const TableScope& scope) {
     f.constant = a.constant;
     if (isText(a.type))
         f.sql = QStringLiteral("(length(CAST(%1 AS TEXT)) * %2)").arg(a.sql).arg(isNational(a.type) ? 2 : 1);
-    else if (a.type.type == SqlType::Image)
+    else if (a.type.type == SqlType::Image || a.type.type == SqlType::Binary || a.type.type == SqlType::VarBinary)
         f.sql = QStringLiteral("length(CAST(%1 AS BLOB))").arg(a.sql);
     else {
         int size = 4;
-        if (a.type.isFloat || a.type.type == SqlType::DateTime) size = 8;
+        if (a.type.type == SqlType::Float || a.type.type == SqlType::DateTime || a.type.type == SqlType::BigInt ||
+            a.type.type == SqlType::Money)
+            size = 8;
         if (a.type.type == SqlType::SmallInt) size = 2;
+        if (a.type.type == SqlType::TinyInt) size = 1;
+        if (a.type.type == SqlType::UniqueIdentifier) size = 16;
+        if (a.type.type == SqlType::Decimal) {
+            const int p = values::precisionOf(a.type.type, a.type.size);
+            size = p <= 9 ? 5 : p <= 19 ? 9 : p <= 28 ? 13 : 17;
+        }
         if (a.type.type == SqlType::Bit) size = 1;
         f.sql = QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE %2 END").arg(a.sql).arg(size);
     }
@@ -158,18 +174,45 @@ Fragment aggregate(Binder& binder, const Expr& e, const TableScope& scope) {
         f.type.type = SqlType::Int;
         return f;
     }
+    const SqlType t = a.type.null ? SqlType::Int : a.type.type;
+    if ((name == u"avg" || name == u"sum") && !a.type.null && !values::isNumericType(t))
+        throw msg::error(8117, {values::typeName(t), name});
+    // sum and avg of decimal(p, s) are decimal(38, s) and decimal(38, max(s, 6)); of tinyint and
+    // smallint int; of money money; of real float.
+    const int scale = values::scaleOf(t, a.type.size);
     if (name == u"avg") {
+        if (t == SqlType::Decimal) {
+            const int s6 = std::max(scale, 6);
+            f.sql = QStringLiteral("kv_dec(sum(%1%2), %3, '/', count(%1%2), 0, 38, %4, %5)")
+                        .arg(distinct, a.sql)
+                        .arg(scale)
+                        .arg(s6)
+                        .arg(int(SqlType::Decimal));
+            f.type.type = SqlType::Decimal;
+            f.type.size = values::decimalSize(38, s6);
+            return f;
+        }
+        if (values::isExactDecimal(t)) {
+            f.sql =
+                QStringLiteral("kv_dec(sum(%1%2), 4, '/', count(%1%2), 0, 19, 4, %3)").arg(distinct, a.sql).arg(int(t));
+            f.type.type = t;
+            return f;
+        }
         // An average of integers is an integer, cut toward zero as the server's division is.
-        f.sql = a.type.isFloat ? QStringLiteral("avg(%1%2)").arg(distinct, a.sql)
-                               : QStringLiteral("CAST(avg(%1%2) AS INTEGER)").arg(distinct, a.sql);
-        f.type.type = SqlType::Int;
-        f.type.isFloat = a.type.isFloat;
+        f.sql = values::isFloatType(t) ? QStringLiteral("avg(%1%2)").arg(distinct, a.sql)
+                                       : QStringLiteral("CAST(avg(%1%2) AS INTEGER)").arg(distinct, a.sql);
+        f.type.type = values::isFloatType(t) ? SqlType::Float : t == SqlType::BigInt ? SqlType::BigInt : SqlType::Int;
+        f.type.isFloat = values::isFloatType(t);
         return f;
     }
     if (name == u"sum") {
         f.sql = QStringLiteral("sum(%1%2)").arg(distinct, a.sql);
-        f.type.type = SqlType::Int;
-        f.type.isFloat = a.type.isFloat;
+        f.type.type = t == SqlType::TinyInt || t == SqlType::SmallInt || t == SqlType::Bit ? SqlType::Int
+                      : t == SqlType::Real                                                 ? SqlType::Float
+                                                                                           : t;
+        if (t == SqlType::Decimal) f.type.size = values::decimalSize(38, scale);
+        if (t == SqlType::Int) f.sql = QStringLiteral("kv_arith(0, '+i', sum(%1%2))").arg(distinct, a.sql);
+        f.type.isFloat = values::isFloatType(t);
         return f;
     }
     f.sql = QStringLiteral("%1(%2%3%4)").arg(name, distinct, a.sql, collate);
@@ -200,6 +243,7 @@ const Function table[] = {
     {"NULLIF",     2, 2, false, "xx",  Result::Custom,   nullptr,                              nullIf},
     // dates
     {"GETDATE",    0, 0, false, "",    Result::Custom,   nullptr,                              getDate},
+    {"NEWID",      0, 0, false, "",    Result::Custom,   nullptr,                              newId},
     {"DATEADD",    3, 3, false, "pnd", Result::DateTime, "kv_dateadd(%1, %2, %3)",             nullptr},
     {"DATEDIFF",   3, 3, false, "pdd", Result::Int,      "kv_datediff(%1, %2, %3)",            nullptr},
     {"DATEPART",   2, 2, false, "pd",  Result::Int,      "kv_datepart(%1, %2)",                nullptr},
@@ -300,6 +344,11 @@ Fragment call(Binder& binder, const Expr& e, const TableScope& scope) {
         }
         Fragment a = binder.bind(*e.args[k], scope);
         if (kind == 'd' && isText(a.type)) binder.convertSide(a, SqlType::DateTime);
+        // A decimal's scaled digits mean nothing to the other numeric functions: they read a float.
+        const bool onDigits = k == 0 && (qstrcmp(fn->name, "ROUND") == 0 || qstrcmp(fn->name, "FLOOR") == 0 ||
+                                         qstrcmp(fn->name, "CEILING") == 0 || qstrcmp(fn->name, "ABS") == 0);
+        if (!a.type.null && values::isExactDecimal(a.type.type) && !onDigits && kind == 'n')
+            binder.convertSide(a, SqlType::Float);
         if (!a.constant) f.constant = false;
         sqls.append(a.sql);
         args.push_back(std::move(a));
@@ -311,7 +360,7 @@ Fragment call(Binder& binder, const Expr& e, const TableScope& scope) {
     switch (fn->result) {
     case Result::Int: f.type.type = SqlType::Int; break;
     case Result::Float:
-        f.type.type = SqlType::Int;
+        f.type.type = SqlType::Float;
         f.type.isFloat = true;
         break;
     case Result::Text: f.type.type = SqlType::VarChar; break;
@@ -333,6 +382,36 @@ Fragment call(Binder& binder, const Expr& e, const TableScope& scope) {
         break;
     }
     case Result::Custom: break;
+    }
+    // ROUND, FLOOR and CEILING of a decimal work on its scaled digits.
+    if (!args.empty() && !args.front().type.null && values::isExactDecimal(args.front().type.type)) {
+        const char* fname = fn->name;
+        const int mode = qstrcmp(fname, "ROUND") == 0     ? 0
+                         : qstrcmp(fname, "FLOOR") == 0   ? 1
+                         : qstrcmp(fname, "CEILING") == 0 ? 2
+                                                          : -1;
+        if (mode >= 0) {
+            const ExprType& t = args.front().type;
+            const int scale = values::scaleOf(t.type, t.size);
+            f.sql = QStringLiteral("kv_decround(%1, %2, %3, %4)")
+                        .arg(sqls.at(0))
+                        .arg(scale)
+                        .arg(mode == 0 ? sqls.at(1) : QStringLiteral("0"))
+                        .arg(mode == 0 && sqls.size() > 2
+                                 ? QStringLiteral("CASE WHEN %1 <> 0 THEN 3 ELSE 0 END").arg(sqls.at(2))
+                                 : QString::number(mode));
+            if (mode > 0 && t.type == SqlType::Decimal)
+                f.type.size = values::decimalSize(values::precisionOf(t.type, t.size), 0);
+            else
+                f.type = t;
+            // FLOOR and CEILING leave scale 0: the digits are then whole numbers.
+            if (mode > 0 && t.type == SqlType::Decimal)
+                f.sql = QStringLiteral("kv_decround(%1, %2, 0, %3) / %4")
+                            .arg(sqls.at(0))
+                            .arg(scale)
+                            .arg(mode)
+                            .arg(QStringLiteral("1") + QString(scale, u'0'));
+        }
     }
     return f;
 }

@@ -5,6 +5,7 @@
 #include "embedded/Collation.h"
 #include "embedded/Errors.h"
 #include "embedded/Tokenizer.h"
+#include "embedded/Values.h"
 
 #include "common/Cp1254.h"
 
@@ -626,11 +627,42 @@ private:
             {"smallint", SqlType::SmallInt, false}, {"bit", SqlType::Bit, false},
             {"datetime", SqlType::DateTime, false}, {"image", SqlType::Image, false},
             {"ntext", SqlType::NText, false}, {"text", SqlType::Text, false},
+            {"tinyint", SqlType::TinyInt, false}, {"bigint", SqlType::BigInt, false},
+            {"float", SqlType::Float, false}, {"real", SqlType::Real, false},
+            {"decimal", SqlType::Decimal, false}, {"numeric", SqlType::Decimal, false},
+            {"money", SqlType::Money, false}, {"smallmoney", SqlType::SmallMoney, false},
+            {"binary", SqlType::Binary, true}, {"varbinary", SqlType::VarBinary, true},
+            {"uniqueidentifier", SqlType::UniqueIdentifier, false},
         };
         // clang-format on
         for (const Known& k : known) {
             if (!collation::asciiEquals(name, k.name)) continue;
             spec.type = k.type;
+            if (k.type == SqlType::Decimal) {
+                // decimal(p[, s]), (18, 0) when not written; the size carries both.
+                qlonglong precision = 18, scale = 0;
+                if (symbol("(")) {
+                    precision = integer();
+                    if (symbol(",")) scale = integer();
+                    expectSymbol(")");
+                }
+                if (precision < 1 || precision > 38)
+                    throw msg::error(2750, {QString::number(columnOrdinal_), QString::number(precision)});
+                if (scale < 0 || scale > precision)
+                    throw msg::error(
+                        2751, {QString::number(columnOrdinal_), QString::number(scale), QString::number(precision)});
+                spec.size = values::decimalSize(int(precision), int(scale));
+                return spec;
+            }
+            if (k.type == SqlType::Float && symbol("(")) {
+                // float(1..24) is real, float(25..53) float.
+                const qlonglong bits = integer();
+                expectSymbol(")");
+                if (bits < 1 || bits > 53)
+                    throw msg::error(2750, {QString::number(columnOrdinal_), QString::number(bits)});
+                if (bits <= 24) spec.type = SqlType::Real;
+                return spec;
+            }
             if (k.sized) {
                 spec.size = 1;
                 if (symbol("(")) {
@@ -1066,6 +1098,10 @@ private:
                 operand->value = -operand->value.toLongLong();
                 return operand;
             }
+            if (operand->kind == Expr::Literal && operand->exact && !operand->value.toString().startsWith(u'-')) {
+                operand->value = u'-' + operand->value.toString();
+                return operand;
+            }
             if (operand->kind == Expr::Literal && operand->value.typeId() == QMetaType::Double) {
                 operand->value = -operand->value.toDouble();
                 return operand;
@@ -1085,10 +1121,24 @@ private:
             ++p_;
             ExprPtr e = node(Expr::Literal);
             bool ok = false;
-            if (tok.text.contains(u'.'))
+            const qlonglong whole = tok.text.toLongLong(&ok);
+            if (tok.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+                // An odd count of digits reads as if led by a zero.
+                QByteArray hex = tok.text.mid(2).toLatin1();
+                if (hex.size() % 2) hex.prepend('0');
+                e->value = QByteArray::fromHex(hex);
+                return e;
+            }
+            if (tok.text.contains(u'e') || tok.text.contains(u'E'))
                 e->value = tok.text.toDouble(&ok);
-            else
-                e->value = tok.text.toLongLong(&ok);
+            else if (ok)
+                e->value = whole;
+            else {
+                // A point, or digits past bigint: the server's numeric, kept as written.
+                ok = tok.text.count(u'.') <= 1 && tok.text.size() <= 80;
+                e->value = tok.text;
+                e->exact = true;
+            }
             if (!ok) fail();
             return e;
         }
@@ -1195,7 +1245,9 @@ private:
     std::shared_ptr<TypeSpec> castType() {
         auto t = std::make_shared<TypeSpec>(typeSpec());
         const bool lengthWritten = t_.at(p_ - 1).kind == TokenKind::Symbol && t_.at(p_ - 1).text == u")";
-        if (!lengthWritten && (t->type == SqlType::VarChar || t->type == SqlType::Char || t->type == SqlType::NVarChar))
+        if (!lengthWritten &&
+            (t->type == SqlType::VarChar || t->type == SqlType::Char || t->type == SqlType::NVarChar ||
+             t->type == SqlType::VarBinary || t->type == SqlType::Binary))
             t->size = 30;
         return t;
     }

@@ -53,9 +53,10 @@ QString formatRaiserror(const QString& format, const QList<QVariant>& args) {
 // A value assigned to a variable: converted as to a column, but text too long for the
 // variable is cut, not refused.
 QVariant assigned(const VariableSlot& slot, const QVariant& v) {
-    QVariant stored = values::toStorage(v, slot.type, 0);
+    const bool numeric = values::isNumericType(slot.type);
+    QVariant stored = values::toStorage(v, slot.type, numeric ? slot.size : 0);
     if (slot.size > 0 && stored.typeId() == QMetaType::QString) stored = stored.toString().left(slot.size);
-    return values::fromStorage(stored, slot.type);
+    return values::fromStorage(stored, slot.type, slot.size);
 }
 
 }  // namespace
@@ -104,7 +105,9 @@ void Executor::assignVariables(SetVariableStmt& st) {
     while (stmt.step()) {
         ++rows;
         for (int k = 0; k < int(st.assignments.size()); ++k)
-            store(st.assignments[k].first, values::fromStorage(stmt.column(k), shape.columns.at(k).type));
+            store(st.assignments[k].first,
+                  values::fromStorage(stmt.column(k), shape.columns.at(k).type,
+                                      values::decimalSize(shape.columns.at(k).precision, shape.columns.at(k).scale)));
     }
     s_.rowCount = rows;
 }

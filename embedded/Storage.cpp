@@ -6,6 +6,7 @@
 
 #include "embedded/Collation.h"
 #include "embedded/Values.h"
+#include "common/Cp1254.h"
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -13,6 +14,7 @@
 #include <QLocale>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QUuid>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -108,6 +110,8 @@ void fnConv(sqlite3_context* ctx, int, sqlite3_value** argv) {
             raise(ctx, msg::nullNotAllowed(textArg(argv[4]), textArg(argv[5]), sqlite3_value_int(argv[6]) != 0));
             return;
         }
+        // Type -1: the value was converted with its own type already (kv_convert).
+        if (sqlite3_value_int(argv[1]) < 0) return setResult(ctx, v);
         setResult(ctx, values::toStorage(v, SqlType(sqlite3_value_int(argv[1])), sqlite3_value_int(argv[2])));
     } catch (SqlError& e) {
         raise(ctx, std::move(e));
@@ -115,24 +119,26 @@ void fnConv(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // kv_arith(v0, op1, v1, op2, v2, ...): + - * / % from left to right with the server's errors.
-// Two int operands give an int, so a result outside int's range is 8115; a zero divisor is 8134
-// whatever the operands' type. Wider integers (literals past int's range) are the server's
-// numeric and stay 64-bit.
+// Each operator carries the letter of its result type (t tinyint, s smallint, i int, b bigint,
+// f float, r real): an integer result outside its type's range is 8115; a zero divisor is 8134
+// whatever the operands' type.
 void fnArith(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     for (int k = 0; k < argc; k += 2)
         if (sqlite3_value_type(argv[k]) == SQLITE_NULL) {
             sqlite3_result_null(ctx);
             return;
         }
-    const auto isInt = [](qint64 v) { return v >= -2147483648LL && v <= 2147483647LL; };
     bool integral = sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER;
     qint64 x = integral ? sqlite3_value_int64(argv[0]) : 0;
     double dx = integral ? 0.0 : sqlite3_value_double(argv[0]);
+    bool real = false;
     for (int k = 1; k + 1 < argc; k += 2) {
-        const char op = char(sqlite3_value_text(argv[k])[0]);
+        const unsigned char* code = sqlite3_value_text(argv[k]);
+        const char op = char(code[0]);
+        const char kind = code[1] ? char(code[1]) : 'i';
         sqlite3_value* b = argv[k + 1];
         const bool divides = op == '/' || op == '%';
-        if (integral && sqlite3_value_numeric_type(b) == SQLITE_INTEGER) {
+        if (integral && kind != 'f' && kind != 'r' && sqlite3_value_numeric_type(b) == SQLITE_INTEGER) {
             const qint64 y = sqlite3_value_int64(b);
             if (divides && y == 0) return raise(ctx, msg::error(8134));
             qint64 r = 0;
@@ -147,13 +153,18 @@ void fnArith(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                 break;
             default: r = y == -1 ? 0 : x % y; break;
             }
-            if (overflow || (isInt(x) && isInt(y) && !isInt(r)))
-                return raise(ctx, msg::error(8115, {QStringLiteral("int")}, 1));
+            const SqlType type = kind == 't'   ? SqlType::TinyInt
+                                 : kind == 's' ? SqlType::SmallInt
+                                 : kind == 'b' ? SqlType::BigInt
+                                               : SqlType::Int;
+            const auto [lo, hi] = values::integerRange(type);
+            if (overflow || r < lo || r > hi) return raise(ctx, msg::error(8115, {values::typeName(type)}, 1));
             x = r;
             continue;
         }
         if (integral) dx = double(x);
         integral = false;
+        real = kind == 'r';
         const double y = sqlite3_value_double(b);
         if (divides && y == 0.0) return raise(ctx, msg::error(8134));
         switch (op) {
@@ -163,11 +174,57 @@ void fnArith(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         case '/': dx /= y; break;
         default: dx = std::fmod(dx, y); break;
         }
+        if (!std::isfinite(dx))
+            return raise(ctx, msg::error(8115, {values::typeName(real ? SqlType::Real : SqlType::Float)}, 1));
+        if (real) dx = double(float(dx));
     }
     if (integral)
         sqlite3_result_int64(ctx, x);
     else
         sqlite3_result_double(ctx, dx);
+}
+
+// kv_dec(a, scaleA, op, b, scaleB, precision, scale, type): one operator of exact decimal or
+// money arithmetic on scaled integers.
+void fnDecimal(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[3]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    try {
+        sqlite3_result_int64(
+            ctx, values::decimalArithmetic(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]),
+                                           char(sqlite3_value_text(argv[2])[0]), sqlite3_value_int64(argv[3]),
+                                           sqlite3_value_int(argv[4]), sqlite3_value_int(argv[5]),
+                                           sqlite3_value_int(argv[6]), SqlType(sqlite3_value_int(argv[7]))));
+    } catch (SqlError& e) {
+        raise(ctx, std::move(e));
+    }
+}
+
+// kv_decround(scaled, scale, digits, mode): a decimal's digits past `digits` decimals made zero,
+// the value kept at its scale; mode 0 rounds half away from zero, 1 floors, 2 ceils, 3 cuts.
+void fnDecimalRound(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const qint64 v = sqlite3_value_int64(argv[0]);
+    const int drop = sqlite3_value_int(argv[1]) - sqlite3_value_int(argv[2]);
+    const int mode = sqlite3_value_int(argv[3]);
+    if (drop <= 0) return sqlite3_result_int64(ctx, v);
+    if (drop > 18) return sqlite3_result_int64(ctx, 0);
+    qint64 unit = 1;
+    for (int k = 0; k < drop; ++k) unit *= 10;
+    qint64 q = v / unit;
+    const qint64 r = v % unit;
+    if (mode == 0 && (r < 0 ? -r : r) * 2 >= unit) q += v < 0 ? -1 : 1;
+    if (mode == 1 && r < 0) q -= 1;
+    if (mode == 2 && r > 0) q += 1;
+    qint64 out = 0;
+    if (__builtin_mul_overflow(q, unit, &out)) return raise(ctx, msg::error(8115, {QStringLiteral("numeric")}, 1));
+    sqlite3_result_int64(ctx, out);
+}
+
+// kv_newid(): a new uniqueidentifier in its stored form.
+void fnNewId(sqlite3_context* ctx, int, sqlite3_value**) {
+    setResult(ctx, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
 }
 
 // ---- built-in functions of queries (the table in Functions.cpp names them) ----
@@ -448,25 +505,77 @@ QVariant dateFromText(const QString& text, int style) {
     return values::dateTimeText(dt);
 }
 
-// kv_convert(value, fromType, fromFloat, toType, size, style): CAST / CONVERT. Unlike an
+// kv_convert(value, fromType, fromSize, toType, size, style): CAST / CONVERT. Unlike an
 // assignment, a character target cuts the text to its length without an error.
 void fnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     try {
         const QVariant v = valueOf(argv[0]);
         const int from = sqlite3_value_int(argv[1]);
-        const bool fromFloat = sqlite3_value_int(argv[2]) != 0;
+        const int fromSize = sqlite3_value_int(argv[2]);
+        const bool fromFloat = from == int(SqlType::Float) || from == int(SqlType::Real);
         const auto to = SqlType(sqlite3_value_int(argv[3]));
         const int size = sqlite3_value_int(argv[4]);
         const int style = sqlite3_value_int(argv[5]);
         const bool character = to == SqlType::VarChar || to == SqlType::Char || to == SqlType::NVarChar ||
                                to == SqlType::Text || to == SqlType::NText;
+        const bool fromBytes = from == int(SqlType::Binary) || from == int(SqlType::VarBinary) ||
+                               from == int(SqlType::Image) || v.typeId() == QMetaType::QByteArray;
+        if (to == SqlType::Binary || to == SqlType::VarBinary) {
+            // Text gives its bytes (code page 1254, nvarchar UTF-16); an integer its big-endian bytes.
+            QByteArray bytes;
+            if (fromBytes)
+                bytes = v.toByteArray();
+            else if (v.typeId() == QMetaType::QString && from == int(SqlType::NVarChar)) {
+                const QString s = v.toString();
+                bytes = QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+            } else if (v.typeId() == QMetaType::QString)
+                bytes = common::toCp1254(v.toString());
+            else if (from >= 0 && (values::isIntegerType(SqlType(from)) || from == int(SqlType::Bit))) {
+                const int width = from == int(SqlType::BigInt)                                 ? 8
+                                  : from == int(SqlType::SmallInt)                             ? 2
+                                  : from == int(SqlType::TinyInt) || from == int(SqlType::Bit) ? 1
+                                                                                               : 4;
+                const quint64 x = quint64(v.toLongLong());
+                for (int k = width - 1; k >= 0; --k) bytes.append(char((x >> (8 * k)) & 0xFF));
+            } else
+                throw msg::error(529, {values::typeName(SqlType(from)), values::typeName(to)});
+            if (size > 0 && bytes.size() > size) bytes.truncate(size);
+            if (to == SqlType::Binary && size > 0 && bytes.size() < size)
+                bytes.append(QByteArray(size - bytes.size(), '\0'));
+            return setResult(ctx, bytes);
+        }
+        if (fromBytes && values::isIntegerType(to)) {
+            // The last bytes, big-endian, as wide as the target.
+            const QByteArray bytes = v.toByteArray();
+            const int width = to == SqlType::BigInt ? 8 : to == SqlType::SmallInt ? 2 : to == SqlType::TinyInt ? 1 : 4;
+            quint64 x = 0;
+            for (qsizetype k = std::max<qsizetype>(0, bytes.size() - width); k < bytes.size(); ++k)
+                x = (x << 8) | quint8(bytes.at(k));
+            qint64 n = qint64(x);
+            if (width == 4) n = qint32(quint32(x));
+            if (width == 2) n = qint16(quint16(x));
+            return setResult(ctx, qlonglong(n));
+        }
         if (character) {
             QString text;
-            if (from == int(SqlType::DateTime))
+            if (fromBytes && v.typeId() == QMetaType::QByteArray)
+                text = common::fromCp1254(v.toByteArray());
+            else if (from == int(SqlType::DateTime))
                 text = dateText(values::fromStorage(v, SqlType::DateTime).toDateTime(), style);
             else if (fromFloat && v.typeId() == QMetaType::Double)
                 text = QString::number(v.toDouble(), 'g', 6);
+            else if (from == int(SqlType::Money) || from == int(SqlType::SmallMoney)) {
+                // Money in style 0 shows two decimals, style 2 four; style 1 adds thousands commas.
+                const qint64 cents =
+                    values::decimalArithmetic(v.toLongLong(), 4, '+', 0, 0, 19, style == 2 ? 4 : 2, SqlType::Money);
+                text = values::decimalText(cents, style == 2 ? 4 : 2);
+                if (style == 1) {
+                    const qsizetype point = text.indexOf(u'.');
+                    for (qsizetype k = point - 3; k > (text.startsWith(u'-') ? 1 : 0); k -= 3) text.insert(k, u',');
+                }
+            } else if (from >= 0 && values::isExactDecimal(SqlType(from)))
+                text = values::convert(v, SqlType(from), fromSize, to, 0).toString();
             else
                 text = values::toStorage(v, to, 0).toString();
             if (size > 0 && text.size() > size) text.truncate(size);
@@ -475,9 +584,9 @@ void fnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
         }
         if (to == SqlType::DateTime && v.typeId() == QMetaType::QString)
             return setResult(ctx, dateFromText(v.toString(), style));
-        if ((to == SqlType::Int || to == SqlType::SmallInt) && v.typeId() == QMetaType::Double)
-            return setResult(ctx, values::toStorage(qlonglong(std::trunc(v.toDouble())), to, 0));
-        setResult(ctx, values::toStorage(v, to, 0));
+        if (from >= 0 && values::isNumericType(SqlType(from)))
+            return setResult(ctx, values::convert(v, SqlType(from), fromSize, to, size));
+        setResult(ctx, values::toStorage(v, to, values::isNumericType(to) ? size : 0));
     } catch (SqlError& e) {
         raise(ctx, std::move(e));
     }
@@ -728,6 +837,9 @@ Database::Database(const QString& path, bool create) : path_(path) {
         {"kv_floor", 1, true, fnWhole<std::floor>},
         {"kv_ceiling", 1, true, fnWhole<std::ceil>},
         {"kv_convert", 6, false, fnConvert},
+        {"kv_dec", 8, true, fnDecimal},
+        {"kv_newid", 0, false, fnNewId},
+        {"kv_decround", 4, true, fnDecimalRound},
     };
     for (const Registered& f : queryFunctions)
         check(raw, sqlite3_create_function_v2(raw, f.name, f.arguments, f.deterministic ? det : SQLITE_UTF8, this,

@@ -80,8 +80,23 @@ private:
             while (i_ < s_.size() && isIdentPart(s_.at(i_))) ++i_;
             return Token{TokenKind::Identifier, s_.mid(start, i_ - start), start};
         }
+        // 0x... is a binary constant; "0x" alone is an empty one.
+        if (c == u'0' && (at(i_ + 1) == u'x' || at(i_ + 1) == u'X')) {
+            i_ += 2;
+            const auto hex = [](QChar h) {
+                return (h >= u'0' && h <= u'9') || (h >= u'a' && h <= u'f') || (h >= u'A' && h <= u'F');
+            };
+            while (i_ < s_.size() && hex(s_.at(i_))) ++i_;
+            return Token{TokenKind::Number, s_.mid(start, i_ - start), start};
+        }
         if (c.isDigit() || (c == u'.' && at(i_ + 1).isDigit())) {
             while (i_ < s_.size() && (s_.at(i_).isDigit() || s_.at(i_) == u'.')) ++i_;
+            // An exponent makes the number a float: 1e5, 2.5E-3.
+            if ((at(i_) == u'e' || at(i_) == u'E') &&
+                (at(i_ + 1).isDigit() || ((at(i_ + 1) == u'+' || at(i_ + 1) == u'-') && at(i_ + 2).isDigit()))) {
+                i_ += at(i_ + 1).isDigit() ? 1 : 2;
+                while (i_ < s_.size() && s_.at(i_).isDigit()) ++i_;
+            }
             return Token{TokenKind::Number, s_.mid(start, i_ - start), start};
         }
         if (c == u'?') {

@@ -10,7 +10,9 @@
 #include "common/SqlConversion.h"
 
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace embedded::values {
 namespace {
@@ -38,38 +40,169 @@ QString sourceName(const QVariant& v, bool national) {
     if (isString(v)) return stringTypeName(national);
     if (v.typeId() == QMetaType::Bool) return QStringLiteral("bit");
     if (isInteger(v)) return QStringLiteral("int");
-    if (v.typeId() == QMetaType::Double) return QStringLiteral("float");
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) return QStringLiteral("float");
     if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) return QStringLiteral("datetime");
     if (v.typeId() == QMetaType::QByteArray) return QStringLiteral("varbinary");
     return QStringLiteral("sql_variant");
 }
 
+[[noreturn]] void integerOverflow(qlonglong n, SqlType type) {
+    if (type == SqlType::TinyInt || type == SqlType::SmallInt)
+        throw msg::error(220, {typeName(type), QString::number(n)});
+    throw msg::error(8115, {typeName(type)});
+}
+
 qlonglong rangeChecked(qlonglong n, SqlType type) {
-    const qlonglong lo = type == SqlType::SmallInt ? -32768 : -2147483648LL;
-    const qlonglong hi = type == SqlType::SmallInt ? 32767 : 2147483647LL;
-    if (n < lo || n > hi)
-        throw type == SqlType::SmallInt ? msg::error(220, {typeName(type), QString::number(n)})
-                                        : msg::error(8115, {typeName(type)});
+    const auto [lo, hi] = integerRange(type);
+    if (n < lo || n > hi) integerOverflow(n, type);
     return n;
+}
+
+// A float into an integer is cut toward zero; out of range it names the value (232).
+qlonglong fromFloat(double d, SqlType type) {
+    const double t = std::trunc(d);
+    const auto [lo, hi] = integerRange(type);
+    if (!(t >= double(lo) && t <= double(hi)) || (type == SqlType::BigInt && t >= 9223372036854775807.0))
+        throw msg::error(232, {typeName(type), QString::number(d, 'f', 6)});
+    return qlonglong(t);
 }
 
 QVariant toInteger(const QVariant& v, SqlType type, bool national) {
     if (v.typeId() == QMetaType::Bool) return qlonglong(v.toBool());
     if (isInteger(v)) return rangeChecked(v.toLongLong(), type);
-    if (v.typeId() == QMetaType::Double) return rangeChecked(qlonglong(std::trunc(v.toDouble())), type);
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) return fromFloat(v.toDouble(), type);
     if (isString(v)) {
         // The server reads an empty text as 0.
         if (v.toString().trimmed().isEmpty()) return qlonglong(0);
         qint64 n = 0;
         const common::IntegerText read = common::sqlInteger(v.toString(), n);
+        const auto [lo, hi] = integerRange(type);
+        if (type == SqlType::BigInt && read != common::IntegerText::Ok)
+            throw msg::error(8114, {stringTypeName(national), typeName(type)});
         if (read == common::IntegerText::NotANumber)
             throw msg::conversion(stringTypeName(national), v.toString(), typeName(type));
-        const qlonglong lo = type == SqlType::SmallInt ? -32768 : -2147483648LL;
-        const qlonglong hi = type == SqlType::SmallInt ? 32767 : 2147483647LL;
-        if (read == common::IntegerText::OutOfRange || n < lo || n > hi)
-            throw type == SqlType::SmallInt ? msg::error(244, {stringTypeName(national), v.toString()})
-                                            : msg::error(248, {stringTypeName(national), v.toString(), typeName(type)});
+        if (read == common::IntegerText::OutOfRange || n < lo || n > hi) {
+            if (type == SqlType::SmallInt) throw msg::error(244, {stringTypeName(national), v.toString()});
+            if (type == SqlType::TinyInt) throw msg::error(244, {stringTypeName(national), v.toString()}, 1);
+            throw msg::error(248, {stringTypeName(national), v.toString(), typeName(type)});
+        }
         return n;
+    }
+    notAllowed(sourceName(v, national), type);
+}
+
+QVariant toFloat(const QVariant& v, SqlType type, bool national) {
+    double d = 0;
+    if (v.typeId() == QMetaType::Bool)
+        d = v.toBool() ? 1 : 0;
+    else if (isInteger(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        d = v.toDouble();
+    else if (isString(v)) {
+        const QString t = v.toString().trimmed();
+        bool ok = true;
+        if (!t.isEmpty()) d = t.toDouble(&ok);
+        if (!ok || !std::isfinite(d)) throw msg::error(8114, {stringTypeName(national), typeName(type)});
+    } else
+        notAllowed(sourceName(v, national), type);
+    if (type == SqlType::Real) {
+        if (std::fabs(d) > 3.40282346638528859812e+38) throw msg::error(8115, {typeName(type)});
+        return double(float(d));
+    }
+    return d;
+}
+
+using Wide = __int128;
+
+Wide power10(int n) {
+    Wide p = 1;
+    for (int k = 0; k < n; ++k) p *= 10;
+    return p;
+}
+
+// From scale `from` to scale `to`: a smaller scale rounds half away from zero, or cuts.
+bool rescale(Wide v, int from, int to, bool round, Wide& out) {
+    if (to >= from) return !__builtin_mul_overflow(v, power10(to - from), &out);
+    const Wide d = power10(from - to);
+    Wide q = v / d;
+    const Wide r = v % d;
+    if (round && (r < 0 ? -r : r) * 2 >= d) q += v < 0 ? -1 : 1;
+    out = q;
+    return true;
+}
+
+// The scaled value when it has at most `precision` digits and fits the 64-bit form.
+bool fits(Wide v, int precision, qint64& out) {
+    const Wide limit = power10(std::min(precision, 38));
+    if (v >= limit || v <= -limit) return false;
+    if (v > Wide(std::numeric_limits<qint64>::max()) || v < Wide(std::numeric_limits<qint64>::min())) return false;
+    out = qint64(v);
+    return true;
+}
+
+QString exactTypeName(SqlType type) { return type == SqlType::Decimal ? QStringLiteral("numeric") : typeName(type); }
+
+qint64 finish(Wide v, SqlType to, int toSize, const QString& from) {
+    qint64 out = 0;
+    if (!fits(v, precisionOf(to, toSize), out)) throw msg::error(8115, {from, exactTypeName(to)}, 3);
+    if (to == SqlType::SmallMoney && (out > 2147483647LL || out < -2147483648LL))
+        throw msg::error(8115, {from, exactTypeName(to)}, 3);
+    return out;
+}
+
+// Text such as "-12.345" read exactly; false when it is no number.
+bool parseDecimal(QString t, Wide& digits, int& scale) {
+    t = t.trimmed();
+    bool negative = false;
+    if (t.startsWith(u'-') || t.startsWith(u'+')) {
+        negative = t.startsWith(u'-');
+        t.remove(0, 1);
+    }
+    digits = 0;
+    scale = 0;
+    bool any = false, point = false;
+    for (const QChar c : t) {
+        if (c == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < u'0' || c > u'9') return false;
+        any = true;
+        if (digits > power10(37)) return false;
+        digits = digits * 10 + (c.unicode() - u'0');
+        if (point) ++scale;
+    }
+    if (negative) digits = -digits;
+    return any;
+}
+
+QVariant toDecimal(const QVariant& v, SqlType type, int size, bool national) {
+    const int scale = scaleOf(type, size);
+    Wide out = 0;
+    if (v.typeId() == QMetaType::Bool || isInteger(v)) {
+        const QString from = v.typeId() == QMetaType::Bool ? QStringLiteral("bit") : QStringLiteral("int");
+        if (!rescale(Wide(v.toLongLong()), 0, scale, true, out)) throw msg::error(8115, {from, exactTypeName(type)}, 3);
+        return finish(out, type, size, from);
+    }
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double d = v.toDouble();
+        if (!std::isfinite(d) || std::fabs(d) >= 1e38)
+            throw msg::error(8115, {QStringLiteral("float"), exactTypeName(type)}, 3);
+        Wide digits = 0;
+        int s = 0;
+        parseDecimal(QString::number(d, 'f', std::min(scale + 1, 38)), digits, s);
+        rescale(digits, s, scale, true, out);
+        return finish(out, type, size, QStringLiteral("float"));
+    }
+    if (isString(v)) {
+        Wide digits = 0;
+        int s = 0;
+        if (!parseDecimal(v.toString(), digits, s)) {
+            if (type != SqlType::Decimal) throw msg::error(235);
+            throw msg::error(8114, {stringTypeName(national), exactTypeName(type)});
+        }
+        if (!rescale(digits, s, scale, true, out))
+            throw msg::error(8115, {stringTypeName(national), exactTypeName(type)}, 3);
+        return finish(out, type, size, stringTypeName(national));
     }
     notAllowed(sourceName(v, national), type);
 }
@@ -147,10 +280,32 @@ QVariant toDateTime(const QVariant& v, bool national) {
     notAllowed(sourceName(v, national), SqlType::DateTime);
 }
 
+// A uniqueidentifier is kept as its upper-case text; '{...}' braces are accepted, as the server
+// does. Its 16 bytes are the first three groups little-endian, the rest as written.
+QVariant toGuid(const QVariant& v, bool national) {
+    if (v.typeId() == QMetaType::QByteArray) {
+        const QByteArray b = v.toByteArray();
+        if (b.size() != 16) throw msg::error(8169);
+        QByteArray r;
+        for (int k : {3, 2, 1, 0, 5, 4, 7, 6}) r.append(b.at(k));
+        r.append(b.mid(8));
+        const QString hex = QString::fromLatin1(r.toHex().toUpper());
+        return hex.left(8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' + hex.mid(20);
+    }
+    if (!isString(v)) notAllowed(sourceName(v, national), SqlType::UniqueIdentifier);
+    QString t = v.toString().trimmed();
+    if (t.size() == 38 && t.startsWith(u'{') && t.endsWith(u'}')) t = t.mid(1, 36);
+    static const QRegularExpression guid(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    if (!guid.match(t).hasMatch()) throw msg::error(8169);
+    return t.toUpper();
+}
+
 QString asText(const QVariant& v) {
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     if (isInteger(v)) return QString::number(v.toLongLong());
     if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+    if (v.typeId() == QMetaType::Float) return QString::number(v.toFloat(), 'g', 7);
     if (v.typeId() == QMetaType::QDateTime)
         return QLocale::c().toString(v.toDateTime(), QStringLiteral("MMM d yyyy h:mmAP"));
     return v.toString();
@@ -185,6 +340,16 @@ QString typeName(SqlType type) {
     case SqlType::Image: return QStringLiteral("image");
     case SqlType::NText: return QStringLiteral("ntext");
     case SqlType::Text: return QStringLiteral("text");
+    case SqlType::TinyInt: return QStringLiteral("tinyint");
+    case SqlType::BigInt: return QStringLiteral("bigint");
+    case SqlType::Float: return QStringLiteral("float");
+    case SqlType::Real: return QStringLiteral("real");
+    case SqlType::Decimal: return QStringLiteral("numeric");
+    case SqlType::Money: return QStringLiteral("money");
+    case SqlType::SmallMoney: return QStringLiteral("smallmoney");
+    case SqlType::Binary: return QStringLiteral("binary");
+    case SqlType::VarBinary: return QStringLiteral("varbinary");
+    case SqlType::UniqueIdentifier: return QStringLiteral("uniqueidentifier");
     }
     return QString();
 }
@@ -194,9 +359,27 @@ QString dateTimeText(const QDateTime& value) { return value.toString(QStringLite
 QVariant toStorage(const QVariant& value, SqlType type, int size, bool national) {
     if (!value.isValid() || value.isNull()) return QVariant();
     switch (type) {
+    case SqlType::TinyInt:
+    case SqlType::BigInt:
     case SqlType::Int:
     case SqlType::SmallInt: return toInteger(value, type, national);
+    case SqlType::Float:
+    case SqlType::Real: return toFloat(value, type, national);
+    case SqlType::Decimal:
+    case SqlType::Money:
+    case SqlType::SmallMoney: return toDecimal(value, type, size, national);
     case SqlType::Bit: return toBit(value, national);
+    case SqlType::Binary:
+    case SqlType::VarBinary: {
+        // Text reaches a binary column only through CAST or CONVERT (257 here).
+        if (value.typeId() != QMetaType::QByteArray) notAllowed(sourceName(value, national), type);
+        QByteArray bytes = value.toByteArray();
+        if (size > 0 && bytes.size() > size) throw msg::error(8152);
+        if (type == SqlType::Binary && size > 0 && bytes.size() < size)
+            bytes.append(QByteArray(size - bytes.size(), '\0'));
+        return bytes;
+    }
+    case SqlType::UniqueIdentifier: return toGuid(value, national);
     case SqlType::DateTime: return toDateTime(value, national);
     case SqlType::Image:
         if (value.typeId() == QMetaType::QByteArray) return value;
@@ -221,21 +404,154 @@ QVariant naturalStorage(const QVariant& value) {
     return value.toString();
 }
 
-QVariant fromStorage(const QVariant& stored, SqlType type) {
+QVariant fromStorage(const QVariant& stored, SqlType type, int size) {
     if (!stored.isValid() || stored.isNull()) return QVariant();
     switch (type) {
+    case SqlType::TinyInt:
+    case SqlType::BigInt:
     case SqlType::Int:
     case SqlType::SmallInt: return stored.toLongLong();
+    case SqlType::Float: return stored.toDouble();
+    case SqlType::Real: {
+        // The double nearest to the float's shortest text, as the server's clients show a real.
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, float(stored.toDouble())).ptr;
+        return QByteArray(text, int(end - text)).toDouble();
+    }
+    case SqlType::Decimal:
+    case SqlType::Money:
+    case SqlType::SmallMoney:
+        if (stored.typeId() == QMetaType::Double) return stored;
+        return decimalText(stored.toLongLong(), scaleOf(type, size));
     case SqlType::Bit: return stored.toLongLong() != 0;
     case SqlType::DateTime: {
         QDateTime dt = QDateTime::fromString(stored.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         return dt.isValid() ? QVariant(dt) : stored;
     }
-    case SqlType::Image: return stored.toByteArray();
+    case SqlType::Image:
+    case SqlType::Binary:
+    case SqlType::VarBinary: return stored.toByteArray();
     default:
         if (stored.typeId() == QMetaType::QByteArray) return QString::fromUtf8(stored.toByteArray());
         return stored.toString();
     }
+}
+
+int decimalSize(int precision, int scale) { return precision * 100 + scale; }
+
+int precisionOf(SqlType type, int size) {
+    switch (type) {
+    case SqlType::Bit: return 1;
+    case SqlType::TinyInt: return 3;
+    case SqlType::SmallInt: return 5;
+    case SqlType::Int: return 10;
+    case SqlType::BigInt: return 19;
+    case SqlType::Money: return 19;
+    case SqlType::SmallMoney: return 10;
+    case SqlType::Decimal: return size > 0 ? size / 100 : 18;
+    case SqlType::Float: return 53;
+    case SqlType::Real: return 24;
+    default: return 0;
+    }
+}
+
+int scaleOf(SqlType type, int size) {
+    if (type == SqlType::Money || type == SqlType::SmallMoney) return 4;
+    if (type == SqlType::Decimal) return size > 0 ? size % 100 : 0;
+    return 0;
+}
+
+bool isIntegerType(SqlType t) {
+    return t == SqlType::TinyInt || t == SqlType::SmallInt || t == SqlType::Int || t == SqlType::BigInt;
+}
+bool isExactDecimal(SqlType t) { return t == SqlType::Decimal || t == SqlType::Money || t == SqlType::SmallMoney; }
+bool isFloatType(SqlType t) { return t == SqlType::Float || t == SqlType::Real; }
+bool isNumericType(SqlType t) { return t == SqlType::Bit || isIntegerType(t) || isExactDecimal(t) || isFloatType(t); }
+
+std::pair<qint64, qint64> integerRange(SqlType type) {
+    switch (type) {
+    case SqlType::TinyInt: return {0, 255};
+    case SqlType::SmallInt: return {-32768, 32767};
+    case SqlType::BigInt: return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    default: return {-2147483648LL, 2147483647LL};
+    }
+}
+
+QString decimalText(qint64 scaled, int scale) {
+    const bool negative = scaled < 0;
+    // The magnitude of the smallest 64-bit value does not fit its own type.
+    QString digits = QString::number(negative ? quint64(0) - quint64(scaled) : quint64(scaled));
+    if (scale > 0) {
+        digits = digits.rightJustified(scale + 1, u'0');
+        digits.insert(digits.size() - scale, u'.');
+    }
+    return negative ? u'-' + digits : digits;
+}
+
+QVariant convert(const QVariant& stored, SqlType from, int fromSize, SqlType to, int toSize) {
+    if (!stored.isValid() || stored.isNull()) return QVariant();
+    if (isExactDecimal(from) && stored.typeId() != QMetaType::QString) {
+        const int scale = scaleOf(from, fromSize);
+        const Wide v = stored.toLongLong();
+        const QString name = exactTypeName(from);
+        if (isExactDecimal(to)) {
+            Wide out = 0;
+            if (!rescale(v, scale, scaleOf(to, toSize), true, out))
+                throw msg::error(8115, {name, exactTypeName(to)}, 3);
+            return finish(out, to, toSize, name);
+        }
+        if (isIntegerType(to)) {
+            Wide out = 0;
+            rescale(v, scale, 0, false, out);
+            const auto [lo, hi] = integerRange(to);
+            if (out < lo || out > hi) throw msg::error(8115, {name, typeName(to)}, 3);
+            return qlonglong(out);
+        }
+        if (isFloatType(to)) return toFloat(double(stored.toLongLong()) / double(power10(scale)), to, false);
+        if (to == SqlType::Bit) return qlonglong(stored.toLongLong() != 0);
+        return toStorage(decimalText(stored.toLongLong(), scale), to, toSize);
+    }
+    if (isFloatType(from) && isIntegerType(to)) return fromFloat(stored.toDouble(), to);
+    if (isFloatType(from)) return toStorage(stored.toDouble(), to, toSize);
+    return toStorage(fromStorage(stored, from, fromSize), to, toSize);
+}
+
+qint64 decimalArithmetic(qint64 a, int sa, char op, qint64 b, int sb, int p, int s, SqlType resultType) {
+    const auto overflow = [&]() { return msg::error(8115, {exactTypeName(resultType)}); };
+    Wide x = 0, y = 0, r = 0;
+    int scale = std::max(sa, sb);
+    switch (op) {
+    case '*':
+        if (__builtin_mul_overflow(Wide(a), Wide(b), &r)) throw overflow();
+        scale = sa + sb;
+        break;
+    case '/': {
+        if (b == 0) throw msg::error(8134);
+        // a / b at scale s: a * 10^(s + sb - sa) / b, cut toward zero.
+        const int shift = s + sb - sa;
+        if (shift >= 0) {
+            if (!rescale(Wide(a), 0, shift, false, x)) throw overflow();
+            r = x / Wide(b);
+        } else
+            r = Wide(a) / (Wide(b) * power10(-shift));
+        scale = s;
+        break;
+    }
+    default:
+        if (!rescale(Wide(a), sa, scale, false, x) || !rescale(Wide(b), sb, scale, false, y)) throw overflow();
+        if (op == '%') {
+            if (y == 0) throw msg::error(8134);
+            r = x % y;
+        } else if (op == '+' ? __builtin_add_overflow(x, y, &r) : __builtin_sub_overflow(x, y, &r))
+            throw overflow();
+        break;
+    }
+    Wide out = 0;
+    if (!rescale(r, scale, s, true, out)) throw overflow();
+    qint64 result = 0;
+    if (!fits(out, p, result)) throw overflow();
+    if (resultType == SqlType::SmallMoney && (result > 2147483647LL || result < -2147483648LL)) throw overflow();
+    return result;
 }
 
 QString displayValue(const QVariant& stored) {

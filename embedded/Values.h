@@ -5,6 +5,8 @@
 
 #include "embedded/Engine.h"
 
+#include <utility>
+
 namespace embedded::values {
 
 // The server's name of a type, as its messages print it ("varchar", "int", "bit").
@@ -20,8 +22,33 @@ QVariant toStorage(const QVariant& value, SqlType type, int size, bool national 
 // Storage form of a value without a target type (its natural SQL type).
 QVariant naturalStorage(const QVariant& value);
 
-// API form of a stored value of a column of type `type`.
-QVariant fromStorage(const QVariant& stored, SqlType type);
+// API form of a stored value of a column of type `type` (`size` gives a decimal its scale).
+QVariant fromStorage(const QVariant& stored, SqlType type, int size = 0);
+
+// Numbers. decimal(p, s) is kept as an integer scaled by 10^s in 64 bits (money and smallmoney
+// as scale 4), so it stays exact, sorts and indexes as SQLite integers; a value whose scaled
+// form does not fit 64 bits is refused with 8115. A size carries precision and scale together.
+int decimalSize(int precision, int scale);
+int precisionOf(SqlType type, int size);
+int scaleOf(SqlType type, int size);
+bool isIntegerType(SqlType type);   // tinyint, smallint, int, bigint
+bool isExactDecimal(SqlType type);  // decimal, money, smallmoney
+bool isFloatType(SqlType type);     // float, real
+bool isNumericType(SqlType type);   // bit and all of the above
+// The smallest and largest value of an integer type.
+std::pair<qint64, qint64> integerRange(SqlType type);
+// The text of a scaled value with exactly `scale` decimals ("3.500000", "-0.50").
+QString decimalText(qint64 scaled, int scale);
+
+// Converts a stored value of a known type to another type: the decimal forms are read with
+// their scale, floats are cut toward zero into integers (232 when out of range), decimals are
+// rounded to a smaller scale. Throws SqlError as toStorage does.
+QVariant convert(const QVariant& stored, SqlType from, int fromSize, SqlType to, int toSize);
+
+// One operator of decimal arithmetic on scaled values: `a` with scale `sa`, `b` with `sb`; the
+// result at precision `p` and scale `s` (8115 naming `resultType` when it does not fit, 8134 for
+// a zero divisor). Division is cut at the result's scale, a smaller scale rounds.
+qint64 decimalArithmetic(qint64 a, int sa, char op, qint64 b, int sb, int p, int s, SqlType resultType);
 
 // Text of a stored value inside messages such as "The duplicate key value is (...)".
 QString displayValue(const QVariant& stored);

@@ -595,7 +595,20 @@ struct WireColumn {
     uint8_t type = 0;
     int length = 0;
     bool nullable = true;
+    int precision = 0, scale = 0;  // DECIMALN
 };
+
+// A decimal's API text ("-3.50") as its scaled integer at `scale`.
+qint64 scaledDecimal(const QString& text, int scale) {
+    QString t = text.trimmed();
+    const qsizetype point = t.indexOf(u'.');
+    int decimals = point < 0 ? 0 : int(t.size() - point - 1);
+    t.remove(u'.');
+    qint64 v = t.toLongLong();
+    for (; decimals < scale; ++decimals) v *= 10;
+    for (; decimals > scale; --decimals) v /= 10;
+    return v;
+}
 
 QByteArray varcharBytes(const QVariant& v) {
     if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
@@ -648,6 +661,47 @@ WireColumn wireColumn(const embedded::ResultSet& rs, int c) {
     case SqlType::NText: w.type = tNText; break;
     case SqlType::Text: w.type = tText; break;
     case SqlType::Image: w.type = tImage; break;
+    case SqlType::TinyInt:
+        w.type = w.nullable ? tIntN : tInt1;
+        w.length = 1;
+        break;
+    case SqlType::BigInt:
+        w.type = w.nullable ? tIntN : tInt8;
+        w.length = 8;
+        break;
+    case SqlType::Float:
+        w.type = w.nullable ? tFltN : tFlt8;
+        w.length = 8;
+        break;
+    case SqlType::Real:
+        w.type = w.nullable ? tFltN : tFlt4;
+        w.length = 4;
+        break;
+    case SqlType::Money:
+        w.type = w.nullable ? tMoneyN : tMoney;
+        w.length = 8;
+        break;
+    case SqlType::SmallMoney:
+        w.type = w.nullable ? tMoneyN : tMoney4;
+        w.length = 4;
+        break;
+    case SqlType::Binary:
+    case SqlType::VarBinary:
+        for (const auto& row : rs.rows) widest = std::max(widest, int(row.value(c).toByteArray().size()));
+        w.length = std::max({info.size, widest, 1});
+        w.type = w.length > 8000 ? tImage : info.type == SqlType::Binary ? tBigBinary : tBigVarBin;
+        break;
+    case SqlType::UniqueIdentifier:
+        w.type = tGuid;
+        w.length = 16;
+        break;
+    case SqlType::Decimal:
+        // DECIMALN's length: the sign byte and the bytes of the largest magnitude.
+        w.type = tDecimalN;
+        w.precision = std::max(info.precision, 1);
+        w.scale = info.scale;
+        w.length = w.precision <= 9 ? 5 : w.precision <= 19 ? 9 : w.precision <= 28 ? 13 : 17;
+        break;
     }
     if (w.type == tText || w.type == tImage) w.length = 0x7FFFFFFF;
     if (w.type == tNText) w.length = 0x7FFFFFFE;
@@ -677,7 +731,17 @@ void Writer::resultSet(const embedded::ResultSet& rs) {
         switch (w.type) {
         case tIntN:
         case tBitN:
+        case tFltN:
+        case tMoneyN:
+        case tGuid:
         case tDateTimeN: u8(uint8_t(w.length)); break;
+        case tBigVarBin:
+        case tBigBinary: u16(uint16_t(w.length)); break;
+        case tDecimalN:
+            u8(uint8_t(w.length));
+            u8(uint8_t(w.precision));
+            u8(uint8_t(w.scale));
+            break;
         case tBigVarChar:
         case tBigChar:
         case tNVarChar:
@@ -720,12 +784,23 @@ void Writer::resultSet(const embedded::ResultSet& rs) {
             switch (w.type) {
             case tIntN:
             case tBitN:
+            case tFltN:
+            case tMoneyN:
+            case tDecimalN:
+            case tGuid:
             case tDateTimeN:
                 if (null) {
                     u8(0);
                     continue;
                 }
                 u8(uint8_t(w.length));
+                break;
+            case tBigVarBin:
+            case tBigBinary:
+                if (null) {
+                    u16(0xFFFF);
+                    continue;
+                }
                 break;
             case tBigVarChar:
             case tBigChar:
@@ -739,13 +814,74 @@ void Writer::resultSet(const embedded::ResultSet& rs) {
             }
             switch (w.type) {
             case tIntN:
+            case tInt8:
             case tInt4:
             case tInt2:
-                if (w.length == 2)
+            case tInt1:
+                if (w.length == 1)
+                    u8(uint8_t(v.toLongLong()));
+                else if (w.length == 2)
                     u16(uint16_t(int16_t(v.toLongLong())));
-                else
+                else if (w.length == 8) {
+                    const quint64 x = quint64(v.toLongLong());
+                    u32(uint32_t(x));
+                    u32(uint32_t(x >> 32));
+                } else
                     u32(uint32_t(int32_t(v.toLongLong())));
                 break;
+            case tFltN:
+            case tFlt8:
+            case tFlt4:
+                if (w.length == 4) {
+                    const float f = v.toFloat();
+                    quint32 bits = 0;
+                    std::memcpy(&bits, &f, 4);
+                    u32(bits);
+                } else {
+                    const double d = v.toDouble();
+                    quint64 bits = 0;
+                    std::memcpy(&bits, &d, 8);
+                    u32(uint32_t(bits));
+                    u32(uint32_t(bits >> 32));
+                }
+                break;
+            case tMoneyN:
+            case tMoney:
+            case tMoney4: {
+                // Money is its value times 10 000: eight bytes as the high half first.
+                const qint64 x = scaledDecimal(v.toString(), 4);
+                if (w.length == 4)
+                    u32(uint32_t(int32_t(x)));
+                else {
+                    u32(uint32_t(quint64(x) >> 32));
+                    u32(uint32_t(quint64(x)));
+                }
+                break;
+            }
+            case tBigVarBin:
+            case tBigBinary: {
+                const QByteArray data = v.toByteArray();
+                u16(uint16_t(data.size()));
+                out_.append(data);
+                break;
+            }
+            case tGuid: {
+                // The first three groups travel little-endian, the rest as written.
+                const QByteArray b = QByteArray::fromHex(v.toString().remove(u'-').toLatin1());
+                for (int k : {3, 2, 1, 0, 5, 4, 7, 6}) u8(k < b.size() ? uint8_t(b.at(k)) : 0);
+                out_.append(b.mid(8, 8));
+                break;
+            }
+            case tDecimalN: {
+                const qint64 x = scaledDecimal(v.toString(), w.scale);
+                u8(x < 0 ? 0 : 1);
+                quint64 magnitude = x < 0 ? quint64(0) - quint64(x) : quint64(x);
+                for (int k = 0; k < w.length - 1; ++k) {
+                    u8(uint8_t(magnitude & 0xFF));
+                    magnitude >>= 8;
+                }
+                break;
+            }
             case tBitN:
             case tBit: u8(v.toBool() ? 1 : 0); break;
             case tDateTimeN:

@@ -381,3 +381,35 @@ TEST_F(QueryTest, EveryRefusalIsLeftOnTheConnection) {
         }
     }
 }
+
+// The number types come back with the same values and field types through the embedded
+// driver and over ODBC: integers as integers, floats as doubles, exact types as exact text.
+TEST_F(DbTest, NumberTypesReadBackAlikeThroughEitherDriver) {
+    run(
+        QStringLiteral("CREATE TABLE N (K int NOT NULL PRIMARY KEY, B bigint NULL, T tinyint NULL, F float NULL, "
+                       "R real NULL, D decimal(10, 3) NULL, M money NULL, S smallmoney NULL)"));
+    run(QStringLiteral("INSERT INTO N VALUES (1, 5000000000, 200, 0.25, 1.5, -12.345, 1234.5678, -2.5)"));
+    run(QStringLiteral("INSERT INTO N (K) VALUES (2)"));
+    const auto sets = conn.execute(QStringLiteral("SELECT B, T, F, R, D, M, S, 7/2.0 FROM N ORDER BY K"));
+    ASSERT_EQ(sets.size(), 1);
+    const db::FieldType types[] = {db::FieldType::BigInt,  db::FieldType::SmallInt, db::FieldType::Float,
+                                   db::FieldType::Float,   db::FieldType::Decimal,  db::FieldType::Decimal,
+                                   db::FieldType::Decimal, db::FieldType::Decimal};
+    const QVariant values[] = {QVariant(qlonglong(5000000000)),
+                               QVariant(qlonglong(200)),
+                               QVariant(0.25),
+                               QVariant(1.5),
+                               QVariant(QStringLiteral("-12.345")),
+                               QVariant(QStringLiteral("1234.5678")),
+                               QVariant(QStringLiteral("-2.5000")),
+                               QVariant(QStringLiteral("3.500000"))};
+    ASSERT_EQ(sets.first().columns.size(), 8);
+    ASSERT_EQ(sets.first().rows.size(), 2);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(sets.first().columns.at(k).type, types[k]) << k;
+        EXPECT_EQ(sets.first().rows.at(0).at(k), values[k]) << k;
+        if (k < 7) {
+            EXPECT_TRUE(sets.first().rows.at(1).at(k).isNull()) << k;
+        }
+    }
+}

@@ -2,6 +2,8 @@
 
 #include "ServerProcess.h"
 
+#include <QLocale>
+#include <charconv>
 #include <QDateTime>
 #include <vector>
 
@@ -24,6 +26,22 @@ void collect(SQLSMALLINT type, SQLHANDLE h, Outcome& o) {
 }
 
 QString cell(SQLHSTMT st, SQLUSMALLINT column, SQLSMALLINT type) {
+    // Floats are read as numbers and shown in their shortest form, as the in-process runner
+    // shows them: the driver's own text carries more digits than the value has.
+    if (type == SQL_FLOAT || type == SQL_DOUBLE || type == SQL_REAL) {
+        SQLLEN indicator = 0;
+        double d = 0;
+        float f = 0;
+        const bool single = type == SQL_REAL;
+        const SQLRETURN rc = single ? SQLGetData(st, column, SQL_C_FLOAT, &f, 0, &indicator)
+                                    : SQLGetData(st, column, SQL_C_DOUBLE, &d, 0, &indicator);
+        if (!SQL_SUCCEEDED(rc)) return QStringLiteral("<okunamadı>");
+        if (indicator == SQL_NULL_DATA) return QStringLiteral("NULL");
+        if (!single) return QString::number(d, 'g', QLocale::FloatingPointShortest);
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, f).ptr;
+        return QString::fromLatin1(text, end - text);
+    }
     const bool binary = type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
     QByteArray value;
     char buffer[4096];
