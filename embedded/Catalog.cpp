@@ -185,14 +185,9 @@ Catalog Catalog::load(storage::Database& db, const QString& masterSchema) {
                                       {"colid", SqlType::SmallInt, 0},
                                       {"status", SqlType::SmallInt, 0},
                                       {"isnullable", SqlType::Int, 0}}));
-    // A database made before syscolumns had prec and scale keeps its view without them.
-    if (storage::scalar(db, QStringLiteral("SELECT instr(sql, ' AS prec') > 0 FROM sqlite_master WHERE name = "
-                                           "'syscolumns'"))
-            .toLongLong() > 0) {
-        c.systemViews_.last().columns.append(systemColumn("prec", SqlType::SmallInt, 0, 8));
-        c.systemViews_.last().columns.append(systemColumn("scale", SqlType::Int, 0, 9));
-        c.systemViews_.last().columns.last().nullable = true;
-    }
+    c.systemViews_.last().columns.append(systemColumn("prec", SqlType::SmallInt, 0, 8));
+    c.systemViews_.last().columns.append(systemColumn("scale", SqlType::Int, 0, 9));
+    c.systemViews_.last().columns.last().nullable = true;
     c.systemViews_.append(
         systemView("sysindexes", QStringLiteral("main"),
                    {{"name", SqlType::NVarChar, 128}, {"id", SqlType::Int, 0}, {"indid", SqlType::SmallInt, 0}}));
@@ -226,6 +221,43 @@ const CatalogTable* Catalog::findSystemView(const QString& name) const {
     return nullptr;
 }
 
+namespace {
+
+// The catalog views SQL Server 2000 scripts read. Their text is compared with what a file holds
+// when it opens, so a file made by an earlier build gets the current columns.
+struct BaseView {
+    const char* name;
+    const char* select;
+};
+const BaseView kBaseViews[] = {
+    // sysstat's low four bits are the object's kind as scripts of SQL Server 6.5 to 2000 test it
+    // (sysstat & 0xf = 3: a user table); the other 2000 columns hold what a fresh object has.
+    {"sysobjects",
+     "SELECT name, id, xtype, type, 1 AS uid, 0 AS info, 0 AS status, "
+     "0 AS base_schema_ver, 0 AS replinfo, parent_obj, crdate, 0 AS ftcatid, 0 AS schema_ver, "
+     "0 AS stats_schema_ver, (CASE WHEN xtype = 'U ' THEN 1 ELSE 0 END) AS userstat, "
+     "(CASE rtrim(xtype) WHEN 'V' THEN 2 WHEN 'U' THEN 3 WHEN 'P' THEN 4 WHEN 'D' THEN 6 WHEN 'TR' THEN 8 "
+     "ELSE 0 END) AS sysstat, 0 AS indexdel, crdate AS refdate, 0 AS version, "
+     "(CASE WHEN xtype = 'TR' THEN parent_obj ELSE 0 END) AS deltrig, 0 AS instrig, 0 AS updtrig, "
+     "0 AS seltrig, 0 AS category, 0 AS cache FROM kv_objects"},
+    {"syscolumns",
+     "SELECT name, id, xtype, length, colid, "
+     "(CASE WHEN isnullable THEN 8 ELSE 0 END) + (CASE WHEN is_identity THEN 128 ELSE 0 END) AS status, "
+     "isnullable, "
+     // typecode is the engine's SqlType; prec and scale as the server shows them per type.
+     "CASE typecode WHEN 0 THEN size WHEN 1 THEN size WHEN 2 THEN size WHEN 3 THEN 10 WHEN 4 THEN 5 "
+     "WHEN 5 THEN 1 WHEN 6 THEN 23 WHEN 10 THEN 3 WHEN 11 THEN 19 WHEN 12 THEN 53 WHEN 13 THEN 24 "
+     "WHEN 14 THEN size / 100 WHEN 15 THEN 19 WHEN 16 THEN 10 WHEN 17 THEN size WHEN 18 THEN size ELSE 0 END AS "
+     "prec, "
+     "CASE WHEN typecode IN (3, 4, 5, 10, 11) THEN 0 WHEN typecode = 14 THEN size % 100 "
+     "WHEN typecode IN (15, 16) THEN 4 END AS scale FROM kv_columns"},
+    {"sysindexes",
+     "SELECT name, parent_obj AS id, "
+     "(CASE WHEN clustered THEN 1 ELSE 2 END) AS indid FROM kv_objects WHERE xtype = 'PK'"},
+};
+
+}  // namespace
+
 namespace catalog {
 
 void initialize(storage::Database& db, bool master) {
@@ -238,33 +270,50 @@ void initialize(storage::Database& db, bool master) {
         "CREATE TABLE IF NOT EXISTS kv_columns(id INTEGER NOT NULL, colid INTEGER NOT NULL, "
         "name TEXT NOT NULL COLLATE kv_tr, xtype INTEGER, length INTEGER, isnullable INTEGER, typecode INTEGER, "
         "size INTEGER, is_identity INTEGER, seed INTEGER, incr INTEGER, has_default INTEGER, default_value, "
-        "default_id INTEGER, key_ordinal INTEGER, PRIMARY KEY(id, colid));"
-        // sysstat's low four bits are the object's kind as scripts of SQL Server 6.5 to 2000 test it
-        // (sysstat & 0xf = 3: a user table); the other 2000 columns hold what a fresh object has.
-        "CREATE VIEW IF NOT EXISTS sysobjects AS SELECT name, id, xtype, type, 1 AS uid, 0 AS info, 0 AS status, "
-        "0 AS base_schema_ver, 0 AS replinfo, parent_obj, crdate, 0 AS ftcatid, 0 AS schema_ver, "
-        "0 AS stats_schema_ver, (CASE WHEN xtype = 'U ' THEN 1 ELSE 0 END) AS userstat, "
-        "(CASE rtrim(xtype) WHEN 'V' THEN 2 WHEN 'U' THEN 3 WHEN 'P' THEN 4 WHEN 'D' THEN 6 WHEN 'TR' THEN 8 "
-        "ELSE 0 END) AS sysstat, 0 AS indexdel, crdate AS refdate, 0 AS version, "
-        "(CASE WHEN xtype = 'TR' THEN parent_obj ELSE 0 END) AS deltrig, 0 AS instrig, 0 AS updtrig, "
-        "0 AS seltrig, 0 AS category, 0 AS cache FROM kv_objects;"
-        "CREATE VIEW IF NOT EXISTS syscolumns AS SELECT name, id, xtype, length, colid, "
-        "(CASE WHEN isnullable THEN 8 ELSE 0 END) + (CASE WHEN is_identity THEN 128 ELSE 0 END) AS status, "
-        "isnullable, "
-        // typecode is the engine's SqlType; prec and scale as the server shows them per type.
-        "CASE typecode WHEN 0 THEN size WHEN 1 THEN size WHEN 2 THEN size WHEN 3 THEN 10 WHEN 4 THEN 5 "
-        "WHEN 5 THEN 1 WHEN 6 THEN 23 WHEN 10 THEN 3 WHEN 11 THEN 19 WHEN 12 THEN 53 WHEN 13 THEN 24 "
-        "WHEN 14 THEN size / 100 WHEN 15 THEN 19 WHEN 16 THEN 10 WHEN 17 THEN size WHEN 18 THEN size ELSE 0 END AS "
-        "prec, "
-        "CASE WHEN typecode IN (3, 4, 5, 10, 11) THEN 0 WHEN typecode = 14 THEN size % 100 "
-        "WHEN typecode IN (15, 16) THEN 4 END AS scale FROM kv_columns;"
-        "CREATE VIEW IF NOT EXISTS sysindexes AS SELECT name, parent_obj AS id, "
-        "(CASE WHEN clustered THEN 1 ELSE 2 END) AS indid FROM kv_objects WHERE xtype = 'PK';"));
+        "default_id INTEGER, key_ordinal INTEGER, PRIMARY KEY(id, colid));"));
+    for (const BaseView& v : kBaseViews)
+        db.exec(
+            QStringLiteral("CREATE VIEW IF NOT EXISTS %1 AS %2").arg(QLatin1String(v.name), QLatin1String(v.select)));
     catalog::createSystemViews(db);
     if (master)
         db.exec(
             QStringLiteral("CREATE TABLE IF NOT EXISTS sysdatabases(name TEXT NOT NULL COLLATE kv_tr, "
                            "dbid INTEGER NOT NULL, filename TEXT, crdate TEXT)"));
+}
+
+namespace {
+
+// The catalog views whose stored text is not this build's (or that are missing).
+QStringList staleViews(storage::Database& db) {
+    QList<std::pair<QString, QString>> expected;
+    for (const BaseView& v : kBaseViews) expected.append({QLatin1String(v.name), QLatin1String(v.select)});
+    expected.append(systemViewTexts());
+    QStringList stale;
+    for (const auto& [name, select] : expected) {
+        const QString stored =
+            storage::scalar(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ?"),
+                            {name})
+                .toString();
+        if (!stored.endsWith(QStringLiteral(" AS ") + select)) stale.append(name);
+    }
+    return stale;
+}
+
+}  // namespace
+
+void upgrade(storage::Database& db, bool master) {
+    if (staleViews(db).isEmpty()) return;
+    storage::run(db, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        // Read again under the write lock: another session may have done it meanwhile.
+        for (const QString& name : staleViews(db))
+            db.exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(storage::quote(name)));
+        initialize(db, master);
+        storage::run(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (db.inTransaction()) storage::run(db, QStringLiteral("ROLLBACK"));
+        throw;
+    }
 }
 
 int lengthOf(SqlType type, int size) {

@@ -102,6 +102,9 @@ namespace catalog {
 
 // Creates the metadata tables and views in a fresh database file (and sysdatabases in master).
 void initialize(storage::Database& db, bool master);
+// A file made by an earlier build gets this build's catalog views (and the metadata tables they
+// read) in one transaction; nothing is written when they are current.
+void upgrade(storage::Database& db, bool master);
 
 // The server's storage length of a column (syscolumns.length) and its xtype number.
 int lengthOf(SqlType type, int size);
@@ -122,6 +125,8 @@ void deleteConstraint(storage::Database& db, int id);
 
 // The 2005 catalog views, INFORMATION_SCHEMA, syscomments and sysforeignkeys (SystemViews.cpp).
 void createSystemViews(storage::Database& db);
+// Each of those views as (SQLite name, SELECT text).
+QList<std::pair<QString, QString>> systemViewTexts();
 QList<CatalogTable> systemViews();
 
 }  // namespace catalog

@@ -60,6 +60,7 @@ std::unique_ptr<storage::Database> open(const QString& file, const QString& mast
                 *db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('kv_objects', 'kv_columns')"))
                 .toLongLong() != 2)
             throw damagedFile(file);
+        catalog::upgrade(*db, false);
         exec(*db, QStringLiteral("ATTACH DATABASE ? AS kv_master"), {masterPath});
         return db;
     } catch (const SqlError& e) {

@@ -144,6 +144,7 @@ void Executor::openServer() {
             initialized = ready.step() && ready.column(0).toLongLong() == 3;
         }
         if (initialized) {
+            catalog::upgrade(*s_.db, true);
             reloadCatalog();
             return;
         }

@@ -131,6 +131,12 @@ void createSystemViews(storage::Database& db) {
                     .arg(storage::quote(QString::fromLatin1(v.sqlName)), QString::fromLatin1(v.select)));
 }
 
+QList<std::pair<QString, QString>> systemViewTexts() {
+    QList<std::pair<QString, QString>> out;
+    for (const ViewDef& v : views) out.append({QString::fromLatin1(v.sqlName), QString::fromLatin1(v.select)});
+    return out;
+}
+
 QList<CatalogTable> systemViews() {
     QList<CatalogTable> out;
     for (const ViewDef& v : views) {

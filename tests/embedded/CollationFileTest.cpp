@@ -1,6 +1,6 @@
-// Database files whose indexes were built under an earlier ordering: the engine rebuilds them
-// when it opens the file, and refuses a file whose unique key the current ordering finds
-// duplicates in, changing nothing.
+// Database files written by an earlier build: the engine rebuilds indexes built under an
+// earlier ordering when it opens the file, refuses a file whose unique key the current ordering
+// finds duplicates in, changing nothing, and brings the catalog views up to date.
 #include "embedded/Collation.h"
 #include "embedded/Engine.h"
 
@@ -116,6 +116,24 @@ TEST_F(CollationFile, DuplicatesUnderTheNewOrderRefuseTheFileAndKeepIt) {
     RawFile raw(path, byteOrder);
     EXPECT_EQ(raw.text(QStringLiteral("select count(*) from %1").arg(table)), QStringLiteral("10"));
     EXPECT_EQ(raw.text(QStringLiteral("PRAGMA application_id")), QStringLiteral("0"));
+}
+
+TEST_F(CollationFile, CatalogViewsOfAnEarlierBuildAreReplacedWhenTheFileOpens) {
+    // The views as an earlier build made them: no sysstat, no prec, and one system view missing.
+    makeOld(
+        {QStringLiteral("DROP VIEW sysobjects"),
+         QStringLiteral("CREATE VIEW sysobjects AS SELECT name, id, xtype, type, parent_obj, crdate FROM kv_objects"),
+         QStringLiteral("DROP VIEW syscolumns"),
+         QStringLiteral("CREATE VIEW syscolumns AS SELECT name, id, xtype, length, colid, 0 AS status, "
+                        "isnullable FROM kv_columns"),
+         QStringLiteral("DROP VIEW kv_sys_tables")});
+    embedded::Session s(dir.filePath(QStringLiteral("data")), QStringLiteral("D"));
+    const auto value = [&](const char* sql) {
+        return s.execute(QString::fromLatin1(sql)).first().rows.first().first().toString();
+    };
+    EXPECT_EQ(value("select sysstat & 15 from sysobjects where name = 'T'"), QStringLiteral("3"));
+    EXPECT_EQ(value("select prec from syscolumns where id = object_id('T') and name = 'A'"), QStringLiteral("10"));
+    EXPECT_EQ(value("select count(*) from sys.tables where name = 'T'"), QStringLiteral("1"));
 }
 
 }  // namespace
