@@ -612,9 +612,9 @@ private:
 
     // ---- DDL ----
     TypeSpec typeSpec() {
-        TypeSpec spec;
+        TypeSpec declared;
         const QString name = identifier();
-        spec.written = name.toLower();
+        declared.written = name.toLower();
         struct Known {
             const char* name;
             SqlType type;
@@ -637,7 +637,7 @@ private:
         // clang-format on
         for (const Known& k : known) {
             if (!collation::asciiEquals(name, k.name)) continue;
-            spec.type = k.type;
+            declared.type = k.type;
             if (k.type == SqlType::Decimal) {
                 // decimal(p[, s]), (18, 0) when not written; the size carries both.
                 qlonglong precision = 18, scale = 0;
@@ -651,8 +651,8 @@ private:
                 if (scale < 0 || scale > precision)
                     throw msg::error(
                         2751, {QString::number(columnOrdinal_), QString::number(scale), QString::number(precision)});
-                spec.size = values::decimalSize(int(precision), int(scale));
-                return spec;
+                declared.size = values::decimalSize(int(precision), int(scale));
+                return declared;
             }
             if (k.type == SqlType::Float && symbol("(")) {
                 // float(1..24) is real, float(25..53) float.
@@ -660,24 +660,24 @@ private:
                 expectSymbol(")");
                 if (bits < 1 || bits > 53)
                     throw msg::error(2750, {QString::number(columnOrdinal_), QString::number(bits)});
-                if (bits <= 24) spec.type = SqlType::Real;
-                return spec;
+                if (bits <= 24) declared.type = SqlType::Real;
+                return declared;
             }
             if (k.sized) {
-                spec.size = 1;
+                declared.size = 1;
                 if (symbol("(")) {
                     if (word("MAX")) {
-                        spec.size = -1;
+                        declared.size = -1;
                     } else {
                         const int line = peek().line;
                         const qlonglong size = integer();
                         if (size <= 0) throw msg::error(1001, {QString::number(line), QString::number(size)});
-                        spec.size = int(std::min<qlonglong>(size, std::numeric_limits<int>::max()));
+                        declared.size = int(std::min<qlonglong>(size, std::numeric_limits<int>::max()));
                     }
                     expectSymbol(")");
                 }
             }
-            return spec;
+            return declared;
         }
         throw msg::error(2715, {QString::number(columnOrdinal_), name});
     }

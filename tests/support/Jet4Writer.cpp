@@ -126,7 +126,7 @@ void startDataPage(QByteArray& file, quint32 pg, quint32 owner, bool longValues 
 
 struct Jet4Writer::Table {
     struct Column {
-        ColumnSpec spec;
+        ColumnSpec definition;
         quint8 code = kText;
         bool fixed = false;
         int slot = 0;  // variable slot, or offset in the fixed area
@@ -145,7 +145,7 @@ struct Jet4Writer::Table {
 
     int definitionLength() const {
         int n = 63 + 25 * int(columns.size()) + 2;
-        for (const Column& c : columns) n += 2 + 2 * int(c.spec.name.size());
+        for (const Column& c : columns) n += 2 + 2 * int(c.definition.name.size());
         return n;
     }
 };
@@ -171,10 +171,10 @@ void Jet4Writer::beginTable(const QString& name, const QList<ColumnSpec>& column
     dataPage_ = 0;
     Table t;
     t.name = name;
-    for (const ColumnSpec& spec : columns) {
+    for (const ColumnSpec& definition : columns) {
         Table::Column c;
-        c.spec = spec;
-        switch (spec.type) {
+        c.definition = definition;
+        switch (definition.type) {
         case ColumnType::Boolean:
             c.code = kBool;
             c.fixed = true;
@@ -197,9 +197,10 @@ void Jet4Writer::beginTable(const QString& name, const QList<ColumnSpec>& column
             c.length = 8;
             break;
         case ColumnType::Text:
-            if (spec.size < 1 || spec.size > 255) throw WriterError("a Text column holds 1 to 255 characters");
+            if (definition.size < 1 || definition.size > 255)
+                throw WriterError("a Text column holds 1 to 255 characters");
             c.code = kText;
-            c.length = 2 * spec.size;
+            c.length = 2 * definition.size;
             break;
         case ColumnType::Memo:
             c.code = kMemo;
@@ -290,17 +291,17 @@ void Jet4Writer::addRow(const QList<QVariant>& values) {
     auto present = [&](int c) { mask[c / 8] = char(quint8(mask[c / 8]) | (1 << (c % 8))); };
     auto fail = [&](const Table::Column& c, const char* why) {
         throw WriterError(
-            QStringLiteral("table %1, column %2: %3").arg(t.name, c.spec.name, QLatin1String(why)).toStdString());
+            QStringLiteral("table %1, column %2: %3").arg(t.name, c.definition.name, QLatin1String(why)).toStdString());
     };
     for (int i = 0; i < n; ++i) {
         const Table::Column& c = t.columns[i];
         QVariant v = values[i];
         const bool isNull = !v.isValid() || v.isNull();
-        if (c.spec.type == ColumnType::Boolean) {
+        if (c.definition.type == ColumnType::Boolean) {
             if (!isNull && v.toBool()) present(i);
             continue;
         }
-        if (c.spec.type == ColumnType::AutoNumber) {
+        if (c.definition.type == ColumnType::AutoNumber) {
             if (isNull)
                 v = QVariant(qlonglong(++t.lastAutoNumber));
             else
@@ -309,7 +310,7 @@ void Jet4Writer::addRow(const QList<QVariant>& values) {
             continue;
         }
         present(i);
-        switch (c.spec.type) {
+        switch (c.definition.type) {
         case ColumnType::Integer: {
             bool ok = false;
             const qlonglong x = v.toLongLong(&ok);
@@ -334,7 +335,7 @@ void Jet4Writer::addRow(const QList<QVariant>& values) {
         }
         case ColumnType::Text: {
             const QString s = v.toString();
-            if (s.size() > c.spec.size) fail(c, "text longer than the column");
+            if (s.size() > c.definition.size) fail(c, "text longer than the column");
             variable[c.slot] = encodeText(s);
             break;
         }
@@ -410,7 +411,7 @@ void Jet4Writer::writeTableDefinition(Table& t, quint32 usageRow, quint32 freeRo
         if (c.code == kText || c.code == kMemo) put32(e, 11, 0x0409);
         quint8 flags = 0x02;
         if (c.fixed) flags |= 0x01;
-        if (c.spec.type == ColumnType::AutoNumber) flags |= 0x04;
+        if (c.definition.type == ColumnType::AutoNumber) flags |= 0x04;
         e[15] = char(flags);
         if (c.code == kText || c.code == kMemo) e[16] = 0x01;
         put16(e, 21, c.fixed ? quint32(c.slot) : 0);
@@ -418,7 +419,7 @@ void Jet4Writer::writeTableDefinition(Table& t, quint32 usageRow, quint32 freeRo
         d.append(e);
     }
     for (const Table::Column& c : t.columns) {
-        const QByteArray name = utf16(c.spec.name);
+        const QByteArray name = utf16(c.definition.name);
         append16(d, quint32(name.size()));
         d.append(name);
     }
@@ -452,18 +453,18 @@ void Jet4Writer::writeCatalog() {
                                     {QStringLiteral("Flags"), ColumnType::Long, 0},
                                     {QStringLiteral("LvProp"), ColumnType::Memo, 0}};
     int fixedSize = 0, variable = 0;
-    for (const ColumnSpec& spec : columns) {
+    for (const ColumnSpec& definition : columns) {
         Table::Column c;
-        c.spec = spec;
-        c.fixed = spec.type != ColumnType::Text && spec.type != ColumnType::Memo;
-        c.code = spec.type == ColumnType::Long      ? kLong
-                 : spec.type == ColumnType::Integer ? kInt
-                 : spec.type == ColumnType::Text    ? kText
-                                                    : kOle;
-        c.length = spec.type == ColumnType::Long      ? 4
-                   : spec.type == ColumnType::Integer ? 2
-                   : spec.type == ColumnType::Text    ? 510
-                                                      : 0;
+        c.definition = definition;
+        c.fixed = definition.type != ColumnType::Text && definition.type != ColumnType::Memo;
+        c.code = definition.type == ColumnType::Long      ? kLong
+                 : definition.type == ColumnType::Integer ? kInt
+                 : definition.type == ColumnType::Text    ? kText
+                                                          : kOle;
+        c.length = definition.type == ColumnType::Long      ? 4
+                   : definition.type == ColumnType::Integer ? 2
+                   : definition.type == ColumnType::Text    ? 510
+                                                            : 0;
         c.slot = c.fixed ? fixedSize : variable++;
         if (c.fixed) fixedSize += c.length;
         catalog.columns.append(c);
