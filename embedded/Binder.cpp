@@ -1173,6 +1173,14 @@ QString Binder::core(const SelectStmt& s, TableScope& scope, SelectShape& shape,
         addColumn(collate ? f.sql + QStringLiteral(" COLLATE kv_tr") : f.sql, name, f.type,
                   f.column ? f.column->nullable : true, f.column ? f.column->identity : false);
     }
+    if (s.having && s.groupBy.empty() && !items.isEmpty()) {
+        // Without GROUP BY the whole input is one group, also when the list aggregates nothing;
+        // SQLite allows HAVING only when the list holds an aggregate, so the first item gets one
+        // that changes nothing.
+        const QString alias = QStringLiteral(" AS r1");
+        items.first() =
+            QStringLiteral("CASE WHEN count(*) >= 0 THEN %1 END").arg(items.first().chopped(alias.size())) + alias;
+    }
     QString sql = (s.distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ")) +
                   items.join(QStringLiteral(", "));
     if (!fromSql.isEmpty()) sql += QStringLiteral(" FROM ") + fromSql;
