@@ -301,7 +301,11 @@ QStringList staleViews(storage::Database& db, bool master) {
             storage::scalar(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ?"),
                             {name})
                 .toString();
-        if (!stored.endsWith(QStringLiteral(" AS ") + select)) stale.append(name);
+        // SQLite keeps a statement's text without its trailing blanks, which some selects end with:
+        // compared with them, every open would find the view stale and rewrite the file.
+        QString kept = select;
+        while (kept.endsWith(u' ')) kept.chop(1);
+        if (!stored.endsWith(QStringLiteral(" AS ") + kept)) stale.append(name);
     }
     return stale;
 }
