@@ -18,6 +18,7 @@
 #include "reftables/Katalog.h"
 #include "reftables/Komutlar.h"
 #include "reftables/Banka.h"
+#include "reftables/Deneme.h"
 #include "reftables/OzelIzinler.h"
 #include "reftables/Sifreleme.h"
 #include "texts/Tamamlayici.h"
@@ -47,6 +48,8 @@ struct Komut {
     QString (*argumanDenetimi)(const QStringList&) = nullptr;
     // Only reads: runs beside a command that holds the folder's lock.
     bool saltOkur = false;
+    // Takes --dene: runs as a dry run.
+    bool denenir = false;
 };
 
 // Each standard-input line through the cipher, one output line per input line. The input is
@@ -220,10 +223,10 @@ const std::vector<Komut>& komutlar() {
         {QStringLiteral("kontrol"),  0, 0, QString(),                            QStringLiteral("veritabanının oluşturulup oluşturulmadığını denetler"), kontrol, false, nullptr, true},
         {QStringLiteral("olustur"),  0, 0, QString(),                            QStringLiteral("veritabanını oluşturur, şema betiğini çalıştırır ve bütün verileri yükler"), olustur},
         {QStringLiteral("tablolar"), 0, 0, QString(),                            QStringLiteral("tek tablo güncellemesinin başlıklarını listedeki sırayla yazar"), tablolar, true},
-        {QStringLiteral("tablo"),    1, 1, QStringLiteral("\"<başlık>\""),        QStringLiteral("listede başlığı verilen tek tabloyu günceller"), tekTablo},
-        {QStringLiteral("tum"),      0, 0, QString(),                            QStringLiteral("tüm tabloları günceller"), tum},
-        {QStringLiteral("degisen"),  0, 0, QString(),                            QStringLiteral("en son değişen tabloları günceller"), degisen},
-        {QStringLiteral("aktar"),    0, 0, QString(),                            QStringLiteral("bütün başvuru tablolarını sırayla aktarır (ilerleme çubuğuyla)"), aktar},
+        {QStringLiteral("tablo"),    1, 1, QStringLiteral("[--dene] \"<başlık>\""), QStringLiteral("listede başlığı verilen tek tabloyu günceller"), tekTablo, false, nullptr, false, true},
+        {QStringLiteral("tum"),      0, 0, QStringLiteral("[--dene]"),           QStringLiteral("tüm tabloları günceller"), tum, false, nullptr, false, true},
+        {QStringLiteral("degisen"),  0, 0, QStringLiteral("[--dene]"),           QStringLiteral("en son değişen tabloları günceller"), degisen, false, nullptr, false, true},
+        {QStringLiteral("aktar"),    0, 0, QStringLiteral("[--dene]"),           QStringLiteral("bütün başvuru tablolarını sırayla aktarır (ilerleme çubuğuyla)"), aktar, false, nullptr, false, true},
         {QStringLiteral("sifrele-dosya"), 1, 1, QStringLiteral("AD"),             QStringLiteral("Tablolar/Acik/AD dosyasını şifreler, Tablolar ile Velkora.exe/Tablolar klasörlerine yazar"), sifreleDosya},
         {QStringLiteral("banka"),   0, 0, QString(),                            QStringLiteral("geçerli klasördeki Bankalar.txt'den Bankalar2.txt'yi üretir"), banka},
         {QStringLiteral("ozel-izinler"), 0, 0, QString(),                       QStringLiteral("OZELBASLIK ve OZEL tablolarını boşaltır (özel izinler aktarımı)"), ozelIzinler},
@@ -247,6 +250,8 @@ void kullanimYaz(QTextStream& err) {
         "  --klasor KLASÖR  aracın klasörü (ayar dosyası, Tablolar, data); "
         "verilmezse programın bulunduğu klasör\n"
         "  --evet           her onay sorusunu Tamam ile yanıtlar\n"
+        "  --dene           tablo, tum, degisen, aktar: her şeyi yapar, sonunda geri alır; tablo tablo "
+        "eklenecek, güncellenecek ve iptal edilecek satırları yazar, veritabanını değiştirmez\n"
         "Komutlar:\n");
     for (const Komut& k : komutlar())
         err << QStringLiteral("  %1 ").arg(k.ad + u' ' + k.argumanlar, -30) << k.aciklama << '\n';
@@ -265,9 +270,19 @@ void kullanimYaz(QTextStream& err) {
 struct Secenekler {
     QString klasor;
     bool evet = false;
+    bool dene = false;
     const Komut* komut = nullptr;
     QStringList argumanlar;
 };
+
+// --dene stands before the command word like the other options, or among the command's own
+// arguments; only the update commands take it.
+QString denemeSecenegi(Secenekler& s) {
+    if (s.komut->denenir && s.argumanlar.removeAll(QStringLiteral("--dene")) > 0) s.dene = true;
+    if (s.dene && !s.komut->denenir)
+        return QStringLiteral("--dene yalnız tablo, tum, degisen ve aktar komutlarıyla kullanılır");
+    return {};
+}
 
 QString argumanSayisi(int n) {
     return n == 0 ? QStringLiteral("argüman almaz") : QStringLiteral("%1 argüman alır").arg(n);
@@ -281,6 +296,8 @@ QString ayristir(const QStringList& arguments, const Ortam& ortam, Secenekler& s
     for (; i < arguments.size() && arguments[i].startsWith(u"--"); ++i) {
         if (arguments[i] == u"--evet") {
             s.evet = true;
+        } else if (arguments[i] == u"--dene") {
+            s.dene = true;
         } else if (arguments[i] == u"--klasor") {
             if (i + 1 >= arguments.size()) return QStringLiteral("--klasor seçeneğinin klasörü eksik");
             s.klasor = arguments[++i];
@@ -292,6 +309,7 @@ QString ayristir(const QStringList& arguments, const Ortam& ortam, Secenekler& s
     s.komut = komutBul(arguments[i]);
     if (!s.komut) return QStringLiteral("bilinmeyen komut \"%1\"").arg(arguments[i]);
     s.argumanlar = arguments.mid(i + 1);
+    if (const QString sorun = denemeSecenegi(s); !sorun.isEmpty()) return sorun;
     const int n = int(s.argumanlar.size());
     const Komut& k = *s.komut;
     const QString beklenen = k.enAzArguman == k.enCokArguman
@@ -315,10 +333,12 @@ int kullanimHatasi(QTextStream& err, const QString& sorun) {
     return kKullanimHatasi;
 }
 
-int hataVer(QTextStream& out, QTextStream& err, const QString& mesaj) {
+// The "HATA: " line first, then the notices the run left waiting (see TerminalPenceresi).
+int hataVer(QTextStream& out, QTextStream& err, const QString& mesaj, TerminalPenceresi* pencere = nullptr) {
     out.flush();
     err << QStringLiteral("HATA: ") << mesaj << '\n';
     err.flush();
+    if (pencere) pencere->bekleyenleriYaz(mesaj);
     return kHata;
 }
 
@@ -332,8 +352,14 @@ QString klasorSorunu(const QString& klasor) {
     return {};
 }
 
+int denemeOlarak(Baglam& b, const Komut& komut) {
+    int kod = 0;
+    reftables::DenemeCalistir(b.modul, [&] { kod = komut.calistir(b); });
+    return kod;
+}
+
 int komutuCalistir(const Secenekler& s, const Ortam& ortam, QTextStream& in, QTextStream& out, QTextStream& err) {
-    TerminalPenceresi pencere(in, out, err, {s.evet, ortam.girisTerminal, ortam.hataTerminal});
+    TerminalPenceresi pencere(in, out, err, {s.evet, ortam.girisTerminal, ortam.hataTerminal, s.dene});
     if (!s.komut->klasorsuz) {
         const QString sorun = klasorSorunu(s.klasor);
         if (!sorun.isEmpty()) return hataVer(out, err, sorun);
@@ -342,7 +368,7 @@ int komutuCalistir(const Secenekler& s, const Ortam& ortam, QTextStream& in, QTe
     komutlar::kancalariKur(modul);
     // The kept log belongs to commands on a tool folder; sifrele and coz have none.
     Gunluk* gunluk = s.komut->klasorsuz ? nullptr : &modul.gunluk();
-    if (gunluk) gunluk->basla(QStringLiteral("kavandb-cli ") + s.komut->ad);
+    if (gunluk) gunluk->basla(QStringLiteral("kavandb-cli ") + s.komut->ad + (s.dene ? QStringLiteral(" --dene") : QString()));
     int kod = 0;
     try {
         std::unique_ptr<KlasorKilidi> kilit;
@@ -350,18 +376,22 @@ int komutuCalistir(const Secenekler& s, const Ortam& ortam, QTextStream& in, QTe
             kilit = std::make_unique<KlasorKilidi>(modul.klasor(), QStringLiteral("kavandb-cli ") + s.komut->ad);
         if (!s.komut->klasorsuz) baslangic(modul, {});
         Baglam baglam{modul, s.argumanlar, in, out, err, pencere};
-        kod = s.komut->calistir(baglam);
+        kod = s.dene ? denemeOlarak(baglam, *s.komut) : s.komut->calistir(baglam);
     } catch (const KullanimHatasi&) {
         if (gunluk) gunluk->bitir(modul.sonuc);
+        pencere.bekleyenleriYaz();
         throw;
     } catch (const std::exception& e) {
-        if (gunluk) gunluk->bitir(modul.sonuc, hataMesaji(e));
-        throw;
+        const QString mesaj = hataMesaji(e);
+        if (gunluk) gunluk->bitir(modul.sonuc, mesaj);
+        return hataVer(out, err, mesaj, &pencere);
     }
     if (gunluk) gunluk->bitir(modul.sonuc);
     out.flush();
+    if (modul.sonuc.durum() == Sonuc::Durum::Hata) return hataVer(out, err, modul.sonuc.neden(), &pencere);
+    pencere.bekleyenleriYaz();
     switch (modul.sonuc.durum()) {
-    case Sonuc::Durum::Hata: return hataVer(out, err, modul.sonuc.neden());
+    case Sonuc::Durum::Hata: break;
     case Sonuc::Durum::Iptal:
         err << QStringLiteral("İPTAL: onay sorusu İptal ile yanıtlandı; komut yapılmadan bitti.") << '\n';
         err.flush();

@@ -40,16 +40,19 @@ void TerminalPenceresi::processEvents() { QCoreApplication::processEvents(); }
 
 bool TerminalPenceresi::confirm(const QString& text) {
     cubuguSil();
+    if (ayar_.deneme) {
+        bildir(text + QStringLiteral(" -> Tamam (deneme: hiçbir şey yazılmaz)"));
+        return true;
+    }
     if (ayar_.evet) {
-        err_ << text << QStringLiteral(" -> Tamam (--evet)") << '\n';
-        err_.flush();
+        bildir(text + QStringLiteral(" -> Tamam (--evet)"));
         return true;
     }
     if (!ayar_.girisTerminal) {
-        err_ << text << QStringLiteral(" -> İptal (soru yanıtlanamıyor; onay için --evet verin)") << '\n';
-        err_.flush();
+        bildir(text + QStringLiteral(" -> İptal (soru yanıtlanamıyor; onay için --evet verin)"));
         return false;
     }
+    bekleyenleriYaz();
     err_ << text << QStringLiteral(" [Tamam: e / İptal: h] ");
     err_.flush();
     QString answer;
@@ -60,7 +63,26 @@ bool TerminalPenceresi::confirm(const QString& text) {
 
 void TerminalPenceresi::message(const QString& text) {
     cubuguSil();
-    err_ << text << '\n';
+    bildir(text);
+}
+
+void TerminalPenceresi::bildir(const QString& line) {
+    if (!ayar_.hataTerminal) {
+        bekleyenler_.append(line);
+        return;
+    }
+    err_ << line << '\n';
+    err_.flush();
+}
+
+void TerminalPenceresi::bekleyenleriYaz(const QString& hata) {
+    for (const QString& line : std::as_const(bekleyenler_)) {
+        QString metin = line;
+        if (metin.startsWith(QStringLiteral("HATA: "))) metin.remove(0, 6);
+        if (!hata.isEmpty() && hata.contains(metin.trimmed())) continue;
+        err_ << line << '\n';
+    }
+    bekleyenler_.clear();
     err_.flush();
 }
 

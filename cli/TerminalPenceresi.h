@@ -13,6 +13,7 @@ public:
         bool evet = false;           // --evet: every confirmation is answered OK
         bool girisTerminal = false;  // stdin is a terminal: confirmations are asked there
         bool hataTerminal = false;   // stderr is a terminal: a progress bar is drawn there
+        bool deneme = false;         // --dene: nothing is written, so every confirmation is OK
     };
 
     TerminalPenceresi(QTextStream& in, QTextStream& out, QTextStream& err, Ayar ayar);
@@ -31,12 +32,17 @@ public:
     void requestQuit() override;
 
     bool quitRequested() const { return quitRequested_; }
+    // Without a terminal on standard error, notices (message texts, the echo of an answered
+    // question) wait here, so that a failure's "HATA: " line can come first; the front writes
+    // them when the command ends, leaving out any whose text the error line already holds.
+    void bekleyenleriYaz(const QString& hata = {});
     // What the file dialog returns: the files named on the command line.
     void setChosenFiles(const QStringList& files) { chosenFiles_ = files; }
 
 private:
     void cubuguCiz();
     void cubuguSil();
+    void bildir(const QString& line);
 
     QTextStream& in_;
     QTextStream& out_;
@@ -49,4 +55,5 @@ private:
     bool cubukCizili_ = false;
     bool quitRequested_ = false;
     QStringList chosenFiles_;
+    QStringList bekleyenler_;
 };

@@ -11,7 +11,7 @@ QString basaDonusOnerisi(const db::DbError& error) {
     for (const db::ErrorRecord& r : error.errors())
         if (r.number == 5120 || r.number == 5172)
             return QStringLiteral(
-                " Veritabanının dosyası eksik ya da bozuk. Baştan başlamak için veritabanını master'da "
+                "\nVeritabanının dosyası eksik ya da bozuk. Baştan başlamak için veritabanını master'da "
                 "DROP DATABASE ile kaldırın (kavandb-cli sorgu --master \"DROP DATABASE [KavanDB]\"), "
                 "sonra yeniden oluşturun.");
     return {};

@@ -29,6 +29,14 @@ bool isSystemDatabase(const QString& name) {
     return false;
 }
 
+// A dry run's statements must stay inside its transaction: once the server has ended it,
+// the next statement would commit on its own.
+DbError heldTransactionLost() {
+    return layerError(QStringLiteral("Deneme çalışmasının işlemi sunucu tarafından sona erdirildi; bundan sonraki "
+                                     "komutlar veritabanına yazacağı için çalışma durduruldu. Yapılanlar geri "
+                                     "alındı."));
+}
+
 }  // namespace
 
 Connection::Connection(QString toolFolder) : toolFolder_(std::move(toolFolder)) {}
@@ -36,6 +44,8 @@ Connection::Connection(QString toolFolder) : toolFolder_(std::move(toolFolder)) 
 Connection::~Connection() = default;
 
 void Connection::setConnectionString(const QString& text) {
+    if (transactionHeld_ && text == connectionString_) return;
+    if (transactionHeld_) fail(heldTransactionLost());
     close();
     connectionString_ = text;
 }
@@ -86,7 +96,7 @@ void Connection::open() {
 }
 
 void Connection::close() {
-    if (!driver_) return;
+    if (!driver_ || transactionHeld_) return;
     // A server rolls back what a closing session left open; so do we, and a failure of that
     // rollback changes nothing for the caller, whose connection is gone either way.
     if (driver_->inTransaction()) {
@@ -126,6 +136,7 @@ void Connection::rollback() {
 bool Connection::inTransaction() const { return driver_ && driver_->inTransaction(); }
 
 Driver& Connection::driver() {
+    if (transactionHeld_ && !inTransaction()) fail(heldTransactionLost());
     open();
     return *driver_;
 }

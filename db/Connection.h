@@ -42,6 +42,12 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const;
+    // Held for a dry run: the transaction open now must outlive the commands run inside it.
+    // close() then leaves the session open, and a statement that would run outside that
+    // transaction (the server ended it after an error) is refused instead of committing on its
+    // own. Release it before the final rollback.
+    void setTransactionHeld(bool held) { transactionHeld_ = held; }
+    bool transactionHeld() const { return transactionHeld_; }
 
     // For Command and Query: the open driver, connecting first when closed.
     Driver& driver();
@@ -72,6 +78,7 @@ private:
     std::unique_ptr<Driver> driver_;
     quint64 session_ = 0;
     bool userDatabaseOnly_ = false;
+    bool transactionHeld_ = false;
 };
 
 }  // namespace db

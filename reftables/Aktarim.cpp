@@ -20,7 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 #include <optional>
@@ -77,16 +77,20 @@ QString bozukDosyaNotu(const QString& dosyaAdi, const QString& tablo) {
         .arg(dosyaAdi, tablo);
 }
 
-// What one file changed, for the kept log.
+DenemeGozlemcisi* etkinGozlemci = nullptr;
+
+// What one file changed, for the kept log (and the first keys, for a dry run).
 struct Sayaclar {
-    int okunan = 0;
-    int eklenen = 0;
-    int guncellenen = 0;
-    qint64 yeniIptal = 0;
-    // Only where IPTAL cannot hold NULL: the keys current before the file; what stays here
-    // was newly cancelled.
+    AktarimOzeti ozet;
+    bool anahtarTopla = false;
+    // Only where IPTAL cannot hold NULL: the keys current before the file (folded, to the key as
+    // stored); what stays here was newly cancelled.
     bool anahtarlarlaSay = false;
-    QSet<QString> gecerliAnahtarlar;
+    QHash<QString, QString> gecerliAnahtarlar;
+
+    void topla(QStringList& liste, const QString& anahtar) const {
+        if (anahtarTopla && liste.size() < DenemeGozlemcisi::kIlkAnahtarlar) liste.append(anahtar.trimmed());
+    }
 };
 
 // Keys compare as the server compares them, near enough for counting: case and trailing
@@ -230,7 +234,7 @@ struct Aktarim {
         std::optional<db::DbError> cakisma;
         if (bosTablo) {
             try {
-                ekle(degerler);
+                ekle(degerler, anahtar);
                 return;
             } catch (const db::DbError& e) {
                 if (e.errors().isEmpty() || e.errors().first().number != kAnahtarCakismasi) throw;
@@ -260,11 +264,12 @@ struct Aktarim {
         }
         if (cakisma) throw *cakisma;  // the clash was not the key's own
         degerler.removeLast();
-        ekle(degerler);
+        ekle(degerler, anahtar);
     }
 
     void guncellendi(const QString& anahtar) const {
-        ++sayac->guncellenen;
+        ++sayac->ozet.guncellenen;
+        sayac->topla(sayac->ozet.guncellenenler, anahtar);
         if (sayac->anahtarlarlaSay) sayac->gecerliAnahtarlar.remove(sayacAnahtari(anahtar));
     }
 
@@ -287,10 +292,11 @@ struct Aktarim {
         }
     }
 
-    void ekle(const QList<QVariant>& degerler) const {
+    void ekle(const QList<QVariant>& degerler, const QString& anahtar) const {
         modul.IBUpdateSQL1.setText(ekleMetni);
         modul.IBUpdateSQL1.execute(degerler);
-        ++sayac->eklenen;
+        ++sayac->ozet.eklenen;
+        sayac->topla(sayac->ozet.eklenenler, anahtar);
     }
 
     void metinYaz(db::Query& q, const AlanDilimi& a, const QString& satir) const {
@@ -305,12 +311,14 @@ struct Aktarim {
         q.open();
         if (q.recordCount() > 0) {
             q.edit();
-            ++sayac->guncellenen;
+            ++sayac->ozet.guncellenen;
+            sayac->topla(sayac->ozet.guncellenenler, anahtar);
             if (sayac->anahtarlarlaSay)
                 sayac->gecerliAnahtarlar.remove(sayacAnahtari(q.asString(alanlar[0].FieldName)));
         } else {
             q.append();
-            ++sayac->eklenen;
+            ++sayac->ozet.eklenen;
+            sayac->topla(sayac->ozet.eklenenler, anahtar);
         }
         if (alanlar[0].Alan) q.setString(alanlar[0].FieldName, anahtar);
         if (alanlar[1].Alan) {
@@ -349,20 +357,31 @@ struct Aktarim {
                                                              QStringLiteral(", IPTAL FROM ") + tablo))
             for (const auto& row : rs.rows)
                 if (row.value(1).isNull() || !row.value(1).toBool())
-                    sayac->gecerliAnahtarlar.insert(sayacAnahtari(row.value(0).toString()));
+                    sayac->gecerliAnahtarlar.insert(sayacAnahtari(row.value(0).toString()), row.value(0).toString());
         modul.IBUpdateSQL1.setText(QStringLiteral("UPDATE ") + tablo + QStringLiteral(" SET IPTAL = 1"));
         modul.IBUpdateSQL1.execute();
     }
 
     void iptalleriBitir(const QString& tablo) {
         if (sayac->anahtarlarlaSay) {
-            sayac->yeniIptal = sayac->gecerliAnahtarlar.size();
+            sayac->ozet.yeniIptal = sayac->gecerliAnahtarlar.size();
+            if (sayac->anahtarTopla) {
+                QStringList hepsi = sayac->gecerliAnahtarlar.values();
+                std::sort(hepsi.begin(), hepsi.end());
+                for (const QString& k : hepsi) sayac->topla(sayac->ozet.iptaller, k);
+            }
             return;
         }
+        if (sayac->anahtarTopla)
+            for (const db::ResultSet& rs : modul.KavanDB.execute(
+                     QStringLiteral("SELECT TOP %1 %2 FROM %3 WHERE IPTAL IS NULL ORDER BY %2")
+                         .arg(DenemeGozlemcisi::kIlkAnahtarlar)
+                         .arg(alanlar[0].FieldName, tablo)))
+                for (const auto& row : rs.rows) sayac->topla(sayac->ozet.iptaller, row.value(0).toString());
         modul.IBUpdateSQL1.setText(QStringLiteral("UPDATE ") + tablo +
                                    QStringLiteral(" SET IPTAL = 1 WHERE IPTAL IS NULL"));
         modul.IBUpdateSQL1.execute();
-        sayac->yeniIptal = modul.KavanDB.rowsAffected();
+        sayac->ozet.yeniIptal = modul.KavanDB.rowsAffected();
     }
 
     // Runs inside the transaction: the cancel marks, then every non-blank line, read from the
@@ -394,7 +413,7 @@ struct Aktarim {
                 blok.append(satir);
                 numaralar.append(akis.lineNumber());
             }
-            sayac->okunan = akis.lineNumber();
+            sayac->ozet.okunan = akis.lineNumber();
             VeriSatirlariniCoz(blok, numaralar, modul.anahtarlar.veri, dosyaAdi);
             for (qsizetype i = 0; i < blok.size(); ++i) {
                 if (blok[i].isEmpty() || kirp(blok[i]).isEmpty()) continue;
@@ -437,12 +456,19 @@ void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
     SemaAdimi(modul, DosyaAdi);
     if (!varmis) dolu = VeriDosyasiniDenetle(yol, modul.anahtarlar.veri, DosyaAdi);
     modul.pencere.appendLog(TableName + QStringLiteral(" tablosu verileri işleniyor..."));
+    const DenemeGozlemcisi* gozlemci = DenemeGozlemcisi::etkin();
+    const QString notOnEki = gozlemci ? QStringLiteral("Deneme, geri alınacak: ") : QString();
+    Sayaclar sayac;
+    sayac.ozet.dosya = DosyaAdi;
+    sayac.ozet.tablo = TableName;
+    sayac.anahtarTopla = gozlemci != nullptr;
     if (!dolu) {
-        modul.gunluk().dosyaNotu(DosyaAdi + QStringLiteral(": dosya boş, tablo değişmedi"));
+        modul.gunluk().dosyaNotu(notOnEki + DosyaAdi + QStringLiteral(": dosya boş, tablo değişmedi"));
+        sayac.ozet.dosyaBos = true;
+        if (gozlemci) gozlemci->bildir(sayac.ozet);
         return;
     }
 
-    Sayaclar sayac;
     Aktarim aktarim{modul,
                     &sayac,
                     DosyaAdi,
@@ -464,15 +490,25 @@ void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName,
         throw db::DbError(liste);
     }
     modul.KavanDB.close();
-    modul.gunluk().dosyaNotu(QStringLiteral("%1: %2 satır okundu, %3 satır eklendi, %4 satır güncellendi, "
-                                            "%5 satır yeni iptal edildi, süre %6 sn")
-                                 .arg(DosyaAdi)
-                                 .arg(sayac.okunan)
-                                 .arg(sayac.eklenen)
-                                 .arg(sayac.guncellenen)
-                                 .arg(sayac.yeniIptal)
-                                 .arg(QLocale().toString(double(sure.elapsed()) / 1000.0, 'f', 2)));
+    modul.gunluk().dosyaNotu(notOnEki + QStringLiteral("%1: %2 satır okundu, %3 satır eklendi, %4 satır güncellendi, "
+                                                       "%5 satır yeni iptal edildi, süre %6 sn")
+                                            .arg(DosyaAdi)
+                                            .arg(sayac.ozet.okunan)
+                                            .arg(sayac.ozet.eklenen)
+                                            .arg(sayac.ozet.guncellenen)
+                                            .arg(sayac.ozet.yeniIptal)
+                                            .arg(QLocale().toString(double(sure.elapsed()) / 1000.0, 'f', 2)));
+    if (gozlemci) gozlemci->bildir(sayac.ozet);
 }
+
+DenemeGozlemcisi::DenemeGozlemcisi(std::function<void(const AktarimOzeti&)> bildir)
+    : bildir_(std::move(bildir)), onceki_(etkinGozlemci) {
+    etkinGozlemci = this;
+}
+
+DenemeGozlemcisi::~DenemeGozlemcisi() { etkinGozlemci = onceki_; }
+
+DenemeGozlemcisi* DenemeGozlemcisi::etkin() { return etkinGozlemci; }
 
 void DosyaAktar(Modul& modul, const QString& DosyaAdi, const QString& TableName, bool Alan1, const QString& FieldName1,
                 int Bas1, int Boy1, bool Alan2, const QString& FieldName2, int Bas2, int Boy2, bool Alan3,

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <functional>
 
 class Modul;
 
@@ -20,6 +22,41 @@ struct AlanDilimi {
 };
 
 using AlanDilimleri = std::array<AlanDilimi, 5>;
+
+// What one file's import changed: the kept log's counts and, for a dry run, the first keys of
+// each kind (added and updated in the file's order, newly cancelled in key order).
+struct AktarimOzeti {
+    QString dosya;
+    QString tablo;
+    bool dosyaBos = false;  // a file of no bytes: the table was left as it was
+    int okunan = 0;
+    int eklenen = 0;
+    int guncellenen = 0;
+    qint64 yeniIptal = 0;
+    QStringList eklenenler;
+    QStringList guncellenenler;
+    QStringList iptaller;
+};
+
+// A dry run's ear on the imports. While one lives, every DosyaAktar gathers the first
+// kIlkAnahtarlar keys of each kind, hands its summary over when the file is done, and its
+// kept-log note says that the change is rolled back. Scopes nest; the tool runs on one thread.
+class DenemeGozlemcisi {
+public:
+    static constexpr int kIlkAnahtarlar = 10;
+    explicit DenemeGozlemcisi(std::function<void(const AktarimOzeti&)> bildir);
+    ~DenemeGozlemcisi();
+    DenemeGozlemcisi(const DenemeGozlemcisi&) = delete;
+    DenemeGozlemcisi& operator=(const DenemeGozlemcisi&) = delete;
+
+    // The innermost living one, or nullptr.
+    static DenemeGozlemcisi* etkin();
+    void bildir(const AktarimOzeti& ozet) const { bildir_(ozet); }
+
+private:
+    std::function<void(const AktarimOzeti&)> bildir_;
+    DenemeGozlemcisi* onceki_;
+};
 
 // Imports Tablolar/DosyaAdi into TableName. The schema step for the file runs first (also
 // when the file is missing), then the file is read and the log gets "<table> tablosu verileri

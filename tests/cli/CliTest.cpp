@@ -390,8 +390,8 @@ TEST_F(CliTest, DamagedOrMissingDatabaseFileIsReportedAndDropDatabaseStartsOver)
     ASSERT_EQ(sqlite.exitCode(), 0);
     Sonuc s = calistir(klasorle({"--evet", "tablo", "Gümrükler Tablosu"}));
     EXPECT_EQ(s.kod, 1) << s.err.toStdString();
-    EXPECT_TRUE(s.err.contains(QStringLiteral("\nHATA: The header for file '") + mdf +
-                               QStringLiteral("' is not a valid database file header.")))
+    EXPECT_TRUE(s.err.startsWith(QStringLiteral("HATA: The header for file '") + mdf +
+                                 QStringLiteral("' is not a valid database file header.")))
         << s.err.toStdString();
     EXPECT_TRUE(s.err.contains(QStringLiteral("DROP DATABASE"))) << "says how to start over";
 
