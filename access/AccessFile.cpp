@@ -12,9 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iconv.h>
+#include <unistd.h>
 
 namespace accessdb {
 
@@ -172,9 +175,91 @@ FileFacts checkFile(const QString& path) {
     return FileFacts{version == 0 ? 3 : 4};
 }
 
+// libmdb prints its own complaints about a damaged file ("warning: ... mdb_crack_row",
+// "error: reading page ... failed.") on the process's standard error, where they would come
+// before, and in another language than, the tool's own message. Every call into it runs with
+// file descriptor 2 turned into a scratch file; what it wrote is counted here and said once,
+// in Turkish, by the reader (in its refusal, or as one warning line when it read on).
+class LibraryOutput {
+public:
+    // Catches what libmdb writes while it lives.
+    class Scope {
+    public:
+        Scope() {
+            LibraryOutput& o = instance();
+            if (o.fd_ < 0) return;
+            std::fflush(stderr);
+            saved_ = ::dup(STDERR_FILENO);
+            if (saved_ >= 0 && ::dup2(o.fd_, STDERR_FILENO) < 0) {
+                ::close(saved_);
+                saved_ = -1;
+            }
+        }
+        ~Scope() {
+            if (saved_ < 0) return;
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            instance().collect();
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        int saved_ = -1;
+    };
+
+    static LibraryOutput& instance() {
+        static LibraryOutput o;
+        return o;
+    }
+    // Lines caught since the last take(), and the first of them; then forgets them.
+    std::pair<int, QString> take() {
+        collect();
+        const std::pair<int, QString> r{lines_, first_};
+        lines_ = 0;
+        first_.clear();
+        return r;
+    }
+
+private:
+    LibraryOutput() {
+        file_ = std::tmpfile();
+        if (file_) fd_ = fileno(file_);
+    }
+
+    void collect() {
+        if (fd_ < 0) return;
+        const off_t end = ::lseek(fd_, 0, SEEK_END);
+        if (end <= 0) return;
+        QByteArray bytes(qsizetype(std::min<off_t>(end, 64 * 1024)), 0);
+        const ssize_t n = ::pread(fd_, bytes.data(), size_t(bytes.size()), 0);
+        for (const QByteArray& line : bytes.left(n > 0 ? qsizetype(n) : 0).split('\n')) {
+            if (line.trimmed().isEmpty()) continue;
+            if (lines_++ == 0) first_ = QString::fromLocal8Bit(line.trimmed());
+        }
+        if (::ftruncate(fd_, 0) == 0) ::lseek(fd_, 0, SEEK_SET);
+    }
+
+    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    int lines_ = 0;
+    QString first_;
+};
+
+// One Turkish line for what libmdb printed, or nothing.
+QString libraryLines() {
+    const auto [lines, first] = LibraryOutput::instance().take();
+    if (lines == 0) return {};
+    return QStringLiteral("Access kitaplığı (libmdb) dosyayı okurken %1 uyarı satırı yazdı; ilki: \"%2\".")
+        .arg(lines)
+        .arg(first);
+}
+
 // Opens a libmdb handle with its catalog read; the file has been checked before.
 Handle openHandle(const QString& path) {
     const QString name = fileName(path);
+    const LibraryOutput::Scope catchOutput;
     Handle h(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
     if (!h) throw AccessError(QStringLiteral("'%1' Access veri dosyası eksik ya da bozuk: açılamadı.").arg(name));
     if (!mdb_read_catalog(h.get(), MDB_TABLE) || !h->catalog)
@@ -209,9 +294,11 @@ struct TableCursor::State {
     QVector<QVariant> values;
 
     [[noreturn]] void damaged(const QString& what) const {
+        const QString library = libraryLines();
         throw AccessError(QStringLiteral("'%1' Access veri dosyasındaki '%2' tablosu okunamadı: %3. "
                                          "Dosya eksik ya da bozuk.")
-                              .arg(fileName(path), tableName, what));
+                              .arg(fileName(path), tableName, what) +
+                          (library.isEmpty() ? QString() : u'\n' + library));
     }
 
     QString text(const char* p, size_t size) const {
@@ -344,15 +431,29 @@ int TableCursor::columnIndex(const QString& name) const {
 
 bool TableCursor::next() {
     if (d->done) return false;
-    if (!mdb_fetch_row(d->table.get())) {
+    bool fetched = false;
+    {
+        const LibraryOutput::Scope catchOutput;
+        fetched = mdb_fetch_row(d->table.get());
+        if (fetched) {
+            ++d->rowsRead;
+            d->decodeCurrent();
+        }
+    }
+    if (!fetched) {
         d->done = true;
         // A file cut at a page boundary passes the size check; its table then ends early.
         if (d->rowsRead < d->rowCount)
             d->damaged(QStringLiteral("%1 kayıttan yalnız %2 tanesi var").arg(d->rowCount).arg(d->rowsRead));
+        // Every row passed the reader's own checks: what libmdb said is only mentioned.
+        const QString library = libraryLines();
+        if (!library.isEmpty())
+            std::fprintf(stderr, "%s\n",
+                         qUtf8Printable(QStringLiteral("UYARI: '%1' Access veri dosyasının '%2' tablosu okundu. ")
+                                            .arg(fileName(d->path), d->tableName) +
+                                        library));
         return false;
     }
-    ++d->rowsRead;
-    d->decodeCurrent();
     return true;
 }
 
@@ -377,6 +478,7 @@ TableCursor AccessFile::openTable(const QString& name) const {
     s->path = path_;
     checkFile(path_);  // the file may have changed since it was opened
     s->handle = openHandle(path_);
+    const LibraryOutput::Scope catchOutput;
     MdbHandle* mdb = s->handle.get();
     const qint64 pages = QFileInfo(path_).size() / mdb->fmt->pg_size;
     MdbCatalogEntry* entry = nullptr;

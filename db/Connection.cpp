@@ -75,6 +75,11 @@ void Connection::open() {
         ++session_;
         return;
     }
+    // FreeTDS would answer in English ("Could not find Servername or server parameter").
+    if (dataSource.trimmed().isEmpty())
+        fail(layerError(QStringLiteral("Sunucu adı boş: \"Bağlantı Ayarları\" sayfasındaki \"Sunucu\" kutusuna (ya da "
+                                       "imcconnect.fle dosyasının 1. satırına) sunucunun adını ya da gömülü sunucu "
+                                       "için (gömülü) yazın.")));
     if (dataSource.compare(kEmbeddedSource, Qt::CaseInsensitive) != 0) {
         try {
             driver_ = std::make_unique<OdbcDriver>(odbcConnectionString(connectionString_, odbcDriverName(toolFolder_)),

@@ -1,5 +1,6 @@
 #include "db/OdbcDriver.h"
 
+#include <algorithm>
 #include <clocale>
 #include <locale.h>
 
@@ -503,6 +504,11 @@ OdbcDriver::OdbcDriver(const QString& odbcConnectionString, const QString& serve
             cause = QStringLiteral("oturum açma reddedildi (kullanıcı adı veya şifre yanlış)");
         else if (has(20009, "08S01") || has(-1, "HYT00"))
             cause = QStringLiteral("sunucuya ulaşılamadı (ad, port veya ağ)");
+        else if (std::any_of(list.cbegin(), list.cend(), [](const ErrorRecord& r) {
+                     return r.description.contains(QLatin1String("Could not find Servername"));
+                 }))
+            cause = QStringLiteral("sunucu adı eksik ya da sürücü onu tanımıyor (\"Sunucu\" kutusuna sunucunun "
+                                   "adını yazın)");
         else if (has(-1, "IM002"))
             cause = QStringLiteral("ODBC sürücüsü bulunamadı (odbcinst.ini'de kayıtlı mı?)");
         if (cause.isEmpty()) cause = list.isEmpty() ? QStringLiteral("bilinmeyen bir hata") : list.first().description;

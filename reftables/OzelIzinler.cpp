@@ -36,8 +36,11 @@ constexpr OzelIzinListesi kListeler[] = {
 };
 // clang-format on
 
-void hepsiniSil(db::Query& q) {
-    while (!q.eof()) q.deleteRow();
+// Returns how many rows went.
+int hepsiniSil(db::Query& q) {
+    int n = 0;
+    for (; !q.eof(); ++n) q.deleteRow();
+    return n;
 }
 
 }  // namespace
@@ -57,9 +60,13 @@ void OzelIzinleriAktar(Modul& modul) {
         db::Transaction islem(modul.KavanDB);
         modul.DsOzelBaslik.open();
         modul.DsOzel.open();
-        hepsiniSil(modul.DsOzelBaslik);
-        hepsiniSil(modul.DsOzel);
+        const int baslik = hepsiniSil(modul.DsOzelBaslik);
+        const int satir = hepsiniSil(modul.DsOzel);
         islem.commit();
+        modul.gunluk().dosyaNotu(
+            QStringLiteral("Özel izinler: OZELBASLIK tablosundan %1 satır, OZEL tablosundan %2 satır silindi")
+                .arg(baslik)
+                .arg(satir));
     }
     for (const OzelIzinListesi& l : kListeler)
         OzelDosyaAktar(modul, l.Posis, QString::fromUtf16(l.Dosya), QString::fromUtf16(l.Aciklama));

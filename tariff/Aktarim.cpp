@@ -168,6 +168,8 @@ void TarifeYazici::yaz(const KaynakAlan& kaynak, const QList<OzelIzin>& izinler)
             boy.trimmed().isEmpty() ? db::toColumnValue(boyYuvasi.alan, qlonglong(0)) : donustur(boyYuvasi, boy, kod);
     }
     modul_.KavanDB.execute(insert_, degerler_);
+    ++kodSayisi_;
+    izinSayisi_ += int(izinler.size());
 }
 
 }  // namespace tariff

@@ -61,6 +61,10 @@ public:
     // server refuses the row.
     void yaz(const KaynakAlan& kaynak, const QList<OzelIzin>& izinler);
 
+    // Rows written so far, and the permit rows they carried.
+    int kodSayisi() const { return kodSayisi_; }
+    int izinSayisi() const { return izinSayisi_; }
+
 private:
     struct Yuva {  // one column of the INSERT
         QString kolon;
@@ -77,6 +81,8 @@ private:
     QList<int> oiz_;     // per permit number 1..85: slot of OIZn, -1 when absent
     QList<int> oizBoy_;  // per permit number 1..85: slot of OIZnBOY
     QList<QVariant> degerler_;
+    int kodSayisi_ = 0;
+    int izinSayisi_ = 0;
 };
 
 }  // namespace tariff

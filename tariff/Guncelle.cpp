@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QThread>
 
 namespace tariff {
@@ -106,6 +107,8 @@ void kopyala(Modul& modul) {
     Pencere& p = modul.pencere;
     db::Query& kaynak = modul.AQGTIP;
     p.appendLog(QStringLiteral("GTIP2026 tablosu aktarılıyor. Lütfen bekleyiniz..."));
+    QElapsedTimer sure;
+    sure.start();
     TarifeYazici yazici(modul);
     db::Transaction islem(modul.KavanDB);
     modul.ImCommand.setText(QStringLiteral("TRUNCATE TABLE GTIP2002"));
@@ -124,17 +127,31 @@ void kopyala(Modul& modul) {
     halaIslemde(modul);
     islem.commit();
     modul.IBQuery1.close();
+    modul.gunluk().dosyaNotu(QStringLiteral("GTIPDATA.mdb: GTIP2002 tablosuna %1 kod, bunlarla %2 özel izin satırı "
+                                            "yazıldı, süre %3 sn")
+                                 .arg(yazici.kodSayisi())
+                                 .arg(yazici.izinSayisi())
+                                 .arg(QLocale().toString(double(sure.elapsed()) / 1000.0, 'f', 2)));
 }
 
 void belgeleriYukle(Modul& modul) {
+    QElapsedTimer sure;
+    sure.start();
     db::Transaction islem(modul.KavanDB);
     modul.ImCommand.setText(QStringLiteral("TRUNCATE TABLE RESMIGAZETE"));
     modul.ImCommand.execute();
+    qint64 bayt = 0;
     for (const Belge& b : belgeler()) {
         MevzuatYukle(modul, b.mesaj, b.baslik, b.dosya, b.sira, b.sifreCoz);
+        bayt += QFileInfo(modul.tablolarDosyasi(b.dosya)).size();
         modul.pencere.processEvents();
     }
     islem.commit();
+    modul.gunluk().dosyaNotu(QStringLiteral("Mevzuat belgeleri: RESMIGAZETE tablosuna %1 belge yazıldı (dosyaları "
+                                            "%2 bayt), süre %3 sn")
+                                 .arg(belgeler().size())
+                                 .arg(bayt)
+                                 .arg(QLocale().toString(double(sure.elapsed()) / 1000.0, 'f', 2)));
 }
 
 }  // namespace

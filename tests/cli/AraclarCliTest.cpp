@@ -4,6 +4,7 @@
 #include "common/TextFile.h"
 #include "tests/support/TestSunucusu.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -105,7 +106,8 @@ TEST_F(AraclarCli, OzelIzinlerEmptiesBothTables) {
                   "constraint PK_OZELBASLIK primary key (ID)) "
                   "create table OZEL (ID int identity(1,1) not null, GTIP varchar(16) null, "
                   "constraint PK_OZEL primary key (ID)) "
-                  "insert into OZELBASLIK (ADI) values ('a') insert into OZEL (GTIP) values ('0101')"});
+                  "insert into OZELBASLIK (ADI) values ('a') insert into OZEL (GTIP) values ('0101') "
+                  "insert into OZEL (GTIP) values ('0102')"});
     ASSERT_EQ(c.kod, 0) << c.err.toStdString();
     c = calistir({"ozel-izinler"});
     ASSERT_EQ(c.kod, 0) << c.err.toStdString();
@@ -114,6 +116,12 @@ TEST_F(AraclarCli, OzelIzinlerEmptiesBothTables) {
     EXPECT_EQ(c.out.split(u'\n').value(1), "0") << c.out.toStdString();
     c = calistir({"sorgu", "SELECT COUNT(*) FROM OZEL"});
     EXPECT_EQ(c.out.split(u'\n').value(1), "0") << c.out.toStdString();
+    // What went is counted in the kept log, as for the reference tables.
+    QFile gunluk(arac.filePath(QStringLiteral("log/kavandb-%1.log").arg(QDate::currentDate().toString("yyyy-MM-dd"))));
+    ASSERT_TRUE(gunluk.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(gunluk.readAll())
+                    .contains(QStringLiteral("[Özel izinler: OZELBASLIK tablosundan 1 satır, OZEL tablosundan 2 satır "
+                                             "silindi]")));
 }
 
 }  // namespace

@@ -312,6 +312,14 @@ TEST_F(CliTest, RefusalsAndFailuresExitOneWithOneHataLine) {
         QString logSatiri;  // a line standard output must hold
         int kod;
     };
+    // Before the database exists the server's refusal reaches the person after a Turkish line.
+    const Sonuc tum = calistir(klasorle({"tum"}));
+    EXPECT_EQ(tum.kod, 1);
+    EXPECT_TRUE(tum.err.startsWith(QStringLiteral("HATA: ")) &&
+                !tum.err.section(u'\n', 0, 0).contains(QStringLiteral("Cannot open database")))
+        << tum.err.toStdString();
+    EXPECT_EQ(hataSatirlari(tum.err), 1) << tum.err.toStdString();
+
     // In order: each row starts from what the rows before it left.
     const Durum durumlar[] = {
         {"update without the database",

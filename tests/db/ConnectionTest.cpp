@@ -64,6 +64,8 @@ TEST_F(DbTest, OtherServersFailNamingTheServerButNotThePassword) {
         {"sql server", targetString(QStringLiteral("DbTest"), QStringLiteral("SUNUCU\\SQL")),
          QStringLiteral("'SUNUCU\\SQL' sunucusuna bağlanılamadı: ")},
         {"master", masterString(QStringLiteral("UZAK")), QStringLiteral("'UZAK' sunucusuna bağlanılamadı: ")},
+        {"no server name", targetString(QStringLiteral("DbTest"), QStringLiteral(" ")),
+         QStringLiteral("Sunucu adı boş: \"Bağlantı Ayarları\"")},
         {"access",
          QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/x/GTIPDATA.mdb;Jet OLEDB:Database "
                         "Password=\"Gizli;=Şifre\""),

@@ -1,5 +1,6 @@
-// The dry run through the built kavandb-cli on the sample delivery: what it reports equals what
-// the real run that follows does, and the database's files keep every byte.
+// The update commands through the built kavandb-cli on a database made from the sample delivery:
+// the dry run (what it reports equals what the real run that follows does, and the database's
+// files keep every byte) and the counts the kept log gets.
 #include "cipher/Sifre.h"
 #include "common/TextFile.h"
 #include "tests/support/TestSunucusu.h"
@@ -25,7 +26,7 @@ struct Cikis {
 // Lines read, added, updated, newly cancelled.
 using Sayilar = QList<qint64>;
 
-class DenemeCli : public ::testing::Test {
+class GuncellemeCli : public ::testing::Test {
 protected:
     QTemporaryDir arac;
     testortam::TestSunucusu sunucu;
@@ -73,6 +74,12 @@ protected:
         return QString::fromUtf8(f.readAll());
     }
 
+    QString tekDeger(const QString& sorgu) {
+        const Cikis c = calistir({"sorgu", sorgu});
+        EXPECT_EQ(c.kod, 0) << c.err.toStdString();
+        return c.out.split(u'\n').value(1);
+    }
+
     void gumruklerDosyasi(const QStringList& duz) {
         QStringList sifreli;
         for (const QString& s : duz) sifreli.append(cipher::MetinSifrele(s, QStringLiteral("MELVI"), true));
@@ -116,7 +123,7 @@ QMap<QString, Sayilar> gunlukSayilari(const QString& gunluk, const QString& basl
     return sayilar;
 }
 
-TEST_F(DenemeCli, CountsEqualTheRealRunThatFollowsAndTheFilesKeepEveryByte) {
+TEST_F(GuncellemeCli, DryRunCountsEqualTheRealRunThatFollowsAndTheFilesKeepEveryByte) {
     // Three offices gone from the delivery, two new ones.
     QStringList duz = gumruklerDuz();
     ASSERT_GT(duz.size(), 20);
@@ -160,7 +167,7 @@ TEST_F(DenemeCli, CountsEqualTheRealRunThatFollowsAndTheFilesKeepEveryByte) {
 // Each update command takes --dene, before the command word or after it, answers its own
 // question (nothing is written) and exits as its real run would: a file the real run refuses
 // makes it 1.
-TEST_F(DenemeCli, EveryUpdateCommandRunsDryAndARefusedFileExitsOne) {
+TEST_F(GuncellemeCli, EveryUpdateCommandRunsDryAndARefusedFileExitsOne) {
     const auto once = veriDosyalari();
     const QList<QStringList> komutlar = {
         {"--dene", "tablo", "Gümrükler Tablosu"}, {"tablo", "--dene", "Limanlar Tablosu"}, {"degisen", "--dene"},
@@ -186,6 +193,45 @@ TEST_F(DenemeCli, EveryUpdateCommandRunsDryAndARefusedFileExitsOne) {
     const Cikis yanlis = calistir({"--dene", "kontrol"});
     EXPECT_EQ(yanlis.kod, 2);
     EXPECT_TRUE(yanlis.err.startsWith(QStringLiteral("HATA: --dene yalnız tablo, tum, degisen ve aktar"))) << yanlis.err.toStdString();
+}
+
+// The creation's tariff refill and its legislation documents count what they wrote in the kept
+// log, as the reference tables do.
+TEST_F(GuncellemeCli, TariffRefillCountsCodesPermitsAndDocumentsInTheKeptLog) {
+    const QString gunluk = kalanGunluk();
+    static const QRegularExpression tarife(
+        QStringLiteral("\\[GTIPDATA\\.mdb: GTIP2002 tablosuna (\\d+) kod, bunlarla (\\d+) özel izin satırı yazıldı"));
+    const auto m = tarife.match(gunluk);
+    ASSERT_TRUE(m.hasMatch()) << gunluk.toStdString();
+    EXPECT_EQ(m.captured(1), tekDeger(QStringLiteral("SELECT COUNT(*) FROM GTIP2002")));
+    EXPECT_EQ(m.captured(2), QStringLiteral("25000")) << "the sample delivery's permit rows";
+    EXPECT_EQ(tekDeger(QStringLiteral("SELECT COUNT(*) FROM RESMIGAZETE")), QStringLiteral("16"));
+    EXPECT_TRUE(gunluk.contains(QStringLiteral("[Mevzuat belgeleri: RESMIGAZETE tablosuna 16 belge yazıldı")))
+        << gunluk.toStdString();
+}
+
+// libmdb prints its complaints about a damaged tariff file on standard error itself; they are
+// caught, and the refusal comes first and says in one Turkish line how many there were.
+TEST_F(GuncellemeCli, AccessLibraryWarningsAreSummarisedAfterTheRefusal) {
+    QFile mdb(arac.filePath(QStringLiteral("Tablolar/GTIPDATA.mdb")));
+    ASSERT_TRUE(mdb.open(QIODevice::ReadWrite));
+    QByteArray bytes = mdb.readAll();
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < 300; ++i) bytes[n * 9 / 10 + (i * 7919 * 104729) % (n / 10)] = char((i * 37) & 0xFF);
+    ASSERT_TRUE(mdb.seek(0));
+    ASSERT_EQ(mdb.write(bytes), n);
+    mdb.close();
+
+    const Cikis c = calistir({"--evet", "gtip"});
+    EXPECT_EQ(c.kod, 1);
+    const QStringList satirlar = c.err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(satirlar.isEmpty());
+    EXPECT_TRUE(satirlar[0].startsWith(QStringLiteral("HATA: 'GTIPDATA.mdb' Access veri dosyasındaki"))) << c.err.toStdString();
+    for (const QString& s : satirlar)
+        EXPECT_FALSE(s.startsWith(QStringLiteral("warning:")) || s.startsWith(QStringLiteral("error:")) ||
+                     s.startsWith(QStringLiteral("offset ")))
+            << c.err.toStdString();
+    EXPECT_TRUE(c.err.contains(QStringLiteral("Access kitaplığı (libmdb) dosyayı okurken "))) << c.err.toStdString();
 }
 
 }  // namespace
