@@ -234,4 +234,14 @@ TEST_F(GuncellemeCli, AccessLibraryWarningsAreSummarisedAfterTheRefusal) {
     EXPECT_TRUE(c.err.contains(QStringLiteral("Access kitaplığı (libmdb) dosyayı okurken "))) << c.err.toStdString();
 }
 
+// A refusal that the command also showed as a message box is said once, on the HATA line.
+TEST_F(GuncellemeCli, ARefusalShownAsAMessageIsNotSaidTwice) {
+    ASSERT_TRUE(QFile::remove(arac.filePath(QStringLiteral("Tablolar/DOC_2026_EK_2_Listesi.htm"))));
+    const Cikis c = calistir({"--evet", "gtip"});
+    EXPECT_EQ(c.kod, 1);
+    const QString metin = QStringLiteral("GTIP2026 tablosu gerekli dosyalar bulunamadığı için güncellenemedi!");
+    EXPECT_TRUE(c.err.startsWith(QStringLiteral("HATA: ") + metin + u'\n')) << c.err.toStdString();
+    EXPECT_EQ(c.err.count(metin), 1) << c.err.toStdString();
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "embedded/Engine.h"
 
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
@@ -34,6 +35,30 @@ TEST_F(SessionTest, ParametersBindInOrder) {
     ASSERT_EQ(rs.size(), 1);
     ASSERT_EQ(rs.first().rows.size(), 1);
     EXPECT_EQ(rs.first().rows.first().at(1).toString(), QStringLiteral("a]b"));
+}
+
+// A session that only reads writes nothing: the server's and the database's files keep every
+// byte (a dry run of the tool relies on it).
+TEST_F(SessionTest, ASessionThatOnlyReadsLeavesTheFilesAsTheyWere) {
+    session->execute(QStringLiteral("create table T (N int not null)"));
+    session.reset();
+    const QDir data(dir.filePath(QStringLiteral("data")));
+    auto dosyalar = [&] {
+        QMap<QString, QByteArray> m;
+        for (const QString& ad : data.entryList(QDir::Files)) {
+            QFile f(data.filePath(ad));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            m.insert(ad, f.readAll());
+        }
+        return m;
+    };
+    const auto once = dosyalar();
+    {
+        embedded::Session okuyan(data.path(), QStringLiteral("D"));
+        okuyan.execute(QStringLiteral("select count(*) from T; select name from sys.objects"));
+        okuyan.execute(QStringLiteral("begin tran; insert into T values (1); rollback"));
+    }
+    EXPECT_EQ(dosyalar(), once);
 }
 
 TEST_F(SessionTest, ASecondSessionSeesSchemaChangesOfTheFirst) {
