@@ -368,7 +368,8 @@ int komutuCalistir(const Secenekler& s, const Ortam& ortam, QTextStream& in, QTe
     komutlar::kancalariKur(modul);
     // The kept log belongs to commands on a tool folder; sifrele and coz have none.
     Gunluk* gunluk = s.komut->klasorsuz ? nullptr : &modul.gunluk();
-    if (gunluk) gunluk->basla(QStringLiteral("kavandb-cli ") + s.komut->ad + (s.dene ? QStringLiteral(" --dene") : QString()));
+    if (gunluk)
+        gunluk->basla(QStringLiteral("kavandb-cli ") + s.komut->ad + (s.dene ? QStringLiteral(" --dene") : QString()));
     int kod = 0;
     try {
         std::unique_ptr<KlasorKilidi> kilit;

@@ -26,16 +26,18 @@ QString turkceBasi(const db::DbError& error) {
     if (!kayitlar.isEmpty() && kayitlar.first().number == 4060) {
         static const QRegularExpression ad(QStringLiteral("Cannot open database \"([^\"]*)\""));
         const QString veritabani = ad.match(kayitlar.first().description).captured(1);
-        return QStringLiteral("%1 veritabanı açılamadı: sunucuda bu adla bir veritabanı yok ya da bu giriş onu "
-                              "açamıyor. Veritabanı henüz oluşturulmadıysa önce \"Veritabanı Oluştur\" "
-                              "(kavandb-cli olustur) çalıştırılmalı.\n")
+        return QStringLiteral(
+                   "%1 veritabanı açılamadı: sunucuda bu adla bir veritabanı yok ya da bu giriş onu "
+                   "açamıyor. Veritabanı henüz oluşturulmadıysa önce \"Veritabanı Oluştur\" "
+                   "(kavandb-cli olustur) çalıştırılmalı.\n")
             .arg(veritabani.isEmpty() ? QStringLiteral("Hedef") : veritabani);
     }
     for (const db::ErrorRecord& r : kayitlar)
         if (r.number == 1205)
-            return QStringLiteral("Aynı veritabanında aynı anda çalışan başka bir işlemle kilitlenme oldu; sunucu bu "
-                                  "komutun o anda açık olan işlemini geri aldı. Öteki işlem bitince komutu yeniden "
-                                  "çalıştırın.\n");
+            return QStringLiteral(
+                "Aynı veritabanında aynı anda çalışan başka bir işlemle kilitlenme oldu; sunucu bu "
+                "komutun o anda açık olan işlemini geri aldı. Öteki işlem bitince komutu yeniden "
+                "çalıştırın.\n");
     return {};
 }
 

@@ -32,9 +32,10 @@ bool isSystemDatabase(const QString& name) {
 // A dry run's statements must stay inside its transaction: once the server has ended it,
 // the next statement would commit on its own.
 DbError heldTransactionLost() {
-    return layerError(QStringLiteral("Deneme çalışmasının işlemi sunucu tarafından sona erdirildi; bundan sonraki "
-                                     "komutlar veritabanına yazacağı için çalışma durduruldu. Yapılanlar geri "
-                                     "alındı."));
+    return layerError(
+        QStringLiteral("Deneme çalışmasının işlemi sunucu tarafından sona erdirildi; bundan sonraki "
+                       "komutlar veritabanına yazacağı için çalışma durduruldu. Yapılanlar geri "
+                       "alındı."));
 }
 
 }  // namespace
@@ -77,9 +78,10 @@ void Connection::open() {
     }
     // FreeTDS would answer in English ("Could not find Servername or server parameter").
     if (dataSource.trimmed().isEmpty())
-        fail(layerError(QStringLiteral("Sunucu adı boş: \"Bağlantı Ayarları\" sayfasındaki \"Sunucu\" kutusuna (ya da "
-                                       "imcconnect.fle dosyasının 1. satırına) sunucunun adını ya da gömülü sunucu "
-                                       "için (gömülü) yazın.")));
+        fail(
+            layerError(QStringLiteral("Sunucu adı boş: \"Bağlantı Ayarları\" sayfasındaki \"Sunucu\" kutusuna (ya da "
+                                      "imcconnect.fle dosyasının 1. satırına) sunucunun adını ya da gömülü sunucu "
+                                      "için (gömülü) yazın.")));
     if (dataSource.compare(kEmbeddedSource, Qt::CaseInsensitive) != 0) {
         try {
             driver_ = std::make_unique<OdbcDriver>(odbcConnectionString(connectionString_, odbcDriverName(toolFolder_)),

@@ -507,8 +507,9 @@ OdbcDriver::OdbcDriver(const QString& odbcConnectionString, const QString& serve
         else if (std::any_of(list.cbegin(), list.cend(), [](const ErrorRecord& r) {
                      return r.description.contains(QLatin1String("Could not find Servername"));
                  }))
-            cause = QStringLiteral("sunucu adı eksik ya da sürücü onu tanımıyor (\"Sunucu\" kutusuna sunucunun "
-                                   "adını yazın)");
+            cause = QStringLiteral(
+                "sunucu adı eksik ya da sürücü onu tanımıyor (\"Sunucu\" kutusuna sunucunun "
+                "adını yazın)");
         else if (has(-1, "IM002"))
             cause = QStringLiteral("ODBC sürücüsü bulunamadı (odbcinst.ini'de kayıtlı mı?)");
         if (cause.isEmpty()) cause = list.isEmpty() ? QStringLiteral("bilinmeyen bir hata") : list.first().description;

@@ -373,10 +373,10 @@ struct Aktarim {
             return;
         }
         if (sayac->anahtarTopla)
-            for (const db::ResultSet& rs : modul.KavanDB.execute(
-                     QStringLiteral("SELECT TOP %1 %2 FROM %3 WHERE IPTAL IS NULL ORDER BY %2")
-                         .arg(DenemeGozlemcisi::kIlkAnahtarlar)
-                         .arg(alanlar[0].FieldName, tablo)))
+            for (const db::ResultSet& rs :
+                 modul.KavanDB.execute(QStringLiteral("SELECT TOP %1 %2 FROM %3 WHERE IPTAL IS NULL ORDER BY %2")
+                                           .arg(DenemeGozlemcisi::kIlkAnahtarlar)
+                                           .arg(alanlar[0].FieldName, tablo)))
                 for (const auto& row : rs.rows) sayac->topla(sayac->ozet.iptaller, row.value(0).toString());
         modul.IBUpdateSQL1.setText(QStringLiteral("UPDATE ") + tablo +
                                    QStringLiteral(" SET IPTAL = 1 WHERE IPTAL IS NULL"));

@@ -40,7 +40,8 @@ private:
 void anahtarSatiri(Pencere& p, const QString& tur, const QStringList& anahtarlar, qint64 toplam) {
     if (anahtarlar.isEmpty()) return;
     const QString ilk = toplam > anahtarlar.size() ? QStringLiteral(" (ilk %1)").arg(anahtarlar.size()) : QString();
-    p.appendLog(kOnEk + QStringLiteral("  ") + tur + ilk + QStringLiteral(": ") + anahtarlar.join(QStringLiteral(", ")));
+    p.appendLog(kOnEk + QStringLiteral("  ") + tur + ilk + QStringLiteral(": ") +
+                anahtarlar.join(QStringLiteral(", ")));
 }
 
 void raporla(Pencere& p, const QList<AktarimOzeti>& ozetler) {
@@ -67,8 +68,9 @@ void raporla(Pencere& p, const QList<AktarimOzeti>& ozetler) {
 }  // namespace
 
 void DenemeCalistir(Modul& modul, const std::function<void()>& komut) {
-    modul.gunluk().dosyaNotu(QStringLiteral("Deneme çalışması: bütün değişiklikler tek bir işlemde yapılıp sonunda "
-                                            "geri alınır; veritabanına hiçbir şey yazılmaz"));
+    modul.gunluk().dosyaNotu(
+        QStringLiteral("Deneme çalışması: bütün değişiklikler tek bir işlemde yapılıp sonunda "
+                       "geri alınır; veritabanına hiçbir şey yazılmaz"));
     // Without the database there is nothing to write into: the command says so as in a real run.
     if (!provisioning::DbExists(modul, modul.ActiveDatabaseName)) {
         komut();

@@ -95,10 +95,11 @@ protected:
 
 // The dry run's per-table lines: file name to its four counts.
 QMap<QString, Sayilar> denemeSayilari(const QString& out) {
-    static const QRegularExpression satir(QStringLiteral(
-        "^DENEME: \\S+ \\((.+)\\): (\\d+) satır okundu; (\\d+) satır eklenecek, (\\d+) satır güncellenecek, "
-        "(\\d+) satır yeni iptal edilecek\\.$"),
-                                          QRegularExpression::MultilineOption);
+    static const QRegularExpression satir(
+        QStringLiteral(
+            "^DENEME: \\S+ \\((.+)\\): (\\d+) satır okundu; (\\d+) satır eklenecek, (\\d+) satır güncellenecek, "
+            "(\\d+) satır yeni iptal edilecek\\.$"),
+        QRegularExpression::MultilineOption);
     QMap<QString, Sayilar> sayilar;
     for (auto it = satir.globalMatch(out); it.hasNext();) {
         const auto m = it.next();
@@ -111,9 +112,10 @@ QMap<QString, Sayilar> denemeSayilari(const QString& out) {
 // The kept log's notes of the last run that started with baslik.
 QMap<QString, Sayilar> gunlukSayilari(const QString& gunluk, const QString& baslik) {
     const QString calisma = gunluk.mid(gunluk.lastIndexOf(QStringLiteral("==== Başladı: ") + baslik + u'\r'));
-    static const QRegularExpression not_(QStringLiteral(
-        "\\[(?:Deneme, geri alınacak: )?([^\\[:]+): (\\d+) satır okundu, (\\d+) satır eklendi, (\\d+) satır güncellendi, (\\d+) satır yeni "
-        "iptal edildi"));
+    static const QRegularExpression not_(
+        QStringLiteral("\\[(?:Deneme, geri alınacak: )?([^\\[:]+): (\\d+) satır okundu, (\\d+) satır eklendi, (\\d+) "
+                       "satır güncellendi, (\\d+) satır yeni "
+                       "iptal edildi"));
     QMap<QString, Sayilar> sayilar;
     for (auto it = not_.globalMatch(calisma); it.hasNext();) {
         const auto m = it.next();
@@ -141,14 +143,17 @@ TEST_F(GuncellemeCli, DryRunCountsEqualTheRealRunThatFollowsAndTheFilesKeepEvery
     EXPECT_EQ(veriDosyalari(), once) << "a dry run writes nothing";
 
     const QMap<QString, Sayilar> denenen = denemeSayilari(deneme.out);
-    EXPECT_EQ(denenen.value(QStringLiteral("Gumrukler.txt")), (Sayilar{qint64(duz.size()), 2, qint64(duz.size()) - 2, 3}))
+    EXPECT_EQ(denenen.value(QStringLiteral("Gumrukler.txt")),
+              (Sayilar{qint64(duz.size()), 2, qint64(duz.size()) - 2, 3}))
         << deneme.out.toStdString();
     const QStringList satirlar = deneme.out.split(u'\n');
     EXPECT_TRUE(satirlar.contains(QStringLiteral("DENEME:   eklenecek: 990200, 990100"))) << deneme.out.toStdString();
-    EXPECT_TRUE(satirlar.contains(QStringLiteral("DENEME:   yeni iptal edilecek: ") + iptaller.join(QStringLiteral(", "))))
+    EXPECT_TRUE(
+        satirlar.contains(QStringLiteral("DENEME:   yeni iptal edilecek: ") + iptaller.join(QStringLiteral(", "))))
         << deneme.out.toStdString();
-    EXPECT_TRUE(satirlar.contains(QStringLiteral("DENEME:   güncellenecek (ilk 10): ") +
-                                  QStringList(duz.mid(0, 10)).replaceInStrings(QRegularExpression("^(\\d{6}).*"), "\\1").join(", ")))
+    EXPECT_TRUE(satirlar.contains(
+        QStringLiteral("DENEME:   güncellenecek (ilk 10): ") +
+        QStringList(duz.mid(0, 10)).replaceInStrings(QRegularExpression("^(\\d{6}).*"), "\\1").join(", ")))
         << deneme.out.toStdString();
     EXPECT_EQ(satirlar.value(satirlar.size() - 2),
               QStringLiteral("DENEME: Veritabanına hiçbir şey yazılmadı; yapılanların tümü geri alındı."));
@@ -169,9 +174,10 @@ TEST_F(GuncellemeCli, DryRunCountsEqualTheRealRunThatFollowsAndTheFilesKeepEvery
 // makes it 1.
 TEST_F(GuncellemeCli, EveryUpdateCommandRunsDryAndARefusedFileExitsOne) {
     const auto once = veriDosyalari();
-    const QList<QStringList> komutlar = {
-        {"--dene", "tablo", "Gümrükler Tablosu"}, {"tablo", "--dene", "Limanlar Tablosu"}, {"degisen", "--dene"},
-        {"--dene", "aktar"}};
+    const QList<QStringList> komutlar = {{"--dene", "tablo", "Gümrükler Tablosu"},
+                                         {"tablo", "--dene", "Limanlar Tablosu"},
+                                         {"degisen", "--dene"},
+                                         {"--dene", "aktar"}};
     for (const QStringList& k : komutlar) {
         const Cikis c = calistir(k);
         EXPECT_EQ(c.kod, 0) << k.join(' ').toStdString() << ": " << c.err.toStdString();
@@ -192,7 +198,8 @@ TEST_F(GuncellemeCli, EveryUpdateCommandRunsDryAndARefusedFileExitsOne) {
 
     const Cikis yanlis = calistir({"--dene", "kontrol"});
     EXPECT_EQ(yanlis.kod, 2);
-    EXPECT_TRUE(yanlis.err.startsWith(QStringLiteral("HATA: --dene yalnız tablo, tum, degisen ve aktar"))) << yanlis.err.toStdString();
+    EXPECT_TRUE(yanlis.err.startsWith(QStringLiteral("HATA: --dene yalnız tablo, tum, degisen ve aktar")))
+        << yanlis.err.toStdString();
 }
 
 // The creation's tariff refill and its legislation documents count what they wrote in the kept
@@ -226,7 +233,8 @@ TEST_F(GuncellemeCli, AccessLibraryWarningsAreSummarisedAfterTheRefusal) {
     EXPECT_EQ(c.kod, 1);
     const QStringList satirlar = c.err.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(satirlar.isEmpty());
-    EXPECT_TRUE(satirlar[0].startsWith(QStringLiteral("HATA: 'GTIPDATA.mdb' Access veri dosyasındaki"))) << c.err.toStdString();
+    EXPECT_TRUE(satirlar[0].startsWith(QStringLiteral("HATA: 'GTIPDATA.mdb' Access veri dosyasındaki")))
+        << c.err.toStdString();
     for (const QString& s : satirlar)
         EXPECT_FALSE(s.startsWith(QStringLiteral("warning:")) || s.startsWith(QStringLiteral("error:")) ||
                      s.startsWith(QStringLiteral("offset ")))

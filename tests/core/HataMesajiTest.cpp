@@ -23,8 +23,9 @@ TEST_F(DbTest, ServerTextsThatReachAPersonComeAfterATurkishSentence) {
     db::Connection yok(tool.path());
     yok.setConnectionString(dbtest::targetString(QStringLiteral("KavanDB"), server()));
     const QStringList yokSatirlari = metniAl([&] { yok.open(); }).split(u'\n');
-    EXPECT_TRUE(yokSatirlari[0].startsWith(QStringLiteral("KavanDB veritabanı açılamadı: sunucuda bu adla bir "
-                                                          "veritabanı yok")))
+    EXPECT_TRUE(
+        yokSatirlari[0].startsWith(QStringLiteral("KavanDB veritabanı açılamadı: sunucuda bu adla bir "
+                                                  "veritabanı yok")))
         << yokSatirlari.join(u'\n').toStdString();
     EXPECT_TRUE(yokSatirlari.value(1).startsWith(QStringLiteral("Cannot open database \"KavanDB\"")));
 
@@ -35,8 +36,9 @@ TEST_F(DbTest, ServerTextsThatReachAPersonComeAfterATurkishSentence) {
     run(QStringLiteral("BEGIN TRAN; SELECT COUNT(*) FROM P"));
     run(diger, QStringLiteral("INSERT INTO P VALUES (1)"));
     const QStringList kilitSatirlari = metniAl([&] { run(QStringLiteral("INSERT INTO P VALUES (2)")); }).split(u'\n');
-    EXPECT_TRUE(kilitSatirlari[0].startsWith(QStringLiteral("Aynı veritabanında aynı anda çalışan başka bir işlemle "
-                                                            "kilitlenme oldu")))
+    EXPECT_TRUE(
+        kilitSatirlari[0].startsWith(QStringLiteral("Aynı veritabanında aynı anda çalışan başka bir işlemle "
+                                                    "kilitlenme oldu")))
         << kilitSatirlari.join(u'\n').toStdString();
     EXPECT_TRUE(kilitSatirlari.value(1).startsWith(QStringLiteral("Transaction (Process ID ")));
 }
