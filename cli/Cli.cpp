@@ -246,7 +246,7 @@ const Komut* komutBul(const QString& ad) {
 
 void kullanimYaz(QTextStream& err) {
     err << QStringLiteral(
-        "Kullanım: kavandb-cli [--klasor KLASÖR] [--evet] KOMUT [ARGÜMAN...]\n"
+        "Kullanım: kavandb-cli [--klasor KLASÖR] [--evet] [--dene] KOMUT [ARGÜMAN...]\n"
         "  --klasor KLASÖR  aracın klasörü (ayar dosyası, Tablolar, data); "
         "verilmezse programın bulunduğu klasör\n"
         "  --evet           her onay sorusunu Tamam ile yanıtlar\n"

@@ -1,5 +1,5 @@
 // kavandb-cli: the tool's commands without a window.
-//   kavandb-cli [--klasor DIR] [--evet] KOMUT [ARGÜMAN...]
+//   kavandb-cli [--klasor DIR] [--evet] [--dene] KOMUT [ARGÜMAN...]
 // Exit status: 0 success; 1 the command failed or refused (an error ended it, or the log
 // reported a refusal or failure), with one "HATA: ..." line on stderr; 2 wrong usage, with a
 // "HATA: " line naming the problem before the usage text; 3 a confirmation answered Cancel.
