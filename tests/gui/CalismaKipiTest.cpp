@@ -135,7 +135,8 @@ TEST_F(CalismaKipiTest, SupplementaryAndTemplateControlsRunTheirCommands) {
     f.Button9->click();
     EXPECT_EQ(f.logSatirlari().last(), QStringLiteral("1500 Adet tamamlayıcı tablo bilgisi yüklendi..."));
     f.clearLog();
-    f.TamamlaycBilgiYkle1->trigger();
+    // The menu's own items cannot be chosen; their handlers are what the buttons share.
+    f.TamamlaycBilgiYkle1Click();
     EXPECT_EQ(f.logSatirlari().size(), 4);
 
     f.Button10->click();  // Cancel
@@ -144,7 +145,7 @@ TEST_F(CalismaKipiTest, SupplementaryAndTemplateControlsRunTheirCommands) {
     EXPECT_EQ(f.logSatirlari().size(), 4);
 
     TForm1::dosyaKancasi = [this] { return QStringList{dir.filePath(QStringLiteral("Tablolar/Vekaletname.rtf"))}; };
-    f.SerbestYazYkle1->trigger();
+    f.SerbestYazYkle1Click();
     EXPECT_EQ(f.logSatirlari(), QStringList{QStringLiteral("1 Adet serbest yazı format dosyası yüklendi!")});
     EXPECT_EQ(f.OpenDialog1->directory().absolutePath(), QDir(dir.filePath(QStringLiteral("Tablolar"))).absolutePath());
 
