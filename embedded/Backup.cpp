@@ -541,7 +541,11 @@ void Executor::userAccess(UserAccessStmt& st) {
         dbid = find.column(0).toLongLong();
         file = find.column(1).toString();
     }
-    if (dbid <= 4) throw msg::notImplemented(QStringLiteral("ALTER DATABASE ") + name + QStringLiteral(" SET SINGLE_USER"));
+    if (dbid <= 4) {
+        // A system database is always open to everyone here, as the engine has always accepted.
+        if (!st.single) return;
+        throw msg::notImplemented(QStringLiteral("ALTER DATABASE ") + name + QStringLiteral(" SET SINGLE_USER"));
+    }
     // The server would end the other sessions (WITH ROLLBACK IMMEDIATE) or wait for them; the
     // engine cannot end another session, so it refuses as the server does when the wait fails.
     if (st.single && databases::userCount(file) - (s_.db && s_.db->path() == file ? 1 : 0) > 0)
