@@ -101,6 +101,24 @@ TEST_F(CalismaKipiTest, TamamlayiciRunsOnceAtTheFirstActivationAndStaysOpen) {
     EXPECT_TRUE(f.isVisible());
 }
 
+// Under yedek=guncellemeden-once the unattended word backs up first, and the log names the file.
+TEST_F(CalismaKipiTest, AnUnattendedUpdateBacksUpFirstWhenAsked) {
+    veritabaniHazirla();
+    QFile ayar(dir.filePath(QStringLiteral("yedek.ini")));
+    ASSERT_TRUE(ayar.open(QIODevice::WriteOnly));
+    ayar.write("yedek=guncellemeden-once\n");
+    ayar.close();
+    TForm1& f = ac({QStringLiteral("TAMAMLAYICI")});
+    goster(f);
+    const QStringList satirlar = f.logSatirlari();
+    ASSERT_GE(satirlar.size(), 3);
+    EXPECT_TRUE(satirlar[1].endsWith(QStringLiteral("öncesi yedek alınıyor: KavanDB_oto_1.bak"))) << satirlar[1].toStdString();
+    EXPECT_TRUE(satirlar.contains(QStringLiteral("Yedek alındı: KavanDB_oto_1.bak")));
+    EXPECT_EQ(satirlar.last(), QStringLiteral("1500 Adet tamamlayıcı tablo bilgisi yüklendi..."));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("data/yedek/KavanDB_oto_1.bak"))));
+    EXPECT_TRUE(kutular.isEmpty());
+}
+
 // The tariff update the window installs asks its own question; Cancel (no answer given).
 TEST_F(CalismaKipiTest, GtipAsksTheTariffQuestionAndCancelLeavesTheToolIdle) {
     TForm1& f = ac({QStringLiteral("GTIP")});
