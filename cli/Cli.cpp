@@ -15,6 +15,7 @@
 #include "cli/Sorgu.h"
 #include "komutlar/Kancalar.h"
 #include "provisioning/Veritabani.h"
+#include "provisioning/Yedek.h"
 #include "reftables/Katalog.h"
 #include "reftables/Komutlar.h"
 #include "reftables/Banka.h"
@@ -214,6 +215,28 @@ int gtip(Baglam& b) {
     return 0;
 }
 
+// DOSYA is a name in the server's backup folder (see provisioning/Yedek.h).
+int yedekle(Baglam& b) {
+    provisioning::VeritabaniniYedekle(b.modul, b.argumanlar.value(0));
+    return 0;
+}
+
+int geriYukle(Baglam& b) {
+    provisioning::VeritabaniniGeriYukle(b.modul, b.argumanlar.first());
+    return 0;
+}
+
+// The commands that change reference tables, the tariff or the templates: under
+// yedek=guncellemeden-once a backup comes first, and a failed one stops them here.
+void guncellemedenOnceYedekle(Modul& modul, const QString& komut) {
+    static const QStringList degistirenler = {QStringLiteral("tum"),   QStringLiteral("degisen"),
+                                              QStringLiteral("aktar"), QStringLiteral("tablo"),
+                                              QStringLiteral("gtip"),  QStringLiteral("tamamlayici"),
+                                              QStringLiteral("yazilar")};
+    if (degistirenler.contains(komut))
+        provisioning::GuncellemedenOnceYedekle(modul, QStringLiteral("kavandb-cli ") + komut);
+}
+
 const std::vector<Komut>& komutlar() {
     // clang-format off
     static const std::vector<Komut> tablo = {
@@ -233,6 +256,8 @@ const std::vector<Komut>& komutlar() {
         {QStringLiteral("tamamlayici"), 0, 0, QString(),                        QStringLiteral("tamamlayıcı bilgi tablolarını yeniden yükler"), tamamlayici},
         {QStringLiteral("yazilar"), 0, 100000, QStringLiteral("[DOSYA...]"),    QStringLiteral("serbest format yazılarını yükler (dosya verilmezse Tablolar'dakilerin tümünü)"), yazilar},
         {QStringLiteral("gtip"),    0, 0, QString(),                            QStringLiteral("GTIP tablosunu GTIPDATA.mdb'den yeniden doldurur, mevzuat belgelerini yükler"), gtip},
+        {QStringLiteral("yedekle"), 0, 1, QStringLiteral("[DOSYA]"),             QStringLiteral("veritabanını sunucunun yedek klasörüne yedekler (dosya verilmezse tarihli bir adla)"), yedekle},
+        {QStringLiteral("geri-yukle"), 1, 1, QStringLiteral("DOSYA"),            QStringLiteral("veritabanını yedekten geri yükler; yedekten sonraki değişiklikler kaybolur (onay sorar)"), geriYukle},
     };
     // clang-format on
     return tablo;
@@ -376,6 +401,7 @@ int komutuCalistir(const Secenekler& s, const Ortam& ortam, QTextStream& in, QTe
         if (!s.komut->klasorsuz && !s.komut->saltOkur)
             kilit = std::make_unique<KlasorKilidi>(modul.klasor(), QStringLiteral("kavandb-cli ") + s.komut->ad);
         if (!s.komut->klasorsuz) baslangic(modul, {});
+        if (!s.komut->klasorsuz) guncellemedenOnceYedekle(modul, s.komut->ad);
         Baglam baglam{modul, s.argumanlar, in, out, err, pencere};
         kod = s.dene ? denemeOlarak(baglam, *s.komut) : s.komut->calistir(baglam);
     } catch (const KullanimHatasi&) {

@@ -65,7 +65,7 @@ public:
     QVariant lastIdentity();
     // Rows the last statement of the last batch touched; -1 when the server cannot tell.
     qint64 rowsAffected();
-    // PRINT and RAISERROR under severity 11 of the last batch, in order, also when it failed.
+    // The last batch's messages (isBatchMessage), in order, also when it failed.
     QList<Message> messages() const;
     // Changes whenever a new session is opened, so that what was learnt of the database in
     // one session (a table's catalog) is not trusted in the next.

@@ -63,6 +63,14 @@ struct Message {
     int afterResults = 0;
 };
 
+// The informational messages a batch hands its caller: PRINT and RAISERROR under severity 11
+// (number 0 or 50000 and up) and the progress notes of BACKUP and RESTORE (pages processed,
+// percent done, a verified set); not the server's other notices (a changed database, "The
+// statement has been terminated.").
+inline bool isBatchMessage(int number) {
+    return number == 0 || number >= 50000 || number == 3014 || number == 3211 || number == 3262 || number == 4035;
+}
+
 // Rows of one SELECT handed over one at a time, for reading a large source in flat memory.
 class Cursor {
 public:

@@ -166,7 +166,7 @@ QList<Message> EmbeddedDriver::messages() const {
     QList<Message> out;
     for (const embedded::ServerMessage& m : session_->messages())
         // Severity 10 also marks companions of an error ("The statement has been terminated.").
-        if (m.severity <= 10 && (m.number == 0 || m.number >= 50000))
+        if (m.severity <= 10 && isBatchMessage(m.number))
             out.append(Message{m.text, m.number, m.severity, m.afterResults});
     return out;
 }

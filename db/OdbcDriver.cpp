@@ -541,11 +541,9 @@ QList<ResultSet> OdbcDriver::execute(const QString& batch, const QList<QVariant>
     QList<ResultSet> results;
     rowsAffected_ = -1;
     messages_.clear();
-    // PRINT and RAISERROR under severity 11 (number 0 or 50000 and up) arrive as diagnostics
-    // beside the results or the error; the server's own notices (a changed database, "The
-    // statement has been terminated.") are not the batch's messages.
+    // The batch's messages (isBatchMessage) arrive as diagnostics beside the results or the error.
     const auto isMessage = [](const ErrorRecord& r) {
-        return r.sqlState.startsWith(QStringLiteral("01")) && (r.number == 0 || r.number >= 50000);
+        return r.sqlState.startsWith(QStringLiteral("01")) && isBatchMessage(r.number);
     };
     for (;;) {
         // The messages after the last result set come with the call that finds no more.

@@ -147,7 +147,9 @@ struct Statement {
         CreateModule,
         DropModule,
         Exec,
-        Return
+        Return,
+        Backup,
+        UserAccess
     };
     explicit Statement(Kind k) : kind(k) {}
     virtual ~Statement() = default;
@@ -425,6 +427,29 @@ struct SetOptionStmt : Statement {
     QString value;     // ON / OFF / a number / a date order
     ObjectName table;  // IDENTITY_INSERT
     ExprPtr expr;      // ROWCOUNT
+};
+
+// BACKUP DATABASE ... TO DISK and the RESTORE forms FROM DISK; options keep their upper-case
+// name, a value after "=", and MOVE's two values.
+struct BackupOption {
+    QString name;
+    ExprPtr value;
+    ExprPtr target;  // MOVE 'logical' TO target
+};
+struct BackupStmt : Statement {
+    enum Action { BackupDatabase, RestoreDatabase, VerifyOnly, HeaderOnly, FileListOnly };
+    BackupStmt() : Statement(Backup) {}
+    Action action = BackupDatabase;
+    QString database;  // empty for the ...ONLY forms
+    ExprPtr disk;
+    std::vector<BackupOption> options;
+};
+
+// ALTER DATABASE name SET SINGLE_USER [WITH ROLLBACK IMMEDIATE | NO_WAIT] / MULTI_USER.
+struct UserAccessStmt : Statement {
+    UserAccessStmt() : Statement(UserAccess) {}
+    QString database;  // empty: CURRENT
+    bool single = false;
 };
 
 // A statement accepted for compatibility that changes nothing in a one-file engine.

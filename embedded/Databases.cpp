@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 
 namespace embedded {
 namespace databases {
@@ -84,6 +85,31 @@ void release(const QString& file) {
 bool inUse(const QString& file) {
     QMutexLocker lock(&mutex);
     return users().value(key(file)) > 0;
+}
+
+int userCount(const QString& file) {
+    QMutexLocker lock(&mutex);
+    return users().value(key(file));
+}
+
+namespace {
+QSet<QString>& singles() {
+    static QSet<QString> set;
+    return set;
+}
+}  // namespace
+
+void setSingleUser(const QString& file, bool single) {
+    QMutexLocker lock(&mutex);
+    if (single)
+        singles().insert(key(file));
+    else
+        singles().remove(key(file));
+}
+
+bool singleUser(const QString& file) {
+    QMutexLocker lock(&mutex);
+    return singles().contains(key(file));
 }
 
 void recordFiles(storage::Database& master, const QString& masterSchema, qlonglong dbid, const QStringList& files) {

@@ -22,6 +22,10 @@ std::unique_ptr<storage::Database> open(const QString& file, const QString& mast
 void noteInUse(const QString& file);
 void release(const QString& file);
 bool inUse(const QString& file);
+int userCount(const QString& file);
+// ALTER DATABASE ... SET SINGLE_USER / MULTI_USER: kept as long as the process runs.
+void setSingleUser(const QString& file, bool single);
+bool singleUser(const QString& file);
 
 // Records the files of a new database in master (kv_files), so DROP DATABASE can remove them.
 void recordFiles(storage::Database& master, const QString& masterSchema, qlonglong dbid, const QStringList& files);

@@ -485,6 +485,8 @@ void Executor::executeOne(Statement& st, QList<ResultSet>& results) {
     case Statement::RollbackTran: rollbackTransaction(static_cast<TranStmt&>(st).name); return;
     case Statement::SaveTran: saveTransaction(static_cast<TranStmt&>(st).name); return;
     case Statement::CheckIdent: checkIdent(static_cast<CheckIdentStmt&>(st), results); return;
+    case Statement::Backup: backupOrRestore(static_cast<BackupStmt&>(st), results); return;
+    case Statement::UserAccess: userAccess(static_cast<UserAccessStmt&>(st)); return;
     case Statement::SetLockTimeout: {
         const qlonglong ms = static_cast<SetLockTimeoutStmt&>(st).milliseconds;
         if (ms < -1) throw msg::notImplemented(QStringLiteral("LOCK_TIMEOUT %1").arg(ms));

@@ -79,6 +79,9 @@ public:
     void selectInto(SelectStmt& st);
     void saveTransaction(const QString& name);
     void checkIdent(CheckIdentStmt& st, QList<ResultSet>& results);
+    // BACKUP DATABASE and the RESTORE forms; ALTER DATABASE SET SINGLE_USER / MULTI_USER (Backup.cpp).
+    void backupOrRestore(BackupStmt& st, QList<ResultSet>& results);
+    void userAccess(UserAccessStmt& st);
     // sp_rename: a table, view, module or constraint, a column or an index.
     void rename(ExecStmt& st, QList<ResultSet>& results);
     void rewriteConstraintTriggers(int tableId);

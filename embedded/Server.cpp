@@ -251,6 +251,8 @@ void Executor::useDatabase(const QString& name) {
     if (dbid == 1) {
         db = std::make_unique<storage::Database>(s_.masterPath, false);
     } else {
+        const bool here = s_.db && s_.db->path() == file;
+        if (!here && databases::singleUser(file) && databases::inUse(file)) throw msg::error(924, {actual});
         db = databases::open(file, s_.masterPath);
         masterSchema = QStringLiteral("kv_master");
         databases::noteInUse(file);

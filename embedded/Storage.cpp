@@ -1341,6 +1341,31 @@ QVariant scalar(Database& db, const QString& sql, const QList<QVariant>& binds) 
     return stmt.step() ? stmt.column(0) : QVariant();
 }
 
+QByteArray snapshot(Database& source, qlonglong& pages, int& pageSize) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> copy(raw, sqlite3_close_v2);
+    if (rc != SQLITE_OK) throw failure(rc, QStringLiteral("out of memory"));
+    sqlite3_backup* backup = sqlite3_backup_init(raw, "main", source.handle(), "main");
+    if (!backup) throw failure(sqlite3_extended_errcode(raw), QString::fromUtf8(sqlite3_errmsg(raw)));
+    // One step holds one read transaction from the first page to the last: a consistent copy.
+    const int step = sqlite3_backup_step(backup, -1);
+    pages = sqlite3_backup_pagecount(backup);
+    sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE) throw failure(step, QString::fromUtf8(sqlite3_errstr(step)));
+    pageSize = int(scalar(source, QStringLiteral("PRAGMA page_size")).toLongLong());
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(raw, "main", &size, 0);
+    if (!bytes) throw failure(SQLITE_NOMEM, QStringLiteral("out of memory"));
+    QByteArray image(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    sqlite3_free(bytes);
+    return image;
+}
+
+bool intact(Database& db) {
+    return scalar(db, QStringLiteral("PRAGMA quick_check")).toString() == QLatin1String("ok");
+}
+
 QString quote(const QString& identifier) {
     QString out = identifier;
     out.replace(u'"', QStringLiteral("\"\""));

@@ -101,6 +101,13 @@ struct ResetGuard {
 void run(Database& db, const QString& sql, const QList<QVariant>& binds = {});
 QVariant scalar(Database& db, const QString& sql, const QList<QVariant>& binds = {});
 
+// The whole file as one read transaction of `source` sees it, copied through SQLite's backup
+// API in one step, so other connections may go on writing meanwhile; `pages` gets its page
+// count and `pageSize` its page size. Throws SqlError (fault set).
+QByteArray snapshot(Database& source, qlonglong& pages, int& pageSize);
+// SQLite's quick_check over an open file: true when it answers "ok".
+bool intact(Database& db);
+
 // Quotes an identifier for SQLite, doubling embedded quotes.
 QString quote(const QString& identifier);
 

@@ -169,7 +169,7 @@ bool isReservedKeyword(const QString& word) {
         "REFERENCES", "RIGHT", "ROLLBACK", "SELECT", "SET", "TABLE", "THEN", "TOP", "TRAN", "TRANSACTION",
         "TRUNCATE", "UNION", "UNIQUE", "UPDATE", "USE", "VALUES", "WHEN", "WHERE", "WHILE", "WITH",
         "BREAK", "CHECKPOINT", "CONTINUE", "DECLARE", "DENY", "FUNCTION", "PRINT", "PROC", "PROCEDURE", "RAISERROR",
-        "RETURN", "REVOKE", "SAVE", "TRIGGER", "VIEW",
+        "RETURN", "REVOKE", "SAVE", "TRIGGER", "VIEW", "BACKUP", "RESTORE",
     };
     // clang-format on
     for (const char* w : words)

@@ -9,6 +9,7 @@
 #include "core/KlasorKilidi.h"
 #include "komutlar/Kancalar.h"
 #include "provisioning/Veritabani.h"
+#include "provisioning/Yedek.h"
 #include "reftables/Katalog.h"
 #include "reftables/Komutlar.h"
 #include "reftables/Banka.h"
@@ -25,7 +26,9 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFocusEvent>
+#include <QDir>
 #include <QFontDatabase>
+#include <QInputDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,6 +55,7 @@
 
 std::function<bool(TForm1::Kutu, const QString&)> TForm1::kutuKancasi;
 std::function<QStringList()> TForm1::dosyaKancasi;
+std::function<QString()> TForm1::yedekAdiKancasi;
 
 namespace {
 
@@ -461,9 +465,49 @@ void TForm1::menuKur() {
     Islemler1->addSeparator();
     TabloGuncelle1 = Islemler1->addAction(QStringLiteral("Tablo Güncelle"));
     TabloGuncelle1->setObjectName(QStringLiteral("TabloGuncelle1"));
-    // The menu is on show but closed for good: none of its items can be chosen.
-    Islemler1->setEnabled(false);
-    Islemler1->menuAction()->setEnabled(false);
+    // The window's own items stay closed for good; only the backup items can be chosen.
+    for (QAction* a : {SerbestYazYkle1, TumSerbestFormatYazilariniYukle1, TamamlaycBilgiYkle1, TabloGuncelle1})
+        a->setEnabled(false);
+    Islemler1->addSeparator();
+    Yedekle1 = Islemler1->addAction(QStringLiteral("Veritabanını Yedekle"));
+    Yedekle1->setObjectName(QStringLiteral("Yedekle1"));
+    GeriYukle1 = Islemler1->addAction(QStringLiteral("Yedekten Geri Yükle..."));
+    GeriYukle1->setObjectName(QStringLiteral("GeriYukle1"));
+    connect(Yedekle1, &QAction::triggered, this, [this] { Yedekle1Click(); });
+    connect(GeriYukle1, &QAction::triggered, this, [this] { GeriYukle1Click(); });
+}
+
+void TForm1::guncelle(const std::function<void()>& komut, const QString& ad) {
+    calistir(
+        [&] {
+            provisioning::GuncellemedenOnceYedekle(modul_, QStringLiteral("\"%1\"").arg(ad));
+            komut();
+        },
+        ad);
+}
+
+void TForm1::Yedekle1Click() {
+    calistir([this] { provisioning::VeritabaniniYedekle(modul_, QString()); }, Yedekle1->text());
+}
+
+void TForm1::GeriYukle1Click() {
+    // The newest file of the embedded server's backup folder is offered; on a real server the
+    // files are on its machine, so the name is typed.
+    QString oneri;
+    const QFileInfoList dosyalar = QDir(modul_.yol(QStringLiteral("data/yedek")))
+                                       .entryInfoList({QStringLiteral("*.bak")}, QDir::Files, QDir::Time);
+    if (!dosyalar.isEmpty()) oneri = dosyalar.first().fileName();
+    QString dosya;
+    if (yedekAdiKancasi) {
+        dosya = yedekAdiKancasi();
+    } else {
+        bool tamam = false;
+        dosya = QInputDialog::getText(this, GeriYukle1->text(), QStringLiteral("Yedek dosyasının adı:"), QLineEdit::Normal,
+                                      oneri, &tamam);
+        if (!tamam) dosya.clear();
+    }
+    if (dosya.trimmed().isEmpty()) return;
+    calistir([this, dosya] { provisioning::VeritabaniniGeriYukle(modul_, dosya.trimmed()); }, GeriYukle1->text());
 }
 
 void TForm1::FormCreate(const QStringList& arguments) {
@@ -517,7 +561,7 @@ void TForm1::Edit2Exit() {
 }
 
 void TForm1::Button4Click() {
-    calistir([this] { tariff::GtipTablosuAktarimi(modul_); }, Button4->text());
+    guncelle([this] { tariff::GtipTablosuAktarimi(modul_); }, Button4->text());
 }
 
 void TForm1::BitBtn4Click() { close(); }
@@ -531,36 +575,36 @@ void TForm1::BitBtn2Click() {
 }
 
 void TForm1::BitBtn3Click() {
-    calistir([this] { reftables::TekTabloGuncelle(modul_, ComboBox1->currentText(), ComboBox1->currentIndex()); },
+    guncelle([this] { reftables::TekTabloGuncelle(modul_, ComboBox1->currentText(), ComboBox1->currentIndex()); },
              BitBtn3->text().trimmed() + QStringLiteral(": ") + ComboBox1->currentText());
 }
 
 void TForm1::Button5Click() {
-    calistir([this] { reftables::TumTablolariGuncelle(modul_); }, Button5->text());
+    guncelle([this] { reftables::TumTablolariGuncelle(modul_); }, Button5->text());
 }
 
 void TForm1::Button8Click() {
-    calistir([this] { reftables::DegisenTablolariGuncelle(modul_); }, Button8->text());
+    guncelle([this] { reftables::DegisenTablolariGuncelle(modul_); }, Button8->text());
 }
 
 void TForm1::Button1Click() {
-    calistir([this] { reftables::TopluAktar(modul_); }, Button1->text());
+    guncelle([this] { reftables::TopluAktar(modul_); }, Button1->text());
 }
 
 void TForm1::Button7Click() {
-    calistir([this] { TarifeKomutu(modul_); }, Button7->text());
+    guncelle([this] { TarifeKomutu(modul_); }, Button7->text());
 }
 
 void TForm1::TamamlaycBilgiYkle1Click() {
-    calistir([this] { texts::TamamlayiciBilgiYukle(modul_); }, Button9->text());
+    guncelle([this] { texts::TamamlayiciBilgiYukle(modul_); }, Button9->text());
 }
 
 void TForm1::Button10Click() {
-    calistir([this] { texts::TumSerbestYazilariYukle(modul_); }, Button10->text());
+    guncelle([this] { texts::TumSerbestYazilariYukle(modul_); }, Button10->text());
 }
 
 void TForm1::SerbestYazYkle1Click() {
-    calistir([this] { texts::SecilenSerbestYazilariYukle(modul_); }, SerbestYazYkle1->text());
+    guncelle([this] { texts::SecilenSerbestYazilariYukle(modul_); }, SerbestYazYkle1->text());
 }
 
 void TForm1::FormActivate() {

@@ -43,6 +43,8 @@ public:
     static std::function<bool(Kutu kind, const QString& text)> kutuKancasi;
     // The file dialog's choice comes from here instead of a person when set (tests).
     static std::function<QStringList()> dosyaKancasi;
+    // The backup file name asked for a restore comes from here when set (tests); empty = Cancel.
+    static std::function<QString()> yedekAdiKancasi;
 
     // The log as its lines stand (Memo1 starts with one empty line; clearing leaves none).
     QStringList logSatirlari() const;
@@ -80,6 +82,9 @@ public:
     void TamamlaycBilgiYkle1Click();
     void Button10Click();
     void SerbestYazYkle1Click();
+    // "İşlemler": a backup under a dated name, and a restore from a file the person names.
+    void Yedekle1Click();
+    void GeriYukle1Click();
     // First activation: the command of the run-mode word, if any (later activations start nothing).
     void FormActivate();
 
@@ -122,12 +127,14 @@ public:
     QLineEdit* Edit3 = nullptr;
     QLineEdit* Edit4 = nullptr;
     QToolButton* SpeedButton1 = nullptr;
-    // Menu "İşle&mler", disabled for good.
+    // Menu "İşle&mler": its first four items disabled for good, the backup items usable.
     QMenu* Islemler1 = nullptr;
     QAction* SerbestYazYkle1 = nullptr;
     QAction* TumSerbestFormatYazilariniYukle1 = nullptr;
     QAction* TamamlaycBilgiYkle1 = nullptr;
     QAction* TabloGuncelle1 = nullptr;
+    QAction* Yedekle1 = nullptr;
+    QAction* GeriYukle1 = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
 
 protected:
@@ -139,6 +146,8 @@ private:
     QWidget* eylemPaneliKur();
     QWidget* ayarSayfasiKur();
     void menuKur();
+    // A command that changes tables: under yedek=guncellemeden-once a backup comes first.
+    void guncelle(const std::function<void()>& komut, const QString& ad);
     void kutulariModuleYaz();
     void moduldenKutulara();
     bool kutuGoster(Kutu kind, const QString& text);

@@ -101,6 +101,24 @@ TEST_F(CalismaKipiTest, TamamlayiciRunsOnceAtTheFirstActivationAndStaysOpen) {
     EXPECT_TRUE(f.isVisible());
 }
 
+// Under yedek=guncellemeden-once the unattended word backs up first, and the log names the file.
+TEST_F(CalismaKipiTest, AnUnattendedUpdateBacksUpFirstWhenAsked) {
+    veritabaniHazirla();
+    QFile ayar(dir.filePath(QStringLiteral("yedek.ini")));
+    ASSERT_TRUE(ayar.open(QIODevice::WriteOnly));
+    ayar.write("yedek=guncellemeden-once\n");
+    ayar.close();
+    TForm1& f = ac({QStringLiteral("TAMAMLAYICI")});
+    goster(f);
+    const QStringList satirlar = f.logSatirlari();
+    ASSERT_GE(satirlar.size(), 3);
+    EXPECT_TRUE(satirlar[1].endsWith(QStringLiteral("öncesi yedek alınıyor: KavanDB_oto_1.bak"))) << satirlar[1].toStdString();
+    EXPECT_TRUE(satirlar.contains(QStringLiteral("Yedek alındı: KavanDB_oto_1.bak")));
+    EXPECT_EQ(satirlar.last(), QStringLiteral("1500 Adet tamamlayıcı tablo bilgisi yüklendi..."));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("data/yedek/KavanDB_oto_1.bak"))));
+    EXPECT_TRUE(kutular.isEmpty());
+}
+
 // The tariff update the window installs asks its own question; Cancel (no answer given).
 TEST_F(CalismaKipiTest, GtipAsksTheTariffQuestionAndCancelLeavesTheToolIdle) {
     TForm1& f = ac({QStringLiteral("GTIP")});
@@ -135,7 +153,8 @@ TEST_F(CalismaKipiTest, SupplementaryAndTemplateControlsRunTheirCommands) {
     f.Button9->click();
     EXPECT_EQ(f.logSatirlari().last(), QStringLiteral("1500 Adet tamamlayıcı tablo bilgisi yüklendi..."));
     f.clearLog();
-    f.TamamlaycBilgiYkle1->trigger();
+    // The menu's own items cannot be chosen; their handlers are what the buttons share.
+    f.TamamlaycBilgiYkle1Click();
     EXPECT_EQ(f.logSatirlari().size(), 4);
 
     f.Button10->click();  // Cancel
@@ -144,7 +163,7 @@ TEST_F(CalismaKipiTest, SupplementaryAndTemplateControlsRunTheirCommands) {
     EXPECT_EQ(f.logSatirlari().size(), 4);
 
     TForm1::dosyaKancasi = [this] { return QStringList{dir.filePath(QStringLiteral("Tablolar/Vekaletname.rtf"))}; };
-    f.SerbestYazYkle1->trigger();
+    f.SerbestYazYkle1Click();
     EXPECT_EQ(f.logSatirlari(), QStringList{QStringLiteral("1 Adet serbest yazı format dosyası yüklendi!")});
     EXPECT_EQ(f.OpenDialog1->directory().absolutePath(), QDir(dir.filePath(QStringLiteral("Tablolar"))).absolutePath());
 

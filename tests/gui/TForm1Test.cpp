@@ -1,7 +1,8 @@
 // The main window on the offscreen platform: its controls and captions after start-up, the
-// log's conventions, Esc, the closed menu, the number format and errors shown in a box.
+// log's conventions, Esc, the menu and its backup items, the number format and errors shown in a box.
 #include "gui/TForm1.h"
 
+#include "core/Modul.h"
 #include "reftables/Katalog.h"
 #include "db/DbError.h"
 #include "common/TextFile.h"
@@ -220,22 +221,52 @@ TEST_F(TForm1Test, QtOwnTextsAreTurkish) {
     EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("&Kopyala"));
 }
 
-TEST_F(TForm1Test, MenuIsShownButCannotBeOpened) {
+TEST_F(TForm1Test, MenuOffersOnlyTheBackupItems) {
     TForm1& f = gosterVeEtkinlestir();
     QAction* menu = f.Islemler1->menuAction();
     EXPECT_EQ(menu->text(), QStringLiteral("İşle&mler"));
     EXPECT_TRUE(f.menuBar()->actions().contains(menu));
-    EXPECT_FALSE(menu->isEnabled());
+    EXPECT_TRUE(menu->isEnabled());
 
     QStringList items;
     for (QAction* a : f.Islemler1->actions()) items.append(a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(items, (QStringList{"Serbest Yazı Yükle", "Tüm Serbest Format Yazılarını Yükle", "-",
-                                  "Tamamlayıcı Bilgi Yükle", "-", "Tablo Güncelle"}));
-    EXPECT_FALSE(f.TumSerbestFormatYazilariniYukle1->isEnabled());
+                                  "Tamamlayıcı Bilgi Yükle", "-", "Tablo Güncelle", "-", "Veritabanını Yedekle",
+                                  "Yedekten Geri Yükle..."}));
+    for (QAction* a : {f.SerbestYazYkle1, f.TumSerbestFormatYazilariniYukle1, f.TamamlaycBilgiYkle1, f.TabloGuncelle1})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(f.Yedekle1->isEnabled());
+    EXPECT_TRUE(f.GeriYukle1->isEnabled());
+}
 
-    QTest::mouseClick(f.menuBar(), Qt::LeftButton, {}, f.menuBar()->actionGeometry(menu).center());
-    QTest::keyClick(&f, Qt::Key_M, Qt::AltModifier);
-    EXPECT_FALSE(f.Islemler1->isVisible());
+// The backup items on the folder's embedded server: a dated backup, then a restore after the
+// question (Cancel changes nothing) that brings the rows of the backup back.
+TEST_F(TForm1Test, BackupItemsBackUpAndRestoreAfterTheQuestion) {
+    TForm1& f = ac();
+    Modul& m = f.modul();
+    m.DBMaster.execute(QStringLiteral("CREATE DATABASE [KavanDB]"));
+    m.KavanDB.execute(QStringLiteral("create table T (A int null) insert into T values (1)"));
+    f.Yedekle1->trigger();
+    ASSERT_TRUE(kutular.isEmpty()) << kutular.value(0).metin.toStdString();
+    const QStringList satirlar = f.logSatirlari();
+    ASSERT_FALSE(satirlar.isEmpty());
+    ASSERT_TRUE(satirlar.last().startsWith(QStringLiteral("Yedek alındı: KavanDB_"))) << satirlar.join(u'\n').toStdString();
+    const QString dosya = satirlar.last().section(QStringLiteral(": "), 1);
+    EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("data/yedek/") + dosya)));
+
+    m.KavanDB.execute(QStringLiteral("insert into T values (2)"));
+    const auto sayi = [&] { return m.KavanDB.execute(QStringLiteral("select count(*) from T")).first().rows.first().at(0).toInt(); };
+    TForm1::yedekAdiKancasi = [&] { return dosya; };
+    f.GeriYukle1->trigger();  // answered Cancel
+    ASSERT_EQ(kutular.size(), 1);
+    EXPECT_EQ(kutular[0].tur, TForm1::Kutu::Onay);
+    EXPECT_EQ(sayi(), 2);
+    yanitlar = {true};
+    f.GeriYukle1->trigger();
+    TForm1::yedekAdiKancasi = nullptr;
+    EXPECT_EQ(kutular.size(), 2) << kutular.last().metin.toStdString();
+    EXPECT_EQ(f.logSatirlari().last(), QStringLiteral("Geri yüklendi: ") + dosya);
+    EXPECT_EQ(sayi(), 1);
 }
 
 TEST_F(TForm1Test, LogStartsWithAnEmptyLineAndKeepsItsLines) {
