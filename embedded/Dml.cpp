@@ -428,8 +428,12 @@ void Executor::executeInsert(InsertStmt& st) {
                         b.source = Binding::Constant;
                         ExprType type;
                         b.value = constantValue(*e, &type);
-                        // A number keeps its stored form, read with its type (a decimal's scale).
-                        b.typed = !type.null && values::isNumericType(type.type);
+                        // A number keeps its stored form, read with its type (a decimal's scale); a
+                        // date or time converts as a value, not through its text (datetime2's
+                        // seven digits into a datetime column).
+                        if (!type.null && values::isDateTimeType(type.type))
+                            b.value = values::toStorage(b.value, type.type, type.size);
+                        b.typed = !type.null && (values::isNumericType(type.type) || values::isDateTimeType(type.type));
                         if (b.typed) {
                             b.fromType = type.type;
                             b.fromSize = type.size;

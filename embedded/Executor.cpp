@@ -40,6 +40,7 @@ RunContext Executor::context() const {
 
 QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& parameters) {
     s_.messages.clear();
+    s_.ends.clear();
     std::shared_ptr<Batch> batch = s_.batches.value(text);
     if (!batch) {
         batch = parseBatch(text);
@@ -62,7 +63,11 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
     currentOptions = optionsFrom(s_.options);
     VariableFrame frame;
     currentVariables = &frame;
-    const auto restore = qScopeGuard([] { currentVariables = nullptr; });
+    // A caller of the batch (an RPC's OUTPUT parameters) reads the variables it ended with.
+    const auto restore = qScopeGuard([&] {
+        s_.lastVariables = frame;
+        currentVariables = nullptr;
+    });
     QSet<QString> declared;
     for (const StatementPtr& st : batch->statements) compileCheckProcedural(*st, declared);
     parameters_ = &parameters;
@@ -107,6 +112,11 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
                 s_.messages.append(m);
                 errors.append(std::move(m));
             }
+            StatementEnd failed;
+            failed.afterResults = int(results.size());
+            failed.afterMessages = int(s_.messages.size());
+            failed.error = true;
+            s_.ends.append(failed);
             // XACT_ABORT ON: any run-time error ends the batch and rolls the transaction back.
             const bool xactAbort = s_.options.value(QStringLiteral("XACT_ABORT")) == u"ON";
             if (e.scope == Abort::Statement && !xactAbort) continue;
@@ -414,6 +424,25 @@ void Executor::execute(Statement& st, QList<ResultSet>& results) {
         throw;
     }
     s_.lastError = 0;
+    noteEnd(st, results);
+}
+
+void Executor::noteEnd(const Statement& st, const QList<ResultSet>& results) {
+    if (st.kind == Statement::Declare) return;
+    StatementEnd end;
+    switch (st.kind) {
+    case Statement::Select: end.command = StatementEnd::Select; break;
+    case Statement::Insert: end.command = StatementEnd::Insert; break;
+    case Statement::Update: end.command = StatementEnd::Update; break;
+    case Statement::Delete: end.command = StatementEnd::Delete; break;
+    default: break;
+    }
+    if (end.command != StatementEnd::Other && s_.options.value(QStringLiteral("NOCOUNT")) != u"ON")
+        end.rows = s_.rowCount;
+    end.afterResults = int(results.size());
+    end.afterMessages = int(s_.messages.size());
+    end.nested = nesting_ > 0;
+    s_.ends.append(end);
 }
 
 void Executor::executeOne(Statement& st, QList<ResultSet>& results) {

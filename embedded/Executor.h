@@ -50,6 +50,8 @@ struct SessionState {
     int lastError = 0;                // @@ERROR: the number of the last statement's error, 0 when it succeeded
     qlonglong rowLimit = 0;           // SET ROWCOUNT: rows a statement reads or writes at most, 0 for all
     QList<ServerMessage> messages;    // the last batch's messages in order (Session::messages)
+    QList<StatementEnd> ends;         // the last batch's statement ends in order (Session::statementEnds)
+    VariableFrame lastVariables;      // the last batch's own variables as it left them
     std::function<void(int)> statementHook;  // Session::setStatementHook
 };
 
@@ -83,7 +85,10 @@ public:
     void rename(ExecStmt& st, QList<ResultSet>& results);
     void rewriteConstraintTriggers(int tableId);
     // A stored procedure's parsed text (2812 when there is none).
-    std::unique_ptr<Batch> procedureText(ExecStmt& st, const QString& name);
+    std::shared_ptr<Batch> procedureText(ExecStmt& st, const QString& name);
+    // The parse of a module's or a nested batch's text, kept with the session's batches: a
+    // procedure called once per row is read once.
+    std::shared_ptr<Batch> parsedOnce(const QString& text);
     // Runs a procedure's body with st.args from firstArg bound to its parameters.
     void callModule(const CreateModuleStmt& module, ExecStmt& st, size_t firstArg, const QString& name,
                     QList<ResultSet>& results);
@@ -104,6 +109,7 @@ private:
     void checkPlanned(const std::function<void()>& planning);
     void plan(Statement& st);  // plans a DML statement into its slot (Dml.cpp)
     void execute(Statement& st, QList<ResultSet>& results);
+    void noteEnd(const Statement& st, const QList<ResultSet>& results);
     void executeOne(Statement& st, QList<ResultSet>& results);
     void planSelect(SelectStmt& st);
     void planInsert(InsertStmt& st);

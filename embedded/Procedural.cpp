@@ -59,6 +59,20 @@ QVariant assigned(const VariableSlot& slot, const QVariant& v) {
     return values::fromStorage(stored, slot.type, slot.size);
 }
 
+// The same for a value of a known type (as constantValue gives it with its type: a number in
+// its stored form). A date or time converts as a value, not through its text: datetime2's
+// seven digits go into a datetime as the server rounds them, where the same text fails (241).
+QVariant assignedTyped(const VariableSlot& slot, QVariant v, const ExprType& type) {
+    if (type.null || !v.isValid() || v.isNull()) return assigned(slot, QVariant());
+    if (values::isDateTimeType(type.type) && values::isDateTimeType(slot.type) && type.type != slot.type) {
+        const QVariant stored = values::toStorage(v, type.type, type.size);
+        return values::fromStorage(values::convert(stored, type.type, type.size, slot.type, slot.size), slot.type,
+                                   slot.size);
+    }
+    if (values::isNumericType(type.type)) v = values::fromStorage(v, type.type, type.size);
+    return assigned(slot, v);
+}
+
 }  // namespace
 
 QVariant Executor::evaluate(const Expr& e) { return constantValue(e); }
@@ -289,13 +303,7 @@ void Executor::runNested(const QString& text, QList<ResultSet>& results) {
     if (nesting_ >= kMaxNesting) throw msg::error(217);
     ++nesting_;
     const auto leave = qScopeGuard([&] { --nesting_; });
-    std::shared_ptr<Batch> batch = s_.batches.value(text);
-    if (!batch) {
-        batch = parseBatch(text);
-        // A procedure's body counts against the same budget of kept text as the batches.
-        s_.batches.insert(text, batch);
-        s_.batchesText += text.size();
-    }
+    std::shared_ptr<Batch> batch = parsedOnce(text);
     QSet<QString> declared;
     for (const StatementPtr& st : batch->statements) compileCheckProcedural(*st, declared);
     QList<ServerMessage> errors;
@@ -315,6 +323,24 @@ void Executor::runNested(const QString& text, QList<ResultSet>& results) {
     if (!errors.isEmpty()) throw SqlError(errors, Abort::Statement);
 }
 
+std::shared_ptr<Batch> Executor::parsedOnce(const QString& text) {
+    std::shared_ptr<Batch> batch = s_.batches.value(text);
+    if (!batch) {
+        batch = parseBatch(text);
+        // Counts against the same budget of kept text as the batches.
+        constexpr qsizetype kBudget = 4 * 1024 * 1024;
+        if (text.size() <= kBudget / 10) {
+            if (s_.batchesText + text.size() > kBudget) {
+                s_.batches.clear();
+                s_.batchesText = 0;
+            }
+            s_.batches.insert(text, batch);
+            s_.batchesText += text.size();
+        }
+    }
+    return batch;
+}
+
 void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
     // Dynamic SQL runs as a batch of its own: the caller's variables are out of its sight.
     const auto runDynamic = [&] {
@@ -330,7 +356,7 @@ void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
         return;
     }
     const QString name = st.procedure.name();
-    std::unique_ptr<Batch> parsed;
+    std::shared_ptr<Batch> parsed;
     size_t firstArg = 0;
     if (collation::asciiEquals(name, "sp_executesql")) {
         const auto named = [&](size_t k, const char* expected) {
@@ -349,8 +375,7 @@ void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
         // binding of positional, named, default and OUTPUT arguments.
         const QString statement = evaluate(*st.args[0].value).toString();
         const QString params = evaluate(*st.args[1].value).toString();
-        parsed =
-            parseBatch(QStringLiteral("CREATE PROCEDURE kv_dinamik ") + params + QStringLiteral("\nAS\n") + statement);
+        parsed = parsedOnce(QStringLiteral("CREATE PROCEDURE kv_dinamik ") + params + QStringLiteral("\nAS\n") + statement);
         firstArg = 2;
     } else if (collation::asciiEquals(name, "sp_rename")) {
         rename(st, results);
@@ -361,7 +386,7 @@ void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
     callModule(static_cast<CreateModuleStmt&>(*parsed->statements.front()), st, firstArg, name, results);
 }
 
-std::unique_ptr<Batch> Executor::procedureText(ExecStmt& st, const QString& name) {
+std::shared_ptr<Batch> Executor::procedureText(ExecStmt& st, const QString& name) {
     const CatalogObject* o = s_.catalog.findObject(name);
     if (!o || o->xtype != u"P") {
         // The server's own procedures that scripts call but the engine does not have are named
@@ -410,7 +435,7 @@ std::unique_ptr<Batch> Executor::procedureText(ExecStmt& st, const QString& name
     const QString text =
         storage::scalar(*s_.db, QStringLiteral("SELECT definition FROM kv_modules WHERE id = ?"), {qlonglong(o->id)})
             .toString();
-    return parseBatch(text);
+    return parsedOnce(text);
 }
 
 void Executor::callModule(const CreateModuleStmt& module, ExecStmt& st, size_t firstArg, const QString& name,
@@ -425,7 +450,9 @@ void Executor::callModule(const CreateModuleStmt& module, ExecStmt& st, size_t f
         if (arg.isDefault) {
             if (p.defaultValue) slot.value = evaluate(*p.defaultValue);
         } else {
-            slot.value = assigned(slot, evaluate(*arg.value));
+            ExprType type;
+            const QVariant v = constantValue(*arg.value, &type);
+            slot.value = assignedTyped(slot, v, type);
             if (arg.output) {
                 if (!p.output) throw msg::error(8162, {p.name});
                 outputs.append({folded(p.name), folded(arg.value->name.first())});
@@ -479,7 +506,11 @@ void Executor::executeProcedural(Statement& st, QList<ResultSet>& results) {
     case Statement::Declare:
         for (VariableDef& v : static_cast<DeclareStmt&>(st).variables) {
             VariableSlot slot{v.name, v.type.type, v.type.size, QVariant()};
-            if (v.value) slot.value = assigned(slot, evaluate(*v.value));
+            if (v.value) {
+                ExprType type;
+                const QVariant value = constantValue(*v.value, &type);
+                slot.value = assignedTyped(slot, value, type);
+            }
             currentVariables->insert(folded(v.name), slot);
         }
         return;

@@ -42,10 +42,11 @@ private:
     struct Message {
         uint8_t type = 0;
         QByteArray payload;
+        bool ignored = false;  // sent with the IGNORE status bit
     };
     struct Prepared {
         QString statement;
-        QStringList names;
+        QString declarations;
     };
 
     bool readMessage(Message& message);
@@ -59,8 +60,10 @@ private:
     void serveTransactionRequest(const QByteArray& payload);
     void sendAttentionAck();
 
-    // Runs one batch and writes its results; DONE tokens of kind doneToken. Returns false on error.
-    bool execute(const QString& text, const QList<QVariant>& values, tds::Writer& out, uint8_t doneToken);
+    // Runs one batch and writes its results with a DONE per statement; for a procedure call
+    // (an RPC) DONEINPROC for the statements of what it called, and no final DONE. Returns
+    // false when the batch failed.
+    bool execute(const QString& text, const QList<QVariant>& values, tds::Writer& out, bool procedure);
     void callProcedure(const tds::RpcCall& call, tds::Writer& out, bool last);
     // The rows sp_pkeys gives for a table of the current database (none when it has no key).
     embedded::ResultSet primaryKeyRows(const QString& table);
