@@ -46,8 +46,13 @@ Session::~Session() {
 }
 
 QList<ResultSet> Session::execute(const QString& batch, const QList<QVariant>& parameters) {
+    return execute(batch, QList<Variable>{}, parameters);
+}
+
+QList<ResultSet> Session::execute(const QString& batch, const QList<Variable>& variables,
+                                  const QList<QVariant>& parameters) {
     try {
-        return d->executor.run(batch, parameters);
+        return d->executor.run(batch, parameters, variables);
     } catch (const SqlError& e) {
         // The errors of statements that ran are already in place among the messages; a batch
         // stopped before its first statement has only its errors to tell.

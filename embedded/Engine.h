@@ -132,6 +132,17 @@ public:
     // statements that ran before a statement-level error stay done.
     QList<ResultSet> execute(const QString& batch, const QList<QVariant>& parameters = {});
 
+    // A variable the batch finds already declared, as `DECLARE name type = ?` with `value`
+    // would declare it: what an RPC's typed parameters become. The batch text then stays the
+    // same from call to call whatever lengths a client declares, so its parse is kept.
+    struct Variable {
+        QString name;  // "@x"
+        QString type;  // as DECLARE writes it: "decimal(10,2)", "nvarchar(7)"
+        QVariant value;
+    };
+    QList<ResultSet> execute(const QString& batch, const QList<Variable>& variables,
+                             const QList<QVariant>& parameters);
+
     // BEGIN TRAN [name], COMMIT, ROLLBACK TRAN [name] (the whole transaction, or back to the
     // save point of that name) and SAVE TRAN name, with the server's errors.
     void beginTransaction(const QString& name = {});

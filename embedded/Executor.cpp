@@ -38,7 +38,8 @@ RunContext Executor::context() const {
     return ctx;
 }
 
-QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& parameters) {
+QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& parameters,
+                               const QList<Session::Variable>& variables) {
     s_.messages.clear();
     s_.ends.clear();
     std::shared_ptr<Batch> batch = s_.batches.value(text);
@@ -68,10 +69,11 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
         s_.lastVariables = frame;
         currentVariables = nullptr;
     });
-    QSet<QString> declared;
-    for (const StatementPtr& st : batch->statements) compileCheckProcedural(*st, declared);
     parameters_ = &parameters;
     signature_ = signatureOf(parameters);
+    QSet<QString> declared;
+    declarePresets(variables, declared);
+    for (const StatementPtr& st : batch->statements) compileCheckProcedural(*st, declared);
     // The first statement's own transaction also covers the schema check and the compile
     // checks, so a one-statement lookup costs one transaction.
     const Access first = batch->statements.empty() ? Access::None : accessOf(*batch->statements.front());

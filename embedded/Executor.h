@@ -60,7 +60,8 @@ public:
     explicit Executor(SessionState& state) : s_(state) {}
 
     // Throws SqlError with every message of a failed batch.
-    QList<ResultSet> run(const QString& text, const QList<QVariant>& parameters);
+    QList<ResultSet> run(const QString& text, const QList<QVariant>& parameters,
+                         const QList<Session::Variable>& variables = {});
 
     // Opens master (creating the server folder and master.db when missing).
     void openServer();
@@ -89,9 +90,13 @@ public:
     // The parse of a module's or a nested batch's text, kept with the session's batches: a
     // procedure called once per row is read once.
     std::shared_ptr<Batch> parsedOnce(const QString& text);
-    // Runs a procedure's body with st.args from firstArg bound to its parameters.
-    void callModule(const CreateModuleStmt& module, ExecStmt& st, size_t firstArg, const QString& name,
-                    QList<ResultSet>& results);
+    // Declares a batch's preset variables in the current frame, each as DECLARE would with
+    // its value given as a parameter.
+    void declarePresets(const QList<Session::Variable>& variables, QSet<QString>& declared);
+    // Runs `body` (a procedure's statements) with st.args from firstArg bound to the
+    // module's parameters.
+    void callModule(const CreateModuleStmt& module, const QString& body, ExecStmt& st, size_t firstArg,
+                    const QString& name, QList<ResultSet>& results);
 
 private:
     // What a statement needs from its own transaction: nothing of its own (transaction

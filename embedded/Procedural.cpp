@@ -77,6 +77,31 @@ QVariant assignedTyped(const VariableSlot& slot, QVariant v, const ExprType& typ
 
 QVariant Executor::evaluate(const Expr& e) { return constantValue(e); }
 
+void Executor::declarePresets(const QList<Session::Variable>& variables, QSet<QString>& declared) {
+    if (variables.isEmpty()) return;
+    const QList<QVariant>* outer = parameters_;
+    const auto restore = qScopeGuard([&] { parameters_ = outer; });
+    for (const Session::Variable& v : variables) {
+        // The type is read as DECLARE reads it; the parse is kept, as clients repeat their types.
+        const std::shared_ptr<Batch> parsed = parsedOnce(QStringLiteral("DECLARE ") + v.name + u' ' + v.type);
+        if (parsed->statements.size() != 1 || parsed->statements.front()->kind != Statement::Declare ||
+            static_cast<const DeclareStmt&>(*parsed->statements.front()).variables.size() != 1)
+            throw msg::error(102, {v.type});
+        const VariableDef& def = static_cast<const DeclareStmt&>(*parsed->statements.front()).variables.front();
+        compileCheckProcedural(*parsed->statements.front(), declared);
+        const QList<QVariant> value{v.value};
+        parameters_ = &value;
+        Expr parameter;
+        parameter.kind = Expr::Parameter;
+        parameter.parameterIndex = 0;
+        ExprType type;
+        const QVariant given = constantValue(parameter, &type);
+        VariableSlot slot{def.name, def.type.type, def.type.size, QVariant()};
+        slot.value = assignedTyped(slot, given, type);
+        currentVariables->insert(folded(def.name), slot);
+    }
+}
+
 void Executor::compileCheckProcedural(const Statement& st, QSet<QString>& declared) {
     if (st.kind == Statement::Declare)
         for (const VariableDef& v : static_cast<const DeclareStmt&>(st).variables) {
@@ -357,7 +382,6 @@ void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
     }
     const QString name = st.procedure.name();
     std::shared_ptr<Batch> parsed;
-    size_t firstArg = 0;
     if (collation::asciiEquals(name, "sp_executesql")) {
         const auto named = [&](size_t k, const char* expected) {
             return k < st.args.size() && !st.args[k].isDefault &&
@@ -372,18 +396,24 @@ void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
         if (!named(1, "@params"))
             throw msg::notImplemented(QStringLiteral("@params olmadan parametreli sp_executesql"));
         // The parameter list is read as a procedure's, the statement as its body: the same
-        // binding of positional, named, default and OUTPUT arguments.
+        // binding of positional, named, default and OUTPUT arguments. The list is read on its
+        // own: clients declare text parameters with each call's lengths, and the statement's
+        // parse is then kept by its text alone.
         const QString statement = evaluate(*st.args[0].value).toString();
         const QString params = evaluate(*st.args[1].value).toString();
-        parsed = parsedOnce(QStringLiteral("CREATE PROCEDURE kv_dinamik ") + params + QStringLiteral("\nAS\n") + statement);
-        firstArg = 2;
+        parsed = parsedOnce(QStringLiteral("CREATE PROCEDURE kv_dinamik ") + params + QStringLiteral("\nAS\n"));
+        const auto& module = static_cast<CreateModuleStmt&>(*parsed->statements.front());
+        if (!module.bodyText.trimmed().isEmpty()) throw msg::error(102, {QStringLiteral("AS")});
+        callModule(module, statement, st, 2, name, results);
+        return;
     } else if (collation::asciiEquals(name, "sp_rename")) {
         rename(st, results);
         return;
     } else {
         parsed = procedureText(st, name);
     }
-    callModule(static_cast<CreateModuleStmt&>(*parsed->statements.front()), st, firstArg, name, results);
+    const auto& module = static_cast<CreateModuleStmt&>(*parsed->statements.front());
+    callModule(module, module.bodyText, st, 0, name, results);
 }
 
 std::shared_ptr<Batch> Executor::procedureText(ExecStmt& st, const QString& name) {
@@ -438,8 +468,8 @@ std::shared_ptr<Batch> Executor::procedureText(ExecStmt& st, const QString& name
     return parsedOnce(text);
 }
 
-void Executor::callModule(const CreateModuleStmt& module, ExecStmt& st, size_t firstArg, const QString& name,
-                          QList<ResultSet>& results) {
+void Executor::callModule(const CreateModuleStmt& module, const QString& body, ExecStmt& st, size_t firstArg,
+                          const QString& name, QList<ResultSet>& results) {
     VariableFrame frame;
     std::vector<bool> given(module.params.size(), false);
     QList<QPair<QString, QString>> outputs;  // parameter, caller's variable
@@ -487,7 +517,7 @@ void Executor::callModule(const CreateModuleStmt& module, ExecStmt& st, size_t f
         currentVariables = &frame;
         const auto restore = qScopeGuard([&] { currentVariables = caller; });
         try {
-            runNested(module.bodyText, results);
+            runNested(body, results);
         } catch (const ReturnSignal& r) {
             if (r.value.isValid()) returned = r.value;
         }

@@ -313,13 +313,14 @@ uint16_t commandOf(embedded::StatementEnd::Command command) {
 
 }  // namespace
 
-bool ClientConnection::execute(const QString& text, const QList<QVariant>& values, Writer& out, bool procedure) {
+bool ClientConnection::execute(const QString& text, const QList<QVariant>& values, Writer& out, bool procedure,
+                               const QList<embedded::Session::Variable>& variables) {
     const QString before = session_->currentDatabase();
     const bool wasInTransaction = session_->inTransaction();
     QList<embedded::ResultSet> sets;
     bool failed = false;
     try {
-        sets = session_->execute(text, values);
+        sets = session_->execute(text, variables, values);
     } catch (const embedded::EngineError& e) {
         sets = e.results();
         failed = true;
@@ -433,7 +434,7 @@ void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last
             fail(serverMessage(2812, 16, 62, QStringLiteral("Could not find stored procedure '%1'.").arg(target)));
             return;
         }
-        ok = execute(batch->text, batch->values, out, true);
+        ok = execute(batch->text, batch->values, out, true, batch->variables);
         const QVariant returned = session_->variable(statusVariable());
         if (!returned.isNull()) status = int32_t(returned.toLongLong());
         for (int i = first; i < params.size(); ++i)

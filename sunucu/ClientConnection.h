@@ -63,7 +63,8 @@ private:
     // Runs one batch and writes its results with a DONE per statement; for a procedure call
     // (an RPC) DONEINPROC for the statements of what it called, and no final DONE. Returns
     // false when the batch failed.
-    bool execute(const QString& text, const QList<QVariant>& values, tds::Writer& out, bool procedure);
+    bool execute(const QString& text, const QList<QVariant>& values, tds::Writer& out, bool procedure,
+                 const QList<embedded::Session::Variable>& variables = {});
     void callProcedure(const tds::RpcCall& call, tds::Writer& out, bool last);
     // The rows sp_pkeys gives for a table of the current database (none when it has no key).
     embedded::ResultSet primaryKeyRows(const QString& table);

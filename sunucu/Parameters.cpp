@@ -68,10 +68,8 @@ std::optional<CallBatch> callBatch(const QString& procedure, const QList<QVarian
     call.text = QStringLiteral("DECLARE %1 int;\n").arg(statusVariable());
     // Each value first becomes a variable of the type the client declared for it; the
     // call then converts it to the procedure's parameter type, as the server does.
-    for (int i = first; i < params.size(); ++i) {
-        call.text += QStringLiteral("DECLARE %1 %2 = ?;\n").arg(parameterVariable(i), typeDeclaration(params.at(i).type));
-        call.values.append(params.at(i).value);
-    }
+    for (int i = first; i < params.size(); ++i)
+        call.variables.append({parameterVariable(i), typeDeclaration(params.at(i).type), params.at(i).value});
     QStringList arguments;
     for (const QVariant& v : leading) {
         arguments.append(QStringLiteral("?"));

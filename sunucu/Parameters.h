@@ -1,5 +1,6 @@
 // An RPC call turned into the T-SQL batch the engine runs for it: each parameter value
-// becomes a variable of the type its TYPE_INFO declares, the procedure (or sp_executesql)
+// becomes a variable of the type its TYPE_INFO declares (declared for the batch, so that its
+// text is the same from call to call), the procedure (or sp_executesql)
 // is called with those variables, and the variables of OUTPUT parameters and of the return
 // status are read back after the batch. A parameter so has exactly its declared type, as
 // a variable of that type would, and the engine's own EXEC binds them (positional, named,
@@ -19,8 +20,9 @@ namespace sunucu {
 QString typeDeclaration(const embedded::ColumnInfo& type);
 
 struct CallBatch {
-    QString text;            // the batch
-    QList<QVariant> values;  // one per "?" in text, in order
+    QString text;                                  // the batch
+    QList<embedded::Session::Variable> variables;  // the parameters, declared for the batch
+    QList<QVariant> values;                        // one per "?" in text, in order
 };
 
 // The variable that holds parameter `index` of the call, and the one of the return status.
