@@ -655,6 +655,7 @@ struct WireColumn {
     bool nullable = true;
     int precision = 0, scale = 0;  // DECIMALN; TIMEN and DATETIME2N the scale
     bool asText = false;           // date, time or datetime2 sent as NVARCHAR
+    bool plp = false;              // a (max) type: values partly length-prefixed, in chunks
 };
 
 // The bytes of a time of `scale` fraction digits.
@@ -771,12 +772,14 @@ WireColumn wireColumn(const embedded::ResultSet& rs, int c, bool dateTypes) {
     case SqlType::VarChar:
     case SqlType::Char:
         w.length = std::max({info.size, widest, 1});
-        w.type = w.length > 8000 ? tText : info.type == SqlType::Char ? tBigChar : tBigVarChar;
+        w.type = info.type == SqlType::Char && info.size >= 0 ? tBigChar : tBigVarChar;
+        w.plp = info.size < 0 || w.length > 8000;
         break;
     case SqlType::NVarChar:
     case SqlType::NChar:
         w.length = std::max({info.size * 2, widest, 2});
-        w.type = w.length > 8000 ? tNText : info.type == SqlType::NChar ? tNChar : tNVarChar;
+        w.type = info.type == SqlType::NChar && info.size >= 0 ? tNChar : tNVarChar;
+        w.plp = info.size < 0 || w.length > 8000;
         break;
     case SqlType::NText: w.type = tNText; break;
     case SqlType::Text: w.type = tText; break;
@@ -809,7 +812,8 @@ WireColumn wireColumn(const embedded::ResultSet& rs, int c, bool dateTypes) {
     case SqlType::VarBinary:
         for (const auto& row : rs.rows) widest = std::max(widest, int(row.value(c).toByteArray().size()));
         w.length = std::max({info.size, widest, 1});
-        w.type = w.length > 8000 ? tImage : info.type == SqlType::Binary ? tBigBinary : tBigVarBin;
+        w.type = info.type == SqlType::Binary && info.size >= 0 ? tBigBinary : tBigVarBin;
+        w.plp = info.size < 0 || w.length > 8000;
         break;
     case SqlType::UniqueIdentifier:
         w.type = tGuid;
@@ -825,6 +829,13 @@ WireColumn wireColumn(const embedded::ResultSet& rs, int c, bool dateTypes) {
     }
     if (w.type == tText || w.type == tImage) w.length = 0x7FFFFFFF;
     if (w.type == tNText) w.length = 0x7FFFFFFE;
+    if (w.plp) {
+        // Every client this front speaks with (TDS 7.2 and later) reads the (max) types.
+        if (w.type == tBigChar) w.type = tBigVarChar;
+        if (w.type == tNChar) w.type = tNVarChar;
+        if (w.type == tBigBinary) w.type = tBigVarBin;
+        w.length = 0xFFFF;
+    }
     return w;
 }
 
@@ -872,6 +883,24 @@ void writeTypeInfo(Writer& out, const WireColumn& w) {
 // A value of a column (TYPE_VARBYTE), as ROW and RETURNVALUE carry it.
 void writeValue(Writer& out, const WireColumn& w, const QVariant& v) {
     const bool null = !v.isValid() || v.isNull();
+    if (w.plp) {
+        if (null) {
+            out.u32(0xFFFFFFFF);
+            out.u32(0xFFFFFFFF);
+            return;
+        }
+        const QByteArray data = w.type == tBigVarBin ? v.toByteArray()
+                                : w.type == tNVarChar ? encodeUcs2(v.toString())
+                                                      : varcharBytes(v);
+        out.u32(uint32_t(data.size()));
+        out.u32(uint32_t(quint64(data.size()) >> 32));
+        if (!data.isEmpty()) {
+            out.u32(uint32_t(data.size()));
+            out.raw(data);
+        }
+        out.u32(0);  // the chunk that ends the value
+        return;
+    }
     if (isLong(w.type)) {
         if (null) {
             out.u8(0);
