@@ -68,6 +68,7 @@ void ClientConnection::run() {
         if (!handshake()) return;
         Message m;
         while (readMessage(m)) {
+            if (m.reset && m.type != kAttention) resetSession(m.keepTransaction);
             if (m.ignored) {
                 Writer out;
                 out.done(kTokenDone, kDoneError | transactionFlag(), 0, 0);
@@ -150,20 +151,41 @@ bool ClientConnection::readMessage(Message& message) {
             message = Message{kAttention, {}};
             return true;
         }
+        if (status & kStatusResetConnection) message.reset = true;
+        if (status & kStatusResetConnectionSkipTran) message.reset = message.keepTransaction = true;
         const int start = int(message.payload.size());
         message.payload.resize(start + length - kHeaderSize);
         readExactly(message.payload.data() + start, length - kHeaderSize, false);
         first = false;
         if (status & kStatusEndOfMessage) {
             // The client gave up on the message: nothing of it runs, and the answer says so.
-            if (status & kStatusIgnore) message = Message{message.type, {}, true};
+            if (status & kStatusIgnore) message = Message{message.type, {}, true, message.reset, message.keepTransaction};
             return true;
         }
     }
 }
 
+void ClientConnection::resetSession(bool keepTransaction) {
+    // What pools expect of the server's own reset: the login's database, no transaction, SET
+    // options and variables as at login. A transaction the client keeps keeps its session.
+    if (keepTransaction && session_->inTransaction()) {
+        session_->execute(QStringLiteral("USE [%1]").arg(
+            (loginDatabase_.isEmpty() ? QStringLiteral("master") : loginDatabase_).replace(u']', QStringLiteral("]]"))));
+    } else {
+        session_.reset();
+        session_ = std::make_unique<embedded::Session>(settings_.serverFolder, loginDatabase_);
+    }
+    resetAcknowledged_ = false;
+}
+
 void ClientConnection::send(const Writer& out) {
-    const QByteArray& data = out.data();
+    QByteArray data = out.data();
+    if (!resetAcknowledged_) {
+        Writer ack;
+        ack.envChangeResetAck();
+        data.prepend(ack.data());
+        resetAcknowledged_ = true;
+    }
     const int room = packetSize_ - kHeaderSize;
     int offset = 0;
     uint8_t packetId = 1;
@@ -273,6 +295,7 @@ bool ClientConnection::handshake() {
         return refuse(messages, QStringLiteral("veritabanı açılamadı"));
     }
     login_ = login.userName;
+    loginDatabase_ = login.database;
 
     const QString database = session_->currentDatabase();
     out.envChangeDatabase(database, QStringLiteral("master"));

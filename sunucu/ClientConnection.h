@@ -43,6 +43,8 @@ private:
         uint8_t type = 0;
         QByteArray payload;
         bool ignored = false;  // sent with the IGNORE status bit
+        bool reset = false;    // RESETCONNECTION: the session goes back to the login's state first
+        bool keepTransaction = false;  // RESETCONNECTIONSKIPTRAN: ... but its transaction stays
     };
     struct Prepared {
         QString statement;
@@ -59,6 +61,7 @@ private:
     void serveRpc(const QByteArray& payload);
     void serveTransactionRequest(const QByteArray& payload);
     void sendAttentionAck();
+    void resetSession(bool keepTransaction);
 
     // Runs one batch and writes its results with a DONE per statement; for a procedure call
     // (an RPC) DONEINPROC for the statements of what it called, and no final DONE. Returns
@@ -76,6 +79,8 @@ private:
     const ServerSettings& settings_;
     std::unique_ptr<embedded::Session> session_;
     QString login_;
+    QString loginDatabase_;  // as the login asked for it, empty = master
+    bool resetAcknowledged_ = true;  // false until the next answer carries the acknowledgement
     uint32_t tdsVersion_ = tds::kTds74;
     int packetSize_ = 4096;
     uint8_t packetId_ = 1;

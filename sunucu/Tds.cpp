@@ -560,6 +560,14 @@ void Writer::envChangeDatabase(const QString& newName, const QString& oldName) {
     bVarchar(oldName);
 }
 
+void Writer::envChangeResetAck() {
+    u8(0xE3);
+    u16(3);
+    u8(18);
+    u8(0);  // no new value
+    u8(0);  // no old value
+}
+
 void Writer::envChangePacketSize(int newSize, int oldSize) {
     const QString n = QString::number(newSize), o = QString::number(oldSize);
     u8(0xE3);

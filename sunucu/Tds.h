@@ -30,6 +30,8 @@ enum PacketType : uint8_t {
 constexpr int kHeaderSize = 8;
 constexpr uint8_t kStatusEndOfMessage = 0x01;
 constexpr uint8_t kStatusIgnore = 0x02;
+constexpr uint8_t kStatusResetConnection = 0x08;
+constexpr uint8_t kStatusResetConnectionSkipTran = 0x10;
 
 // TDS 7.4, the version of SQL Server 2012 and later, as LOGIN7 carries it (little-endian).
 constexpr uint32_t kTds74 = 0x74000004;
@@ -139,6 +141,8 @@ public:
     void envChangePacketSize(int newSize, int oldSize);
     void envChangeCollation();
     void envChangeLanguage(const QString& language);
+    // The acknowledgement of a connection reset, first in the answer to the message that asked.
+    void envChangeResetAck();
     // INFO for severity <= 10, ERROR above, as SQL Server does.
     void message(const embedded::ServerMessage& m, int line);
     void loginAck(uint32_t tdsVersion);
