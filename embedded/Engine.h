@@ -57,6 +57,8 @@ struct ServerMessage {
     QString text;
     QString sqlState;
     int afterResults = 0;  // result sets of the batch a client receives before this message
+    int line = 0;          // of the statement within its batch or module; 0 = not known
+    QString procedure;     // the module the statement is in, empty in a batch
 };
 
 // A failed batch or statement: the messages in the order a client receives them

@@ -89,7 +89,14 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
         if (batch->checkedVersion != s_.version) {
             QSet<QString> created;
             compileStopped_ = false;
-            for (const StatementPtr& st : batch->statements) compileCheck(*st, created);
+            for (const StatementPtr& st : batch->statements) {
+                try {
+                    compileCheck(*st, created);
+                } catch (SqlError& e) {
+                    for (ServerMessage& m : e.messages) placeMessage(m, *st);
+                    throw;
+                }
+            }
             batch->checkedVersion = s_.version;
         }
     } catch (...) {
@@ -411,12 +418,19 @@ void Executor::execute(Statement& st, QList<ResultSet>& results) {
         executeOne(st, results);
         return;
     }
+    const qsizetype messagesBefore = s_.messages.size();
+    const auto placeMessages = [&](QList<ServerMessage>& messages, qsizetype from) {
+        for (qsizetype k = from; k < messages.size(); ++k) placeMessage(messages[k], st);
+    };
     try {
         if (s_.tranCount == 0 && opensImplicitTransaction(st) &&
             s_.options.value(QStringLiteral("IMPLICIT_TRANSACTIONS")) == u"ON")
             openImplicitTransaction();
         executeOne(st, results);
-    } catch (const SqlError& e) {
+        placeMessages(s_.messages, messagesBefore);
+    } catch (SqlError& e) {
+        placeMessages(s_.messages, messagesBefore);
+        placeMessages(e.messages, 0);
         s_.lastError = 0;
         for (const ServerMessage& m : e.messages)
             if (m.severity > 10) {
@@ -427,6 +441,12 @@ void Executor::execute(Statement& st, QList<ResultSet>& results) {
     }
     s_.lastError = 0;
     noteEnd(st, results);
+}
+
+void Executor::placeMessage(ServerMessage& m, const Statement& st) const {
+    if (m.line != 0 || st.line == 0) return;
+    m.line = st.line + moduleLineOffset_;
+    m.procedure = moduleName_;
 }
 
 void Executor::noteEnd(const Statement& st, const QList<ResultSet>& results) {

@@ -115,6 +115,8 @@ private:
     void plan(Statement& st);  // plans a DML statement into its slot (Dml.cpp)
     void execute(Statement& st, QList<ResultSet>& results);
     void noteEnd(const Statement& st, const QList<ResultSet>& results);
+    // Gives a message of statement st without a place the statement's line and module.
+    void placeMessage(ServerMessage& m, const Statement& st) const;
     void executeOne(Statement& st, QList<ResultSet>& results);
     void planSelect(SelectStmt& st);
     void planInsert(InsertStmt& st);
@@ -197,6 +199,8 @@ private:
     QByteArray signature_;
     bool compileStopped_ = false;  // a USE ahead: later statements bind against another database
     bool openedAhead_ = false;     // run() opened the first statement's transaction
+    QString moduleName_;           // the procedure whose body runs, empty in a batch or dynamic SQL
+    int moduleLineOffset_ = 0;     // lines of the module's text before its body
     bool executingLeaf_ = false;   // inside a statement's own transaction
     RunContext context() const;
 };

@@ -373,7 +373,15 @@ void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
         VariableFrame frame;
         VariableFrame* caller = currentVariables;
         currentVariables = &frame;
-        const auto restore = qScopeGuard([&] { currentVariables = caller; });
+        const QString callerModule = moduleName_;
+        const int callerOffset = moduleLineOffset_;
+        moduleName_.clear();
+        moduleLineOffset_ = 0;
+        const auto restore = qScopeGuard([&] {
+            currentVariables = caller;
+            moduleName_ = callerModule;
+            moduleLineOffset_ = callerOffset;
+        });
         runNested(text, results);
     };
     if (st.procedure.parts.isEmpty()) {
@@ -514,8 +522,20 @@ void Executor::callModule(const CreateModuleStmt& module, const QString& body, E
     VariableFrame* caller = currentVariables;
     QVariant returned = qlonglong(0);
     {
+        // Messages name the procedure and count lines from its CREATE; dynamic SQL's count
+        // from its own text and name no procedure.
+        const QString callerModule = moduleName_;
+        const int callerOffset = moduleLineOffset_;
+        const bool dynamic = &body != &module.bodyText;
+        const qsizetype bodyAt = dynamic ? -1 : module.text.lastIndexOf(body);
+        moduleName_ = dynamic ? QString() : name;
+        moduleLineOffset_ = bodyAt < 0 ? 0 : int(module.text.left(bodyAt).count(u'\n'));
         currentVariables = &frame;
-        const auto restore = qScopeGuard([&] { currentVariables = caller; });
+        const auto restore = qScopeGuard([&] {
+            currentVariables = caller;
+            moduleName_ = callerModule;
+            moduleLineOffset_ = callerOffset;
+        });
         try {
             runNested(body, results);
         } catch (const ReturnSignal& r) {

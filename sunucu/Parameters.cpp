@@ -65,7 +65,8 @@ std::optional<CallBatch> callBatch(const QString& procedure, const QList<QVarian
                                    const QList<tds::RpcParameter>& params, int first) {
     if (!plainName(procedure)) return std::nullopt;
     CallBatch call;
-    call.text = QStringLiteral("DECLARE %1 int;\n").arg(statusVariable());
+    // One line: an error of the call itself is on line 1, as the server reports it.
+    call.text = QStringLiteral("DECLARE %1 int; ").arg(statusVariable());
     // Each value first becomes a variable of the type the client declared for it; the
     // call then converts it to the procedure's parameter type, as the server does.
     for (int i = first; i < params.size(); ++i)

@@ -597,15 +597,16 @@ void Writer::envChangeLanguage(const QString& language) {
 void Writer::message(const embedded::ServerMessage& m, int line) {
     const QString text = m.text.left(4000);
     const QString server = serverName();
+    const QString procedure = m.procedure.left(128);
     u8(m.severity > 10 ? 0xAA : 0xAB);
-    u16(uint16_t(4 + 1 + 1 + 2 + 2 * text.size() + 1 + 2 * server.size() + 1 + 4));
+    u16(uint16_t(4 + 1 + 1 + 2 + 2 * text.size() + 1 + 2 * server.size() + 1 + 2 * procedure.size() + 4));
     u32(uint32_t(m.number));
     u8(uint8_t(m.state));
     u8(uint8_t(m.severity));
     usVarchar(text);
     bVarchar(server);
-    bVarchar(QString());
-    u32(uint32_t(line));
+    bVarchar(procedure);
+    u32(uint32_t(m.line > 0 ? m.line : line));
 }
 
 void Writer::loginAck(uint32_t tdsVersion) {
