@@ -154,6 +154,7 @@ struct Statement {
     explicit Statement(Kind k) : kind(k) {}
     virtual ~Statement() = default;
     const Kind kind;
+    int line = 0;  // where it starts in its batch or module, 1-based
     PlanSlot slot;
 };
 using StatementPtr = std::unique_ptr<Statement>;

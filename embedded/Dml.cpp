@@ -9,6 +9,8 @@
 #include "embedded/Parser.h"
 #include "embedded/Values.h"
 
+#include <cmath>
+#include <optional>
 #include <unordered_set>
 
 namespace embedded {
@@ -428,8 +430,12 @@ void Executor::executeInsert(InsertStmt& st) {
                         b.source = Binding::Constant;
                         ExprType type;
                         b.value = constantValue(*e, &type);
-                        // A number keeps its stored form, read with its type (a decimal's scale).
-                        b.typed = !type.null && values::isNumericType(type.type);
+                        // A number keeps its stored form, read with its type (a decimal's scale); a
+                        // date or time converts as a value, not through its text (datetime2's
+                        // seven digits into a datetime column).
+                        if (!type.null && values::isDateTimeType(type.type))
+                            b.value = values::toStorage(b.value, type.type, type.size);
+                        b.typed = !type.null && (values::isNumericType(type.type) || values::isDateTimeType(type.type));
                         if (b.typed) {
                             b.fromType = type.type;
                             b.fromSize = type.size;
@@ -470,16 +476,48 @@ void Executor::executeInsert(InsertStmt& st) {
         body();
 }
 
+namespace {
+
+// What SQLite gives back for a value bound on its own, as storage::Statement binds and reads
+// it; nothing for text with a surrogate, which SQLite's own translation may change.
+std::optional<QVariant> boundAndRead(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QVariant();
+    switch (v.typeId()) {
+    case QMetaType::LongLong: return v;
+    case QMetaType::Double: return std::isnan(v.toDouble()) ? QVariant() : v;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return b.isEmpty() ? QVariant(QByteArray(nullptr, 0)) : v;
+    }
+    default: {
+        const QString text = v.toString();
+        if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); })) return std::nullopt;
+        return text;
+    }
+    }
+}
+
+}  // namespace
+
 QVariant Executor::constantValue(const Expr& e, ExprType* type) {
     Binder binder(s_.catalog, s_.database, *parameters_);
     const Fragment f = binder.bind(e, TableScope{});
+    if (type) *type = f.type;
+    const auto fromColumn = [&](const QVariant& column) {
+        if (type && !f.type.null && values::isNumericType(f.type.type)) return column;
+        return values::fromStorage(column, f.type.null ? SqlType::VarChar : f.type.type, f.type.size);
+    };
+    // A value that is one bound value (a parameter, a variable, a literal) needs no SQLite
+    // statement: RPC calls and procedure arguments are made of these.
+    if (f.binding >= 0 && f.sql == Binder::mark(f.binding)) {
+        const std::optional<QVariant> read = boundAndRead(evaluateBinding(binder.bindings[size_t(f.binding)], context()));
+        if (read) return fromColumn(*read);
+    }
     storage::Statement& stmt = s_.db->prepare(QStringLiteral("SELECT ") + f.sql);
     bindAll(stmt, binder.bindings, context());
     ResetGuard guard{stmt};
-    if (type) *type = f.type;
     if (!stmt.step()) return QVariant();
-    if (type && !f.type.null && values::isNumericType(f.type.type)) return stmt.column(0);
-    return values::fromStorage(stmt.column(0), f.type.null ? SqlType::VarChar : f.type.type, f.type.size);
+    return fromColumn(stmt.column(0));
 }
 
 namespace {

@@ -46,8 +46,13 @@ Session::~Session() {
 }
 
 QList<ResultSet> Session::execute(const QString& batch, const QList<QVariant>& parameters) {
+    return execute(batch, QList<Variable>{}, parameters);
+}
+
+QList<ResultSet> Session::execute(const QString& batch, const QList<Variable>& variables,
+                                  const QList<QVariant>& parameters) {
     try {
-        return d->executor.run(batch, parameters);
+        return d->executor.run(batch, parameters, variables);
     } catch (const SqlError& e) {
         // The errors of statements that ran are already in place among the messages; a batch
         // stopped before its first statement has only its errors to tell.
@@ -60,18 +65,28 @@ QList<ResultSet> Session::execute(const QString& batch, const QList<QVariant>& p
 
 const QList<ServerMessage>& Session::messages() const { return d->state.messages; }
 
+const QList<StatementEnd>& Session::statementEnds() const { return d->state.ends; }
+
+QVariant Session::variable(const QString& name) const {
+    return d->state.lastVariables.value(collation::foldKey(name)).value;
+}
+
 void Session::setStatementHook(std::function<void(int statement)> hook) { d->state.statementHook = std::move(hook); }
 
-void Session::beginTransaction() {
-    d->guarded([&] { d->executor.beginTransaction(); });
+void Session::beginTransaction(const QString& name) {
+    d->guarded([&] { d->executor.beginTransaction(name); });
 }
 
 void Session::commit() {
     d->guarded([&] { d->executor.commitTransaction(); });
 }
 
-void Session::rollback() {
-    d->guarded([&] { d->executor.rollbackTransaction(); });
+void Session::rollback(const QString& name) {
+    d->guarded([&] { d->executor.rollbackTransaction(name); });
+}
+
+void Session::saveTransaction(const QString& name) {
+    d->guarded([&] { d->executor.saveTransaction(name); });
 }
 
 bool Session::inTransaction() const { return d->state.tranCount > 0; }

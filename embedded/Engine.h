@@ -57,6 +57,8 @@ struct ServerMessage {
     QString text;
     QString sqlState;
     int afterResults = 0;  // result sets of the batch a client receives before this message
+    int line = 0;          // of the statement within its batch or module; 0 = not known
+    QString procedure;     // the module the statement is in, empty in a batch
 };
 
 // A failed batch or statement: the messages in the order a client receives them
@@ -105,6 +107,18 @@ struct ResultSet {
     QList<QVector<QVariant>> rows;
 };
 
+// How one statement of the last batch ended, in the order the statements ended: what the
+// server reports with a DONE token each (all statements but DECLARE).
+struct StatementEnd {
+    enum Command { Other, Select, Insert, Update, Delete };
+    Command command = Other;
+    qlonglong rows = -1;    // rows read or changed; -1 for a statement without a count and under SET NOCOUNT ON
+    int afterResults = 0;   // result sets of the batch a client receives before this end
+    int afterMessages = 0;  // messages (Session::messages) a client receives before it
+    bool nested = false;    // a statement of a procedure or of dynamic SQL
+    bool error = false;     // the statement that stopped the batch
+};
+
 // One client session on the server in serverFolder (created with master.db when missing).
 // Not thread-safe; one per connection.
 class Session {
@@ -120,9 +134,23 @@ public:
     // statements that ran before a statement-level error stay done.
     QList<ResultSet> execute(const QString& batch, const QList<QVariant>& parameters = {});
 
-    void beginTransaction();
+    // A variable the batch finds already declared, as `DECLARE name type = ?` with `value`
+    // would declare it: what an RPC's typed parameters become. The batch text then stays the
+    // same from call to call whatever lengths a client declares, so its parse is kept.
+    struct Variable {
+        QString name;  // "@x"
+        QString type;  // as DECLARE writes it: "decimal(10,2)", "nvarchar(7)"
+        QVariant value;
+    };
+    QList<ResultSet> execute(const QString& batch, const QList<Variable>& variables,
+                             const QList<QVariant>& parameters);
+
+    // BEGIN TRAN [name], COMMIT, ROLLBACK TRAN [name] (the whole transaction, or back to the
+    // save point of that name) and SAVE TRAN name, with the server's errors.
+    void beginTransaction(const QString& name = {});
     void commit();
-    void rollback();
+    void rollback(const QString& name = {});
+    void saveTransaction(const QString& name);
     bool inTransaction() const;
 
     QString currentDatabase() const;
@@ -135,6 +163,11 @@ public:
     // RAISERROR under severity 11 (severity 0 / 10) and the errors of a failed batch, each
     // with the number of result sets before it.
     const QList<ServerMessage>& messages() const;
+    // Every statement end of the last batch (see StatementEnd).
+    const QList<StatementEnd>& statementEnds() const;
+    // The value the last batch's own variable `name` ("@x") held when the batch ended, in the
+    // API form of its type; null when the batch did not declare it.
+    QVariant variable(const QString& name) const;
 
     // For tests that interleave sessions at a known point: called before each top-level
     // statement of this session's batches with its position (0 the first). From the second

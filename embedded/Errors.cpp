@@ -328,7 +328,13 @@ ServerMessage fromTable(const Message& m, const QStringList& args) {
 }  // namespace
 
 ServerMessage make(int number, int severity, int state, const QString& text) {
-    return ServerMessage{number, severity, state, text, sqlStateFor(number, severity)};
+    ServerMessage m;
+    m.number = number;
+    m.severity = severity;
+    m.state = state;
+    m.text = text;
+    m.sqlState = sqlStateFor(number, severity);
+    return m;
 }
 
 SqlError error(int number, const QStringList& args, int variant) {

@@ -38,8 +38,10 @@ RunContext Executor::context() const {
     return ctx;
 }
 
-QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& parameters) {
+QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& parameters,
+                               const QList<Session::Variable>& variables) {
     s_.messages.clear();
+    s_.ends.clear();
     std::shared_ptr<Batch> batch = s_.batches.value(text);
     if (!batch) {
         batch = parseBatch(text);
@@ -62,11 +64,16 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
     currentOptions = optionsFrom(s_.options);
     VariableFrame frame;
     currentVariables = &frame;
-    const auto restore = qScopeGuard([] { currentVariables = nullptr; });
-    QSet<QString> declared;
-    for (const StatementPtr& st : batch->statements) compileCheckProcedural(*st, declared);
+    // A caller of the batch (an RPC's OUTPUT parameters) reads the variables it ended with.
+    const auto restore = qScopeGuard([&] {
+        s_.lastVariables = frame;
+        currentVariables = nullptr;
+    });
     parameters_ = &parameters;
     signature_ = signatureOf(parameters);
+    QSet<QString> declared;
+    declarePresets(variables, declared);
+    for (const StatementPtr& st : batch->statements) compileCheckProcedural(*st, declared);
     // The first statement's own transaction also covers the schema check and the compile
     // checks, so a one-statement lookup costs one transaction.
     const Access first = batch->statements.empty() ? Access::None : accessOf(*batch->statements.front());
@@ -82,7 +89,14 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
         if (batch->checkedVersion != s_.version) {
             QSet<QString> created;
             compileStopped_ = false;
-            for (const StatementPtr& st : batch->statements) compileCheck(*st, created);
+            for (const StatementPtr& st : batch->statements) {
+                try {
+                    compileCheck(*st, created);
+                } catch (SqlError& e) {
+                    for (ServerMessage& m : e.messages) placeMessage(m, *st);
+                    throw;
+                }
+            }
             batch->checkedVersion = s_.version;
         }
     } catch (...) {
@@ -107,6 +121,11 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
                 s_.messages.append(m);
                 errors.append(std::move(m));
             }
+            StatementEnd failed;
+            failed.afterResults = int(results.size());
+            failed.afterMessages = int(s_.messages.size());
+            failed.error = true;
+            s_.ends.append(failed);
             // XACT_ABORT ON: any run-time error ends the batch and rolls the transaction back.
             const bool xactAbort = s_.options.value(QStringLiteral("XACT_ABORT")) == u"ON";
             if (e.scope == Abort::Statement && !xactAbort) continue;
@@ -399,12 +418,19 @@ void Executor::execute(Statement& st, QList<ResultSet>& results) {
         executeOne(st, results);
         return;
     }
+    const qsizetype messagesBefore = s_.messages.size();
+    const auto placeMessages = [&](QList<ServerMessage>& messages, qsizetype from) {
+        for (qsizetype k = from; k < messages.size(); ++k) placeMessage(messages[k], st);
+    };
     try {
         if (s_.tranCount == 0 && opensImplicitTransaction(st) &&
             s_.options.value(QStringLiteral("IMPLICIT_TRANSACTIONS")) == u"ON")
             openImplicitTransaction();
         executeOne(st, results);
-    } catch (const SqlError& e) {
+        placeMessages(s_.messages, messagesBefore);
+    } catch (SqlError& e) {
+        placeMessages(s_.messages, messagesBefore);
+        placeMessages(e.messages, 0);
         s_.lastError = 0;
         for (const ServerMessage& m : e.messages)
             if (m.severity > 10) {
@@ -414,6 +440,31 @@ void Executor::execute(Statement& st, QList<ResultSet>& results) {
         throw;
     }
     s_.lastError = 0;
+    noteEnd(st, results);
+}
+
+void Executor::placeMessage(ServerMessage& m, const Statement& st) const {
+    if (m.line != 0 || st.line == 0) return;
+    m.line = st.line + moduleLineOffset_;
+    m.procedure = moduleName_;
+}
+
+void Executor::noteEnd(const Statement& st, const QList<ResultSet>& results) {
+    if (st.kind == Statement::Declare) return;
+    StatementEnd end;
+    switch (st.kind) {
+    case Statement::Select: end.command = StatementEnd::Select; break;
+    case Statement::Insert: end.command = StatementEnd::Insert; break;
+    case Statement::Update: end.command = StatementEnd::Update; break;
+    case Statement::Delete: end.command = StatementEnd::Delete; break;
+    default: break;
+    }
+    if (end.command != StatementEnd::Other && s_.options.value(QStringLiteral("NOCOUNT")) != u"ON")
+        end.rows = s_.rowCount;
+    end.afterResults = int(results.size());
+    end.afterMessages = int(s_.messages.size());
+    end.nested = nesting_ > 0;
+    s_.ends.append(end);
 }
 
 void Executor::executeOne(Statement& st, QList<ResultSet>& results) {

@@ -50,6 +50,8 @@ struct SessionState {
     int lastError = 0;                // @@ERROR: the number of the last statement's error, 0 when it succeeded
     qlonglong rowLimit = 0;           // SET ROWCOUNT: rows a statement reads or writes at most, 0 for all
     QList<ServerMessage> messages;    // the last batch's messages in order (Session::messages)
+    QList<StatementEnd> ends;         // the last batch's statement ends in order (Session::statementEnds)
+    VariableFrame lastVariables;      // the last batch's own variables as it left them
     std::function<void(int)> statementHook;  // Session::setStatementHook
 };
 
@@ -58,7 +60,8 @@ public:
     explicit Executor(SessionState& state) : s_(state) {}
 
     // Throws SqlError with every message of a failed batch.
-    QList<ResultSet> run(const QString& text, const QList<QVariant>& parameters);
+    QList<ResultSet> run(const QString& text, const QList<QVariant>& parameters,
+                         const QList<Session::Variable>& variables = {});
 
     // Opens master (creating the server folder and master.db when missing).
     void openServer();
@@ -86,10 +89,17 @@ public:
     void rename(ExecStmt& st, QList<ResultSet>& results);
     void rewriteConstraintTriggers(int tableId);
     // A stored procedure's parsed text (2812 when there is none).
-    std::unique_ptr<Batch> procedureText(ExecStmt& st, const QString& name);
-    // Runs a procedure's body with st.args from firstArg bound to its parameters.
-    void callModule(const CreateModuleStmt& module, ExecStmt& st, size_t firstArg, const QString& name,
-                    QList<ResultSet>& results);
+    std::shared_ptr<Batch> procedureText(ExecStmt& st, const QString& name);
+    // The parse of a module's or a nested batch's text, kept with the session's batches: a
+    // procedure called once per row is read once.
+    std::shared_ptr<Batch> parsedOnce(const QString& text);
+    // Declares a batch's preset variables in the current frame, each as DECLARE would with
+    // its value given as a parameter.
+    void declarePresets(const QList<Session::Variable>& variables, QSet<QString>& declared);
+    // Runs `body` (a procedure's statements) with st.args from firstArg bound to the
+    // module's parameters.
+    void callModule(const CreateModuleStmt& module, const QString& body, ExecStmt& st, size_t firstArg,
+                    const QString& name, QList<ResultSet>& results);
 
 private:
     // What a statement needs from its own transaction: nothing of its own (transaction
@@ -107,6 +117,9 @@ private:
     void checkPlanned(const std::function<void()>& planning);
     void plan(Statement& st);  // plans a DML statement into its slot (Dml.cpp)
     void execute(Statement& st, QList<ResultSet>& results);
+    void noteEnd(const Statement& st, const QList<ResultSet>& results);
+    // Gives a message of statement st without a place the statement's line and module.
+    void placeMessage(ServerMessage& m, const Statement& st) const;
     void executeOne(Statement& st, QList<ResultSet>& results);
     void planSelect(SelectStmt& st);
     void planInsert(InsertStmt& st);
@@ -189,6 +202,8 @@ private:
     QByteArray signature_;
     bool compileStopped_ = false;  // a USE ahead: later statements bind against another database
     bool openedAhead_ = false;     // run() opened the first statement's transaction
+    QString moduleName_;           // the procedure whose body runs, empty in a batch or dynamic SQL
+    int moduleLineOffset_ = 0;     // lines of the module's text before its body
     bool executingLeaf_ = false;   // inside a statement's own transaction
     RunContext context() const;
 };

@@ -437,8 +437,10 @@ Fragment dataLength(Binder& binder, const Expr& e, const TableScope& scope) {
     Fragment f;
     f.type.type = SqlType::Int;
     f.constant = a.constant;
-    if (isText(a.type))
-        f.sql = QStringLiteral("(length(CAST(%1 AS TEXT)) * %2)").arg(a.sql).arg(isNational(a.type) ? 2 : 1);
+    if (isText(a.type) && isNational(a.type))
+        f.sql = QStringLiteral("kv_nbytes(CAST(%1 AS TEXT))").arg(a.sql);
+    else if (isText(a.type))
+        f.sql = QStringLiteral("length(CAST(%1 AS TEXT))").arg(a.sql);
     else if (a.type.type == SqlType::Image || a.type.type == SqlType::Binary || a.type.type == SqlType::VarBinary)
         f.sql = QStringLiteral("length(CAST(%1 AS BLOB))").arg(a.sql);
     else {

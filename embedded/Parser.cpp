@@ -22,6 +22,13 @@ class Parser {
 public:
     explicit Parser(QList<Token> tokens, QString text = {}) : t_(std::move(tokens)), text_(std::move(text)) {}
 
+    // The line of the token a syntax error is reported at, as fail() picks it.
+    int failureLine() const {
+        const Token* tok = &peek();
+        if (tok->kind == TokenKind::End && p_ > 0) tok = &t_.at(p_ - 1);
+        return tok->line;
+    }
+
     std::unique_ptr<Batch> batch() {
         auto b = std::make_unique<Batch>();
         while (true) {
@@ -219,6 +226,12 @@ private:
 
     // ---- statements ----
     StatementPtr statement() {
+        const int line = peek().line;
+        StatementPtr s = statementAt();
+        s->line = line;
+        return s;
+    }
+    StatementPtr statementAt() {
         Depth nest(depth_, kLevel);
         if (StatementPtr extended = schemaOrProcedural()) return extended;
         if (peekWord("SELECT")) return select();
@@ -1764,7 +1777,14 @@ private:
 
 std::unique_ptr<Batch> parseBatch(const QString& text) {
     Parser parser(tokenize(text), text);
-    std::unique_ptr<Batch> batch = parser.batch();
+    std::unique_ptr<Batch> batch;
+    try {
+        batch = parser.batch();
+    } catch (SqlError& e) {
+        for (ServerMessage& m : e.messages)
+            if (m.line == 0) m.line = parser.failureLine();
+        throw;
+    }
     // A view is a batch of its own: anything before it makes the batch fail, as on the server.
     for (size_t k = 1; k < batch->statements.size(); ++k) {
         const Statement::Kind kind = batch->statements[k]->kind;

@@ -59,9 +59,48 @@ QVariant assigned(const VariableSlot& slot, const QVariant& v) {
     return values::fromStorage(stored, slot.type, slot.size);
 }
 
+// The same for a value of a known type (as constantValue gives it with its type: a number in
+// its stored form). A date or time converts as a value, not through its text: datetime2's
+// seven digits go into a datetime as the server rounds them, where the same text fails (241).
+QVariant assignedTyped(const VariableSlot& slot, QVariant v, const ExprType& type) {
+    if (type.null || !v.isValid() || v.isNull()) return assigned(slot, QVariant());
+    if (values::isDateTimeType(type.type) && values::isDateTimeType(slot.type) && type.type != slot.type) {
+        const QVariant stored = values::toStorage(v, type.type, type.size);
+        return values::fromStorage(values::convert(stored, type.type, type.size, slot.type, slot.size), slot.type,
+                                   slot.size);
+    }
+    if (values::isNumericType(type.type)) v = values::fromStorage(v, type.type, type.size);
+    return assigned(slot, v);
+}
+
 }  // namespace
 
 QVariant Executor::evaluate(const Expr& e) { return constantValue(e); }
+
+void Executor::declarePresets(const QList<Session::Variable>& variables, QSet<QString>& declared) {
+    if (variables.isEmpty()) return;
+    const QList<QVariant>* outer = parameters_;
+    const auto restore = qScopeGuard([&] { parameters_ = outer; });
+    for (const Session::Variable& v : variables) {
+        // The type is read as DECLARE reads it; the parse is kept, as clients repeat their types.
+        const std::shared_ptr<Batch> parsed = parsedOnce(QStringLiteral("DECLARE ") + v.name + u' ' + v.type);
+        if (parsed->statements.size() != 1 || parsed->statements.front()->kind != Statement::Declare ||
+            static_cast<const DeclareStmt&>(*parsed->statements.front()).variables.size() != 1)
+            throw msg::error(102, {v.type});
+        const VariableDef& def = static_cast<const DeclareStmt&>(*parsed->statements.front()).variables.front();
+        compileCheckProcedural(*parsed->statements.front(), declared);
+        const QList<QVariant> value{v.value};
+        parameters_ = &value;
+        Expr parameter;
+        parameter.kind = Expr::Parameter;
+        parameter.parameterIndex = 0;
+        ExprType type;
+        const QVariant given = constantValue(parameter, &type);
+        VariableSlot slot{def.name, def.type.type, def.type.size, QVariant()};
+        slot.value = assignedTyped(slot, given, type);
+        currentVariables->insert(folded(def.name), slot);
+    }
+}
 
 void Executor::compileCheckProcedural(const Statement& st, QSet<QString>& declared) {
     if (st.kind == Statement::Declare)
@@ -289,13 +328,7 @@ void Executor::runNested(const QString& text, QList<ResultSet>& results) {
     if (nesting_ >= kMaxNesting) throw msg::error(217);
     ++nesting_;
     const auto leave = qScopeGuard([&] { --nesting_; });
-    std::shared_ptr<Batch> batch = s_.batches.value(text);
-    if (!batch) {
-        batch = parseBatch(text);
-        // A procedure's body counts against the same budget of kept text as the batches.
-        s_.batches.insert(text, batch);
-        s_.batchesText += text.size();
-    }
+    std::shared_ptr<Batch> batch = parsedOnce(text);
     QSet<QString> declared;
     for (const StatementPtr& st : batch->statements) compileCheckProcedural(*st, declared);
     QList<ServerMessage> errors;
@@ -315,6 +348,24 @@ void Executor::runNested(const QString& text, QList<ResultSet>& results) {
     if (!errors.isEmpty()) throw SqlError(errors, Abort::Statement);
 }
 
+std::shared_ptr<Batch> Executor::parsedOnce(const QString& text) {
+    std::shared_ptr<Batch> batch = s_.batches.value(text);
+    if (!batch) {
+        batch = parseBatch(text);
+        // Counts against the same budget of kept text as the batches.
+        constexpr qsizetype kBudget = 4 * 1024 * 1024;
+        if (text.size() <= kBudget / 10) {
+            if (s_.batchesText + text.size() > kBudget) {
+                s_.batches.clear();
+                s_.batchesText = 0;
+            }
+            s_.batches.insert(text, batch);
+            s_.batchesText += text.size();
+        }
+    }
+    return batch;
+}
+
 void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
     // Dynamic SQL runs as a batch of its own: the caller's variables are out of its sight.
     const auto runDynamic = [&] {
@@ -322,7 +373,15 @@ void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
         VariableFrame frame;
         VariableFrame* caller = currentVariables;
         currentVariables = &frame;
-        const auto restore = qScopeGuard([&] { currentVariables = caller; });
+        const QString callerModule = moduleName_;
+        const int callerOffset = moduleLineOffset_;
+        moduleName_.clear();
+        moduleLineOffset_ = 0;
+        const auto restore = qScopeGuard([&] {
+            currentVariables = caller;
+            moduleName_ = callerModule;
+            moduleLineOffset_ = callerOffset;
+        });
         runNested(text, results);
     };
     if (st.procedure.parts.isEmpty()) {
@@ -330,8 +389,7 @@ void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
         return;
     }
     const QString name = st.procedure.name();
-    std::unique_ptr<Batch> parsed;
-    size_t firstArg = 0;
+    std::shared_ptr<Batch> parsed;
     if (collation::asciiEquals(name, "sp_executesql")) {
         const auto named = [&](size_t k, const char* expected) {
             return k < st.args.size() && !st.args[k].isDefault &&
@@ -346,22 +404,27 @@ void Executor::executeProcedure(ExecStmt& st, QList<ResultSet>& results) {
         if (!named(1, "@params"))
             throw msg::notImplemented(QStringLiteral("@params olmadan parametreli sp_executesql"));
         // The parameter list is read as a procedure's, the statement as its body: the same
-        // binding of positional, named, default and OUTPUT arguments.
+        // binding of positional, named, default and OUTPUT arguments. The list is read on its
+        // own: clients declare text parameters with each call's lengths, and the statement's
+        // parse is then kept by its text alone.
         const QString statement = evaluate(*st.args[0].value).toString();
         const QString params = evaluate(*st.args[1].value).toString();
-        parsed =
-            parseBatch(QStringLiteral("CREATE PROCEDURE kv_dinamik ") + params + QStringLiteral("\nAS\n") + statement);
-        firstArg = 2;
+        parsed = parsedOnce(QStringLiteral("CREATE PROCEDURE kv_dinamik ") + params + QStringLiteral("\nAS\n"));
+        const auto& module = static_cast<CreateModuleStmt&>(*parsed->statements.front());
+        if (!module.bodyText.trimmed().isEmpty()) throw msg::error(102, {QStringLiteral("AS")});
+        callModule(module, statement, st, 2, name, results);
+        return;
     } else if (collation::asciiEquals(name, "sp_rename")) {
         rename(st, results);
         return;
     } else {
         parsed = procedureText(st, name);
     }
-    callModule(static_cast<CreateModuleStmt&>(*parsed->statements.front()), st, firstArg, name, results);
+    const auto& module = static_cast<CreateModuleStmt&>(*parsed->statements.front());
+    callModule(module, module.bodyText, st, 0, name, results);
 }
 
-std::unique_ptr<Batch> Executor::procedureText(ExecStmt& st, const QString& name) {
+std::shared_ptr<Batch> Executor::procedureText(ExecStmt& st, const QString& name) {
     const CatalogObject* o = s_.catalog.findObject(name);
     if (!o || o->xtype != u"P") {
         // The server's own procedures that scripts call but the engine does not have are named
@@ -410,11 +473,11 @@ std::unique_ptr<Batch> Executor::procedureText(ExecStmt& st, const QString& name
     const QString text =
         storage::scalar(*s_.db, QStringLiteral("SELECT definition FROM kv_modules WHERE id = ?"), {qlonglong(o->id)})
             .toString();
-    return parseBatch(text);
+    return parsedOnce(text);
 }
 
-void Executor::callModule(const CreateModuleStmt& module, ExecStmt& st, size_t firstArg, const QString& name,
-                          QList<ResultSet>& results) {
+void Executor::callModule(const CreateModuleStmt& module, const QString& body, ExecStmt& st, size_t firstArg,
+                          const QString& name, QList<ResultSet>& results) {
     VariableFrame frame;
     std::vector<bool> given(module.params.size(), false);
     QList<QPair<QString, QString>> outputs;  // parameter, caller's variable
@@ -425,7 +488,9 @@ void Executor::callModule(const CreateModuleStmt& module, ExecStmt& st, size_t f
         if (arg.isDefault) {
             if (p.defaultValue) slot.value = evaluate(*p.defaultValue);
         } else {
-            slot.value = assigned(slot, evaluate(*arg.value));
+            ExprType type;
+            const QVariant v = constantValue(*arg.value, &type);
+            slot.value = assignedTyped(slot, v, type);
             if (arg.output) {
                 if (!p.output) throw msg::error(8162, {p.name});
                 outputs.append({folded(p.name), folded(arg.value->name.first())});
@@ -457,10 +522,22 @@ void Executor::callModule(const CreateModuleStmt& module, ExecStmt& st, size_t f
     VariableFrame* caller = currentVariables;
     QVariant returned = qlonglong(0);
     {
+        // Messages name the procedure and count lines from its CREATE; dynamic SQL's count
+        // from its own text and name no procedure.
+        const QString callerModule = moduleName_;
+        const int callerOffset = moduleLineOffset_;
+        const bool dynamic = &body != &module.bodyText;
+        const qsizetype bodyAt = dynamic ? -1 : module.text.lastIndexOf(body);
+        moduleName_ = dynamic ? QString() : name;
+        moduleLineOffset_ = bodyAt < 0 ? 0 : int(module.text.left(bodyAt).count(u'\n'));
         currentVariables = &frame;
-        const auto restore = qScopeGuard([&] { currentVariables = caller; });
+        const auto restore = qScopeGuard([&] {
+            currentVariables = caller;
+            moduleName_ = callerModule;
+            moduleLineOffset_ = callerOffset;
+        });
         try {
-            runNested(module.bodyText, results);
+            runNested(body, results);
         } catch (const ReturnSignal& r) {
             if (r.value.isValid()) returned = r.value;
         }
@@ -479,7 +556,11 @@ void Executor::executeProcedural(Statement& st, QList<ResultSet>& results) {
     case Statement::Declare:
         for (VariableDef& v : static_cast<DeclareStmt&>(st).variables) {
             VariableSlot slot{v.name, v.type.type, v.type.size, QVariant()};
-            if (v.value) slot.value = assigned(slot, evaluate(*v.value));
+            if (v.value) {
+                ExprType type;
+                const QVariant value = constantValue(*v.value, &type);
+                slot.value = assignedTyped(slot, value, type);
+            }
             currentVariables->insert(folded(v.name), slot);
         }
         return;

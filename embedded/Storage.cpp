@@ -82,6 +82,16 @@ void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, collation::rtrimSpaces(textArg(argv[0])).size());
 }
 
+// kv_nbytes(text): the bytes of the text as nvarchar holds it, UTF-16, where a letter outside
+// the basic plane takes four.
+void fnNBytes(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int64(ctx, sqlite3_value_bytes16(argv[0]));
+}
+
 template <QString (*F)(const QString&)>
 void fnText(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -1191,6 +1201,7 @@ Database::Database(const QString& path, bool create) : path_(path) {
     check(raw, sqlite3_create_collation_v2(raw, "kv_tr", SQLITE_UTF8, nullptr, collate, nullptr));
     const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     check(raw, sqlite3_create_function_v2(raw, "kv_len", 1, det, this, fnLen, nullptr, nullptr, nullptr));
+    check(raw, sqlite3_create_function_v2(raw, "kv_nbytes", 1, det, this, fnNBytes, nullptr, nullptr, nullptr));
     check(raw, sqlite3_create_function_v2(raw, "kv_ltrim", 1, det, this, fnText<collation::ltrimSpaces>, nullptr,
                                           nullptr, nullptr));
     check(raw, sqlite3_create_function_v2(raw, "kv_rtrim", 1, det, this, fnText<collation::rtrimSpaces>, nullptr,

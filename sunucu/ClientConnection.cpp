@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -67,6 +68,13 @@ void ClientConnection::run() {
         if (!handshake()) return;
         Message m;
         while (readMessage(m)) {
+            if (m.reset && m.type != kAttention) resetSession(m.keepTransaction);
+            if (m.ignored) {
+                Writer out;
+                out.done(kTokenDone, kDoneError | transactionFlag(), 0, 0);
+                send(out);
+                continue;
+            }
             switch (m.type) {
             case kSqlBatch: serveBatch(m.payload); break;
             case kRpc: serveRpc(m.payload); break;
@@ -143,23 +151,41 @@ bool ClientConnection::readMessage(Message& message) {
             message = Message{kAttention, {}};
             return true;
         }
+        if (status & kStatusResetConnection) message.reset = true;
+        if (status & kStatusResetConnectionSkipTran) message.reset = message.keepTransaction = true;
         const int start = int(message.payload.size());
         message.payload.resize(start + length - kHeaderSize);
         readExactly(message.payload.data() + start, length - kHeaderSize, false);
         first = false;
         if (status & kStatusEndOfMessage) {
-            if (status & 0x02) {  // "ignore this message"
-                message = Message();
-                first = true;
-                continue;
-            }
+            // The client gave up on the message: nothing of it runs, and the answer says so.
+            if (status & kStatusIgnore) message = Message{message.type, {}, true, message.reset, message.keepTransaction};
             return true;
         }
     }
 }
 
+void ClientConnection::resetSession(bool keepTransaction) {
+    // What pools expect of the server's own reset: the login's database, no transaction, SET
+    // options and variables as at login. A transaction the client keeps keeps its session.
+    if (keepTransaction && session_->inTransaction()) {
+        session_->execute(QStringLiteral("USE [%1]").arg(
+            (loginDatabase_.isEmpty() ? QStringLiteral("master") : loginDatabase_).replace(u']', QStringLiteral("]]"))));
+    } else {
+        session_.reset();
+        session_ = std::make_unique<embedded::Session>(settings_.serverFolder, loginDatabase_);
+    }
+    resetAcknowledged_ = false;
+}
+
 void ClientConnection::send(const Writer& out) {
-    const QByteArray& data = out.data();
+    QByteArray data = out.data();
+    if (!resetAcknowledged_) {
+        Writer ack;
+        ack.envChangeResetAck();
+        data.prepend(ack.data());
+        resetAcknowledged_ = true;
+    }
     const int room = packetSize_ - kHeaderSize;
     int offset = 0;
     uint8_t packetId = 1;
@@ -269,6 +295,7 @@ bool ClientConnection::handshake() {
         return refuse(messages, QStringLiteral("veritabanı açılamadı"));
     }
     login_ = login.userName;
+    loginDatabase_ = login.database;
 
     const QString database = session_->currentDatabase();
     out.envChangeDatabase(database, QStringLiteral("master"));
@@ -294,64 +321,91 @@ uint16_t ClientConnection::transactionFlag() const {
     return session_->inTransaction() ? uint16_t(kDoneInTransaction) : uint16_t(0);
 }
 
-bool ClientConnection::execute(const QString& text, const QList<QVariant>& values, Writer& out, uint8_t doneToken) {
+namespace {
+
+uint16_t commandOf(embedded::StatementEnd::Command command) {
+    switch (command) {
+    case embedded::StatementEnd::Select: return kCmdSelect;
+    case embedded::StatementEnd::Insert: return kCmdInsert;
+    case embedded::StatementEnd::Update: return kCmdUpdate;
+    case embedded::StatementEnd::Delete: return kCmdDelete;
+    case embedded::StatementEnd::Other: break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool ClientConnection::execute(const QString& text, const QList<QVariant>& values, Writer& out, bool procedure,
+                               const QList<embedded::Session::Variable>& variables) {
     const QString before = session_->currentDatabase();
     const bool wasInTransaction = session_->inTransaction();
-    // Clients keep the transaction descriptor from these ENVCHANGEs and send it back.
-    auto stateChanges = [&] {
-        const bool inTransaction = session_->inTransaction();
-        if (!wasInTransaction && inTransaction) out.envChangeTransaction(8, ++transactionDescriptor_);
-        if (wasInTransaction && !inTransaction) out.envChangeTransaction(9, transactionDescriptor_);
-        const QString after = session_->currentDatabase();
-        if (after == before) return;
-        out.envChangeDatabase(after, before);
-        out.message(serverMessage(5701, 0, 1, QStringLiteral("Changed database context to '%1'.").arg(after)), 1);
-    };
     QList<embedded::ResultSet> sets;
     bool failed = false;
     try {
-        sets = session_->execute(text, values);
+        sets = session_->execute(text, variables, values);
     } catch (const embedded::EngineError& e) {
         sets = e.results();
         failed = true;
     }
-    // Result sets and messages (PRINT, RAISERROR, errors) go out in batch order; the engine
-    // does not say which line failed, SQL Server's own count starts at 1.
-    const QList<embedded::ServerMessage> messages = session_->messages();
-    qsizetype sent = 0;
-    const auto sendResults = [&](qsizetype upTo) {
-        for (; sent < std::min(upTo, sets.size()); ++sent) {
-            const embedded::ResultSet& rs = sets.at(sent);
+    // Result sets, messages (PRINT, RAISERROR, errors) and a DONE per statement go out in
+    // the order the batch made them; the engine does not say which line failed, SQL Server's
+    // own count starts at 1.
+    const QList<embedded::ServerMessage>& messages = session_->messages();
+    const QList<embedded::StatementEnd>& ends = session_->statementEnds();
+    qsizetype sentSets = 0, sentMessages = 0;
+    const auto sendUpTo = [&](qsizetype setCount, qsizetype messageCount) {
+        setCount = std::min(setCount, sets.size());
+        messageCount = std::min(messageCount, messages.size());
+        for (;;) {
+            if (sentMessages < messageCount &&
+                (messages.at(sentMessages).afterResults <= sentSets || sentSets >= setCount)) {
+                out.message(messages.at(sentMessages++), 1);
+                continue;
+            }
+            if (sentSets >= setCount) break;
+            const embedded::ResultSet& rs = sets.at(sentSets++);
             out.resultSet(rs, tdsVersion_ >= kTds73);
-            out.done(doneToken, kDoneMore | kDoneCount | transactionFlag(), kCmdSelect, uint64_t(rs.rows.size()));
+            // A set no statement end of its own closes (the engine's ends skip none today).
+            if (sentSets < setCount)
+                out.done(kTokenDoneInProc, kDoneMore | kDoneCount | transactionFlag(), kCmdSelect,
+                         uint64_t(rs.rows.size()));
         }
     };
-    for (const auto& m : messages) {
-        sendResults(m.afterResults);
-        out.message(m, 1);
+    bool errorReported = false;
+    for (const embedded::StatementEnd& end : ends) {
+        // An RPC reports the statements of what it called; the batch that made the call is ours.
+        if (procedure && !end.nested && !end.error) continue;
+        sendUpTo(end.afterResults, end.afterMessages);
+        uint16_t status = kDoneMore | transactionFlag();
+        if (end.rows >= 0) status |= kDoneCount;
+        if (end.error) status |= kDoneError;
+        errorReported = errorReported || end.error;
+        out.done(procedure || end.nested ? kTokenDoneInProc : kTokenDone, status, commandOf(end.command),
+                 uint64_t(std::max<qlonglong>(end.rows, 0)));
     }
-    sendResults(sets.size());
-    if (failed) {
-        stateChanges();
-        out.done(doneToken, kDoneMore | kDoneError | transactionFlag(), 0, 0);
-        return false;
+    sendUpTo(sets.size(), messages.size());
+    if (failed && !errorReported) out.done(procedure ? kTokenDoneInProc : kTokenDone, kDoneMore | kDoneError, 0, 0);
+    // Clients keep the transaction descriptor from these ENVCHANGEs and send it back.
+    const bool inTransaction = session_->inTransaction();
+    bool changed = false;
+    if (!wasInTransaction && inTransaction) {
+        out.envChangeTransaction(8, ++transactionDescriptor_);
+        changed = true;
     }
-    // Messages after the last result set need a DONE of their own to close the batch behind them.
-    bool counted = !sets.isEmpty() && (messages.isEmpty() || messages.last().afterResults < sets.size());
-    if (sets.isEmpty() && changesRows(text)) {
-        // The engine keeps the count of the last statement where @@ROWCOUNT reads it.
-        try {
-            const auto probe = session_->execute(QStringLiteral("SELECT @@ROWCOUNT"));
-            if (!probe.isEmpty() && !probe.first().rows.isEmpty()) {
-                out.done(doneToken, kDoneMore | kDoneCount | transactionFlag(), kCmdInsert,
-                         uint64_t(std::max<qlonglong>(0, probe.first().rows.first().value(0).toLongLong())));
-                counted = true;
-            }
-        } catch (const embedded::EngineError&) {}
+    if (wasInTransaction && !inTransaction) {
+        out.envChangeTransaction(9, transactionDescriptor_);
+        changed = true;
     }
-    stateChanges();
-    if (!counted) out.done(doneToken, kDoneMore | transactionFlag(), 0, 0);
-    return true;
+    const QString after = session_->currentDatabase();
+    if (after != before) {
+        out.envChangeDatabase(after, before);
+        out.message(serverMessage(5701, 0, 1, QStringLiteral("Changed database context to '%1'.").arg(after)), 1);
+        changed = true;
+    }
+    // A batch ends with a DONE without DONE_MORE: the last statement's, or one of its own.
+    if (!procedure && (changed || !out.endsWithDone())) out.done(kTokenDone, kDoneMore | transactionFlag(), 0, 0);
+    return !failed;
 }
 
 void ClientConnection::serveBatch(const QByteArray& payload) {
@@ -360,7 +414,7 @@ void ClientConnection::serveBatch(const QByteArray& payload) {
     if (in.remaining() % 2 != 0) throw ProtocolError("SQL metninin uzunluğu tek sayı");
     const QString text = in.ucs2(in.remaining() / 2);
     Writer out;
-    execute(text, {}, out, kTokenDone);
+    execute(text, {}, out, false);
     out.markLastDoneFinal();
     if (attentionArrived()) {
         sendAttentionAck();
@@ -384,34 +438,30 @@ void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last
     const QList<RpcParameter>& params = call.parameters;
     const QString& proc = call.procedure;
     bool ok = true;
-    int handleOrdinal = -1;
-    int handle = 0;
+    std::optional<int32_t> status;
+    QList<int> outputs;  // parameters whose values go back
+    int handle = -1;     // the handle of sp_prepare and sp_prepexec, parameter 0
     auto fail = [&](const embedded::ServerMessage& m) {
         out.message(m, 1);
         ok = false;
     };
-    // Values of parameters from index `first` on, placed by name or else by position.
-    auto valuesFor = [&](const QStringList& names, int first) {
-        QList<QVariant> values(names.size());
-        for (int k = first, position = 0; k < params.size(); ++k, ++position) {
-            int at = position;
-            if (!params.at(k).name.isEmpty()) {
-                at = -1;
-                for (int j = 0; j < names.size(); ++j)
-                    if (names.at(j).compare(params.at(k).name, Qt::CaseInsensitive) == 0) at = j;
+    auto run = [&](const QString& target, const QList<QVariant>& leading, int first) {
+        for (int i = first; i < params.size(); ++i)
+            if (!params.at(i).refusal.isEmpty()) {
+                fail(serverMessage(50000, 16, 1,
+                                   QStringLiteral("Gömülü motor bunu desteklemiyor: %1").arg(params.at(i).refusal)));
+                return;
             }
-            if (at >= 0 && at < values.size()) values[at] = params.at(k).value;
+        const std::optional<CallBatch> batch = callBatch(target, leading, params, first);
+        if (!batch) {
+            fail(serverMessage(2812, 16, 62, QStringLiteral("Could not find stored procedure '%1'.").arg(target)));
+            return;
         }
-        return values;
-    };
-    auto run = [&](const QString& statement, const QStringList& names, int first) {
-        try {
-            const BoundStatement bound = bindParameters(statement, names, valuesFor(names, first));
-            ok = execute(bound.text, bound.values, out, kTokenDoneInProc);
-        } catch (const embedded::EngineError& e) {
-            for (const auto& m : e.messages()) out.message(m, 1);
-            ok = false;
-        }
+        ok = execute(batch->text, batch->values, out, true, batch->variables);
+        const QVariant returned = session_->variable(statusVariable());
+        if (!returned.isNull()) status = int32_t(returned.toLongLong());
+        for (int i = first; i < params.size(); ++i)
+            if (params.at(i).output) outputs.append(i);
     };
     auto prepare = [&](int declarationsAt, int statementAt) {
         if (prepared_.size() >= kMaxPrepared) {
@@ -419,10 +469,15 @@ void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last
             return false;
         }
         handle = nextHandle_++;
-        handleOrdinal = 0;
         prepared_.insert(handle, {params.value(statementAt).value.toString(),
-                                  declaredNames(params.value(declarationsAt).value.toString())});
+                                  params.value(declarationsAt).value.toString()});
         return true;
+    };
+    auto runPrepared = [&](const Prepared& p, int first) {
+        if (p.declarations.isEmpty())
+            run(QStringLiteral("sp_executesql"), {p.statement}, first);
+        else
+            run(QStringLiteral("sp_executesql"), {p.statement, p.declarations}, first);
     };
     auto handleParameterMissing = [&](int needed) {
         if (params.size() >= needed) return false;
@@ -434,49 +489,54 @@ void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last
 
     if (proc == u"sp_executesql") {
         if (!handleParameterMissing(1)) {
-            const QString statement = params.at(0).value.toString();
-            const QStringList names = declaredNames(params.value(1).value.toString());
-            run(statement, names, 2);
+            QList<QVariant> leading{params.at(0).value};
+            if (params.size() > 1) leading.append(params.at(1).value);
+            run(QStringLiteral("sp_executesql"), leading, 2);
         }
     } else if (proc == u"sp_prepare") {
         if (!handleParameterMissing(3)) prepare(1, 2);
     } else if (proc == u"sp_prepexec") {
-        if (!handleParameterMissing(3) && prepare(1, 2)) {
-            const Prepared& p = prepared_.value(handle);
-            run(p.statement, p.names, 3);
-        }
+        if (!handleParameterMissing(3) && prepare(1, 2)) runPrepared(prepared_.value(handle), 3);
     } else if (proc == u"sp_execute") {
         if (!handleParameterMissing(1)) {
             const int wanted = params.at(0).value.toInt();
-            if (!prepared_.contains(wanted)) {
+            if (!prepared_.contains(wanted))
                 fail(serverMessage(8179, 16, 4,
                                    QStringLiteral("Could not find prepared statement with handle %1.").arg(wanted)));
-            } else {
-                const Prepared p = prepared_.value(wanted);
-                run(p.statement, p.names, 1);
-            }
+            else
+                runPrepared(prepared_.value(wanted), 1);
         }
     } else if (proc == u"sp_unprepare") {
         if (!handleParameterMissing(1)) prepared_.remove(params.at(0).value.toInt());
-    } else if (proc.compare(u"sp_pkeys", Qt::CaseInsensitive) == 0) {
+    } else if (proc == u"sp_pkeys") {
         // An ODBC driver's SQLPrimaryKeys: the key's columns in key order, as the catalog has them.
         if (!handleParameterMissing(1)) {
-            const QList<QVariant> v = valuesFor(
-                {QStringLiteral("@table_name"), QStringLiteral("@table_owner"), QStringLiteral("@table_qualifier")}, 0);
+            QString table = params.at(0).value.toString();
+            for (const RpcParameter& p : params)
+                if (p.name.compare(u"@table_name", Qt::CaseInsensitive) == 0) table = p.value.toString();
             try {
-                out.resultSet(primaryKeyRows(v.value(0).toString()), tdsVersion_ >= kTds73);
+                out.resultSet(primaryKeyRows(table), tdsVersion_ >= kTds73);
                 out.done(kTokenDoneInProc, kDoneMore | kDoneCount | transactionFlag(), kCmdSelect, 0);
             } catch (const embedded::EngineError& e) {
                 for (const auto& m : e.messages()) out.message(m, 1);
                 ok = false;
             }
         }
-    } else {
+    } else if (call.written.isEmpty()) {
         fail(serverMessage(2812, 16, 62, QStringLiteral("Could not find stored procedure '%1'.").arg(proc)));
+    } else {
+        run(call.written, {}, 0);
     }
 
-    out.returnStatus(ok ? 0 : -6);
-    if (handleOrdinal >= 0) out.returnValueInt(uint16_t(handleOrdinal), params.at(handleOrdinal).name, handle);
+    out.returnStatus(status.value_or(ok ? 0 : -6));
+    if (handle >= 0) {
+        embedded::ColumnInfo type;
+        type.type = embedded::SqlType::Int;
+        out.returnValue(0, params.at(0).name, type, qlonglong(handle), tdsVersion_ >= kTds73);
+    }
+    for (int i : std::as_const(outputs))
+        out.returnValue(uint16_t(i), params.at(i).name, params.at(i).type, session_->variable(parameterVariable(i)),
+                        tdsVersion_ >= kTds73);
     out.done(kTokenDoneProc, uint16_t((last ? 0 : kDoneMore) | (ok ? 0 : kDoneError) | transactionFlag()), kCmdExecute,
              0);
 }
@@ -509,11 +569,17 @@ void ClientConnection::serveTransactionRequest(const QByteArray& payload) {
     skipAllHeaders(in);
     const uint16_t request = in.u16();
     Writer out;
+    // Names travel with their length in bytes of UTF-16 (BYTELEN), not in characters.
+    auto name = [&] {
+        if (in.atEnd()) return QString();
+        const int bytes = in.u8();
+        if (bytes % 2 != 0) throw ProtocolError("işlem adının uzunluğu tek sayı");
+        return in.ucs2(bytes / 2);
+    };
+    const bool wasInTransaction = session_->inTransaction();
     auto begin = [&] {
         if (!in.atEnd()) in.u8();  // isolation level: the engine has one
-        if (!in.atEnd()) in.bVarchar();
-        session_->beginTransaction();
-        out.envChangeTransaction(8, ++transactionDescriptor_);
+        session_->beginTransaction(name());
     };
     try {
         switch (request) {
@@ -521,31 +587,54 @@ void ClientConnection::serveTransactionRequest(const QByteArray& payload) {
             begin();
             break;
         case 7:    // commit
-        case 8: {  // rollback
-            if (!in.atEnd()) in.bVarchar();
+        case 8: {  // rollback, of everything or back to a save point of that name
+            const QString target = name();
             const uint8_t flags = in.atEnd() ? 0 : in.u8();
             if (request == 7)
                 session_->commit();
             else
-                session_->rollback();
-            out.envChangeTransaction(request == 7 ? 9 : 10, transactionDescriptor_);
+                session_->rollback(target);
             // ODBC with autocommit off asks for the next transaction in the same request.
-            if (flags & 0x01) begin();
+            if (flags & 0x01) {
+                if (wasInTransaction && !session_->inTransaction())
+                    out.envChangeTransaction(request == 7 ? 9 : 10, transactionDescriptor_);
+                begin();
+                out.envChangeTransaction(8, ++transactionDescriptor_);
+                out.done(kTokenDone, transactionFlag(), 0, 0);
+                send(out);
+                return;
+            }
             break;
         }
-        default:
-            out.message(serverMessage(50000, 16, 1,
-                                      QStringLiteral("Desteklenmeyen işlem yöneticisi isteği (%1).").arg(request)),
+        case 9:  // save point
+            session_->saveTransaction(name());
+            break;
+        default: {
+            // 0 and 1 (the coordinator's address, a propagated transaction) and 6 (promotion)
+            // belong to distributed transactions, which one process over one file has not.
+            static const char* const kinds[] = {"dağıtık işlem koordinatörünün adresi", "dağıtık işleme katılma",
+                                                "", "", "", "", "işlemin dağıtık işleme yükseltilmesi"};
+            const QString what = request < std::size(kinds) && kinds[request][0] != 0
+                                     ? QString::fromUtf8(kinds[request])
+                                     : QStringLiteral("işlem yöneticisi isteği %1").arg(request);
+            out.message(serverMessage(50000, 16, 1, QStringLiteral("Gömülü motor bunu desteklemiyor: %1").arg(what)),
                         1);
-            out.done(kTokenDone, kDoneError, 0, 0);
+            out.done(kTokenDone, kDoneError | transactionFlag(), 0, 0);
             send(out);
             return;
         }
-        out.done(kTokenDone, transactionFlag(), 0, 0);
+        }
     } catch (const embedded::EngineError& e) {
         for (const auto& m : e.messages()) out.message(m, 1);
+        if (wasInTransaction && !session_->inTransaction()) out.envChangeTransaction(10, transactionDescriptor_);
         out.done(kTokenDone, kDoneError | transactionFlag(), 0, 0);
+        send(out);
+        return;
     }
+    const bool inTransaction = session_->inTransaction();
+    if (!wasInTransaction && inTransaction) out.envChangeTransaction(8, ++transactionDescriptor_);
+    if (wasInTransaction && !inTransaction) out.envChangeTransaction(request == 7 ? 9 : 10, transactionDescriptor_);
+    out.done(kTokenDone, transactionFlag(), 0, 0);
     send(out);
 }
 

@@ -42,10 +42,13 @@ private:
     struct Message {
         uint8_t type = 0;
         QByteArray payload;
+        bool ignored = false;  // sent with the IGNORE status bit
+        bool reset = false;    // RESETCONNECTION: the session goes back to the login's state first
+        bool keepTransaction = false;  // RESETCONNECTIONSKIPTRAN: ... but its transaction stays
     };
     struct Prepared {
         QString statement;
-        QStringList names;
+        QString declarations;
     };
 
     bool readMessage(Message& message);
@@ -58,9 +61,13 @@ private:
     void serveRpc(const QByteArray& payload);
     void serveTransactionRequest(const QByteArray& payload);
     void sendAttentionAck();
+    void resetSession(bool keepTransaction);
 
-    // Runs one batch and writes its results; DONE tokens of kind doneToken. Returns false on error.
-    bool execute(const QString& text, const QList<QVariant>& values, tds::Writer& out, uint8_t doneToken);
+    // Runs one batch and writes its results with a DONE per statement; for a procedure call
+    // (an RPC) DONEINPROC for the statements of what it called, and no final DONE. Returns
+    // false when the batch failed.
+    bool execute(const QString& text, const QList<QVariant>& values, tds::Writer& out, bool procedure,
+                 const QList<embedded::Session::Variable>& variables = {});
     void callProcedure(const tds::RpcCall& call, tds::Writer& out, bool last);
     // The rows sp_pkeys gives for a table of the current database (none when it has no key).
     embedded::ResultSet primaryKeyRows(const QString& table);
@@ -72,6 +79,8 @@ private:
     const ServerSettings& settings_;
     std::unique_ptr<embedded::Session> session_;
     QString login_;
+    QString loginDatabase_;  // as the login asked for it, empty = master
+    bool resetAcknowledged_ = true;  // false until the next answer carries the acknowledgement
     uint32_t tdsVersion_ = tds::kTds74;
     int packetSize_ = 4096;
     uint8_t packetId_ = 1;

@@ -4,123 +4,88 @@ namespace sunucu {
 
 namespace {
 
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'#' || c == u'$'; }
-
-// Calls word(start, end) for every bare word (and @name) of the text, skipping literals and comments.
-template <typename F>
-void scanWords(const QString& s, F&& word) {
-    const int n = int(s.size());
-    for (int i = 0; i < n;) {
-        const QChar c = s.at(i);
-        if (c == u'\'' || c == u'"' || c == u'[') {
-            const QChar close = c == u'[' ? QChar(u']') : c;
-            ++i;
-            while (i < n) {
-                if (s.at(i) == close) {
-                    if (i + 1 < n && s.at(i + 1) == close) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
+bool plainName(const QString& name) {
+    if (name.isEmpty()) return false;
+    bool bracketed = false;
+    for (const QChar c : name) {
+        if (c == u'[') bracketed = true;
+        if (c == u']') bracketed = false;
+        if (c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'#' || c == u'$' || c == u'.' || c == u'[' ||
+            c == u']' || (bracketed && c == u' '))
             continue;
-        }
-        if (c == u'-' && i + 1 < n && s.at(i + 1) == u'-') {
-            while (i < n && s.at(i) != u'\n') ++i;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && s.at(i + 1) == u'*') {
-            // Block comments nest in T-SQL.
-            int depth = 0;
-            while (i < n) {
-                if (s.at(i) == u'/' && i + 1 < n && s.at(i + 1) == u'*') {
-                    ++depth;
-                    i += 2;
-                    continue;
-                }
-                if (s.at(i) == u'*' && i + 1 < n && s.at(i + 1) == u'/') {
-                    i += 2;
-                    if (--depth == 0) break;
-                    continue;
-                }
-                ++i;
-            }
-            continue;
-        }
-        if (isNameChar(c)) {
-            int end = i + 1;
-            while (end < n && isNameChar(s.at(end))) ++end;
-            word(i, end);
-            i = end;
-            continue;
-        }
-        ++i;
+        return false;
     }
+    return !bracketed;
+}
+
+QString sized(const char* name, int size) {
+    return QString::fromLatin1(name) + u'(' + (size < 0 ? QStringLiteral("max") : QString::number(std::max(size, 1))) +
+           u')';
 }
 
 }  // namespace
 
-QStringList declaredNames(const QString& declarations) {
-    QStringList names;
-    int depth = 0;
-    bool expectName = true;
-    for (int i = 0; i < declarations.size(); ++i) {
-        const QChar c = declarations.at(i);
-        if (c == u'(')
-            ++depth;
-        else if (c == u')')
-            --depth;
-        else if (c == u',' && depth == 0)
-            expectName = true;
-        else if (c == u'@' && expectName) {
-            int end = i + 1;
-            while (end < declarations.size() && isNameChar(declarations.at(end))) ++end;
-            names.append(declarations.mid(i, end - i));
-            expectName = false;
-            i = end - 1;
-        }
+QString typeDeclaration(const embedded::ColumnInfo& type) {
+    using embedded::SqlType;
+    switch (type.type) {
+    case SqlType::VarChar: return sized("varchar", type.size);
+    case SqlType::Char: return sized("char", type.size);
+    case SqlType::NVarChar: return sized("nvarchar", type.size);
+    case SqlType::NChar: return sized("nchar", type.size);
+    case SqlType::Int: return QStringLiteral("int");
+    case SqlType::SmallInt: return QStringLiteral("smallint");
+    case SqlType::Bit: return QStringLiteral("bit");
+    case SqlType::DateTime: return QStringLiteral("datetime");
+    case SqlType::Image: return QStringLiteral("varbinary(max)");
+    case SqlType::NText: return QStringLiteral("nvarchar(max)");
+    case SqlType::Text: return QStringLiteral("varchar(max)");
+    case SqlType::TinyInt: return QStringLiteral("tinyint");
+    case SqlType::BigInt: return QStringLiteral("bigint");
+    case SqlType::Float: return QStringLiteral("float");
+    case SqlType::Real: return QStringLiteral("real");
+    case SqlType::Decimal: return QStringLiteral("decimal(%1,%2)").arg(type.precision).arg(type.scale);
+    case SqlType::Money: return QStringLiteral("money");
+    case SqlType::SmallMoney: return QStringLiteral("smallmoney");
+    case SqlType::Binary: return sized("binary", type.size);
+    case SqlType::VarBinary: return sized("varbinary", type.size);
+    case SqlType::UniqueIdentifier: return QStringLiteral("uniqueidentifier");
+    case SqlType::Date: return QStringLiteral("date");
+    case SqlType::Time: return QStringLiteral("time(%1)").arg(type.scale);
+    case SqlType::DateTime2: return QStringLiteral("datetime2(%1)").arg(type.scale);
+    case SqlType::SmallDateTime: return QStringLiteral("smalldatetime");
     }
-    return names;
+    return QStringLiteral("sql_variant");
 }
 
-BoundStatement bindParameters(const QString& statement, const QStringList& names, const QList<QVariant>& values) {
-    BoundStatement bound;
-    int copied = 0;
-    scanWords(statement, [&](int start, int end) {
-        if (statement.at(start) != u'@' || (end - start > 1 && statement.at(start + 1) == u'@')) return;
-        const QString name = statement.mid(start, end - start);
-        int index = -1;
-        for (int i = 0; i < names.size(); ++i)
-            if (names.at(i).compare(name, Qt::CaseInsensitive) == 0) index = i;
-        if (index < 0) {
-            embedded::ServerMessage m;
-            m.number = 137;
-            m.severity = 15;
-            m.state = 2;
-            m.text = QStringLiteral("Must declare the scalar variable \"%1\".").arg(name);
-            m.sqlState = QStringLiteral("42000");
-            throw embedded::EngineError({m});
-        }
-        bound.text += QStringView(statement).mid(copied, start - copied);
-        bound.text += u'?';
-        bound.values.append(index < values.size() ? values.at(index) : QVariant());
-        copied = end;
-    });
-    bound.text += QStringView(statement).mid(copied);
-    return bound;
-}
+QString parameterVariable(int index) { return QStringLiteral("@kv_rpc%1").arg(index); }
 
-bool changesRows(const QString& batch) {
-    bool found = false;
-    scanWords(batch, [&](int start, int end) {
-        const QStringView w = QStringView(batch).mid(start, end - start);
-        for (const char* keyword : {"INSERT", "UPDATE", "DELETE"})
-            if (w.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0) found = true;
-    });
-    return found;
+QString statusVariable() { return QStringLiteral("@kv_rpc_durum"); }
+
+std::optional<CallBatch> callBatch(const QString& procedure, const QList<QVariant>& leading,
+                                   const QList<tds::RpcParameter>& params, int first) {
+    if (!plainName(procedure)) return std::nullopt;
+    CallBatch call;
+    // One line: an error of the call itself is on line 1, as the server reports it.
+    call.text = QStringLiteral("DECLARE %1 int; ").arg(statusVariable());
+    // Each value first becomes a variable of the type the client declared for it; the
+    // call then converts it to the procedure's parameter type, as the server does.
+    for (int i = first; i < params.size(); ++i)
+        call.variables.append({parameterVariable(i), typeDeclaration(params.at(i).type), params.at(i).value});
+    QStringList arguments;
+    for (const QVariant& v : leading) {
+        arguments.append(QStringLiteral("?"));
+        call.values.append(v);
+    }
+    for (int i = first; i < params.size(); ++i) {
+        const tds::RpcParameter& p = params.at(i);
+        if (!p.name.isEmpty() && (!p.name.startsWith(u'@') || !plainName(p.name) || p.name.contains(u'.')))
+            return std::nullopt;
+        QString argument = p.name.isEmpty() ? parameterVariable(i) : p.name + u'=' + parameterVariable(i);
+        if (p.output) argument += QStringLiteral(" OUTPUT");
+        arguments.append(argument);
+    }
+    call.text += QStringLiteral("EXEC %1 = %2 %3").arg(statusVariable(), procedure, arguments.join(QStringLiteral(", ")));
+    return call;
 }
 
 }  // namespace sunucu

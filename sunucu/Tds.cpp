@@ -67,17 +67,15 @@ QString decodeUcs2(const QByteArray& bytes) {
 
 QByteArray encodeUcs2(const QString& s) { return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2); }
 
+// A type of parameter the engine has no variable for: the call is refused, the connection kept.
+struct UnsupportedParameter {
+    QString what;
+};
+
 QVariant fromDateTime(qint32 days, quint32 ticks) {
     const QDate date = kDay1900.addDays(days);
     const qint64 ms = (qint64(ticks) * 1000 + 150) / 300;
     return QDateTime(date, QTime(0, 0)).addMSecs(ms);
-}
-
-QTime timeFromUnits(quint64 units, int scale) {
-    quint64 divisor = 1;
-    for (int i = 0; i < scale; ++i) divisor *= 10;
-    const quint64 ms = units * 1000 / divisor;
-    return QTime(0, 0).addMSecs(int(ms % 86400000));
 }
 
 quint64 readLittle(Reader& in, int n) {
@@ -108,7 +106,7 @@ QString guidText(const QByteArray& b) {
         .arg(hex(0, 4, true), hex(4, 2, true), hex(6, 2, true), hex(8, 2, false), hex(10, 6, false));
 }
 
-// Values of the fixed-length types (no length in front).
+// Values of the fixed-length types (no length in front), in the engine's API form.
 QVariant readFixed(Reader& in, uint8_t type) {
     switch (type) {
     case tNull: return {};
@@ -130,11 +128,16 @@ QVariant readFixed(Reader& in, uint8_t type) {
         return d;
     }
     case tMoney: {
+        // Ten-thousandths as an integer, the high half first: exact, never through a double.
         const qint64 high = int32_t(in.u32());
         const qint64 low = in.u32();
-        return double((high << 32) | low) / 10000.0;
+        const qint64 scaled = qint64(quint64(high) << 32 | quint64(low));
+        return decimalText(scaled >= 0, scaled >= 0 ? quint64(scaled) : 0 - quint64(scaled), 4);
     }
-    case tMoney4: return double(int32_t(in.u32())) / 10000.0;
+    case tMoney4: {
+        const qint64 scaled = int32_t(in.u32());
+        return decimalText(scaled >= 0, scaled >= 0 ? quint64(scaled) : 0 - quint64(scaled), 4);
+    }
     case tDateTime: {
         const qint32 days = int32_t(in.u32());
         return fromDateTime(days, in.u32());
@@ -166,13 +169,58 @@ int fixedSize(uint8_t type) {
     return -1;
 }
 
+// The engine's type of a fixed-length type byte, or of a nullable one of `length` bytes.
+embedded::SqlType typeOfFixed(uint8_t type) {
+    using embedded::SqlType;
+    switch (type) {
+    case tInt1: return SqlType::TinyInt;
+    case tBit: return SqlType::Bit;
+    case tInt2: return SqlType::SmallInt;
+    case tInt8: return SqlType::BigInt;
+    case tFlt4: return SqlType::Real;
+    case tFlt8: return SqlType::Float;
+    case tMoney: return SqlType::Money;
+    case tMoney4: return SqlType::SmallMoney;
+    case tDateTime: return SqlType::DateTime;
+    case tDateTim4: return SqlType::SmallDateTime;
+    default: return SqlType::Int;
+    }
+}
+
+uint8_t fixedOfNullable(uint8_t type, int length) {
+    switch (type) {
+    case tIntN: return length == 1 ? tInt1 : length == 2 ? tInt2 : length == 4 ? tInt4 : length == 8 ? tInt8 : 0;
+    case tBitN: return length == 1 ? tBit : 0;
+    case tFltN: return length == 4 ? tFlt4 : length == 8 ? tFlt8 : 0;
+    case tMoneyN: return length == 4 ? tMoney4 : length == 8 ? tMoney : 0;
+    case tDateTimeN: return length == 4 ? tDateTim4 : length == 8 ? tDateTime : 0;
+    }
+    return 0;
+}
+
 QVariant readCharacters(const QByteArray& bytes, bool unicode) {
     return unicode ? QVariant(decodeUcs2(bytes)) : QVariant(common::fromCp1254(bytes));
 }
 
-// A parameter's TYPE_INFO and value (TYPE_VARBYTE).
-QVariant readTypedValue(Reader& in, uint8_t type) {
-    if (fixedSize(type) >= 0) return readFixed(in, type);
+// Seven fraction digits of a time read in units of 10^-scale s: "hh:mm:ss.fffffff".
+QString timeText(quint64 units, int scale) {
+    for (int i = scale; i < 7; ++i) units *= 10;
+    const quint64 seconds = units / 10000000;
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(seconds / 3600 % 24, 2, 10, QChar(u'0'))
+        .arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
+        .arg(seconds % 60, 2, 10, QChar(u'0'))
+        .arg(units % 10000000, 7, 10, QChar(u'0'));
+}
+
+// A parameter's TYPE_INFO (into `info`) and value (TYPE_VARBYTE) in the engine's API form.
+QVariant readTypedValue(Reader& in, uint8_t type, embedded::ColumnInfo& info) {
+    using embedded::SqlType;
+    info = embedded::ColumnInfo();
+    if (fixedSize(type) >= 0) {
+        info.type = type == tNull ? SqlType::Int : typeOfFixed(type);
+        return readFixed(in, type);
+    }
     switch (type) {
     case tIntN:
     case tBitN:
@@ -181,6 +229,9 @@ QVariant readTypedValue(Reader& in, uint8_t type) {
     case tDateTimeN:
     case tGuid: {
         const int max = in.u8();
+        const uint8_t declared = type == tGuid ? 0 : fixedOfNullable(type, max);
+        if (type != tGuid && declared == 0) throw ProtocolError("parametre uzunluğu türüne uymuyor");
+        info.type = type == tGuid ? SqlType::UniqueIdentifier : typeOfFixed(declared);
         const int len = in.u8();
         if (len == 0) return {};
         if (len > max) throw ProtocolError("parametre uzunluğu bildirilen en büyük uzunluğu aşıyor");
@@ -188,51 +239,55 @@ QVariant readTypedValue(Reader& in, uint8_t type) {
             if (len != 16) throw ProtocolError("GUID parametresi 16 bayt değil");
             return guidText(in.bytes(16));
         }
-        uint8_t fixed = 0;
-        if (type == tIntN) fixed = len == 1 ? tInt1 : len == 2 ? tInt2 : len == 4 ? tInt4 : len == 8 ? tInt8 : 0;
-        if (type == tBitN) fixed = len == 1 ? tBit : 0;
-        if (type == tFltN) fixed = len == 4 ? tFlt4 : len == 8 ? tFlt8 : 0;
-        if (type == tMoneyN) fixed = len == 4 ? tMoney4 : len == 8 ? tMoney : 0;
-        if (type == tDateTimeN) fixed = len == 4 ? tDateTim4 : len == 8 ? tDateTime : 0;
+        const uint8_t fixed = fixedOfNullable(type, len);
         if (fixed == 0) throw ProtocolError("parametre uzunluğu türüne uymuyor");
         return readFixed(in, fixed);
     }
     case tDecimalN:
     case tNumericN: {
         in.u8();  // declared size
-        in.u8();  // precision
-        const int scale = in.u8();
+        info.type = SqlType::Decimal;
+        info.precision = in.u8();
+        info.scale = in.u8();
+        if (info.precision < 1 || info.precision > 38 || info.scale > info.precision)
+            throw ProtocolError("ondalık parametre bozuk");
         const int len = in.u8();
         if (len == 0) return {};
-        if (len > 17 || scale > 38) throw ProtocolError("ondalık parametre bozuk");
+        if (len > 17) throw ProtocolError("ondalık parametre bozuk");
         const bool positive = in.u8() == 1;
         const QByteArray b = in.bytes(len - 1);
         unsigned __int128 magnitude = 0;
         for (int i = b.size() - 1; i >= 0; --i) magnitude = (magnitude << 8) | uint8_t(b[i]);
-        return decimalText(positive, magnitude, scale);
+        return decimalText(positive, magnitude, info.scale);
     }
     case tDateN: {
+        info.type = SqlType::Date;
         const int len = in.u8();
         if (len == 0) return {};
         if (len != 3) throw ProtocolError("tarih parametresi bozuk");
-        return QDateTime(kDay0001.addDays(qint64(readLittle(in, 3))), QTime(0, 0));
+        return kDay0001.addDays(qint64(readLittle(in, 3)));
     }
     case tTimeN:
     case tDateTime2N:
     case tDateTimeOffsetN: {
         const int scale = in.u8();
         if (scale > 7) throw ProtocolError("zaman ölçeği bozuk");
+        info.type = type == tTimeN ? SqlType::Time : SqlType::DateTime2;
+        info.scale = scale;
         const int timeBytes = scale <= 2 ? 3 : scale <= 4 ? 4 : 5;
         const int len = in.u8();
         if (len == 0) return {};
         const int expected = timeBytes + (type == tTimeN ? 0 : 3) + (type == tDateTimeOffsetN ? 2 : 0);
         if (len != expected) throw ProtocolError("zaman parametresi bozuk");
-        const QTime time = timeFromUnits(readLittle(in, timeBytes), scale);
-        if (type == tTimeN) return QDateTime(kDay1900, time);
+        // time and datetime2 keep all their digits as the engine's text; no QTime holds 100 ns.
+        const QString time = timeText(readLittle(in, timeBytes), scale);
+        if (type == tTimeN) return time;
         const QDate date = kDay0001.addDays(qint64(readLittle(in, 3)));
-        if (type == tDateTime2N) return QDateTime(date, time);
-        in.u16();  // the client's offset; the wire holds UTC and the engine's values are local
-        return QDateTime(date, time, Qt::UTC).toLocalTime();
+        if (type == tDateTimeOffsetN) {
+            in.u16();
+            throw UnsupportedParameter(QStringLiteral("datetimeoffset parametresi"));
+        }
+        return date.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + time;
     }
     case tBigVarBin:
     case tBigBinary:
@@ -243,6 +298,12 @@ QVariant readTypedValue(Reader& in, uint8_t type) {
         const int max = in.u16();
         const bool character = type == tBigVarChar || type == tBigChar || type == tNVarChar || type == tNChar;
         const bool unicode = type == tNVarChar || type == tNChar;
+        info.type = type == tBigVarBin    ? SqlType::VarBinary
+                    : type == tBigBinary  ? SqlType::Binary
+                    : type == tBigVarChar ? SqlType::VarChar
+                    : type == tBigChar    ? SqlType::Char
+                                          : SqlType::NVarChar;
+        info.size = max == 0xFFFF ? -1 : unicode ? max / 2 : max;
         if (character) in.skip(5);  // collation; the server announced 1254 and clients send in it
         if (max == 0xFFFF) {
             // PLP: total length (or unknown), then chunks ending with an empty one.
@@ -265,6 +326,9 @@ QVariant readTypedValue(Reader& in, uint8_t type) {
     case tImage:
     case tText:
     case tNText: {
+        // No variable is of these types; a value of one is held as the (max) type that took its place.
+        info.type = type == tImage ? SqlType::VarBinary : type == tText ? SqlType::VarChar : SqlType::NVarChar;
+        info.size = -1;
         in.u32();  // declared maximum
         if (type != tImage) in.skip(5);
         const uint32_t len = in.u32();
@@ -432,8 +496,10 @@ QList<RpcCall> readRpc(const QByteArray& payload) {
             call.procedure = procedureById(in.u16());
         } else {
             if (nameLength == 0 || nameLength > 1000) throw ProtocolError("RPC yordam adı geçersiz");
-            QString name = in.ucs2(nameLength).toLower();
+            call.written = in.ucs2(nameLength);
             // "sys.sp_executesql", "master..sp_prepare": only the last part names it.
+            QString name = call.written.toLower();
+            name.remove(u'[').remove(u']');
             const int dot = int(name.lastIndexOf(u'.'));
             call.procedure = dot >= 0 ? name.mid(dot + 1) : name;
         }
@@ -447,8 +513,13 @@ QList<RpcCall> readRpc(const QByteArray& payload) {
             RpcParameter p;
             p.name = in.bVarchar();
             p.output = (in.u8() & 0x01) != 0;
-            p.type = in.u8();
-            p.value = readTypedValue(in, p.type);
+            const uint8_t type = in.u8();
+            try {
+                p.value = readTypedValue(in, type, p.type);
+            } catch (const UnsupportedParameter& u) {
+                // The rest of the value is where its length says; the call fails by name.
+                p.refusal = u.what;
+            }
             call.parameters.append(p);
             if (call.parameters.size() > 2100) throw ProtocolError("RPC parametre sayısı sınırı aştı");
         }
@@ -489,6 +560,14 @@ void Writer::envChangeDatabase(const QString& newName, const QString& oldName) {
     bVarchar(oldName);
 }
 
+void Writer::envChangeResetAck() {
+    u8(0xE3);
+    u16(3);
+    u8(18);
+    u8(0);  // no new value
+    u8(0);  // no old value
+}
+
 void Writer::envChangePacketSize(int newSize, int oldSize) {
     const QString n = QString::number(newSize), o = QString::number(oldSize);
     u8(0xE3);
@@ -518,15 +597,16 @@ void Writer::envChangeLanguage(const QString& language) {
 void Writer::message(const embedded::ServerMessage& m, int line) {
     const QString text = m.text.left(4000);
     const QString server = serverName();
+    const QString procedure = m.procedure.left(128);
     u8(m.severity > 10 ? 0xAA : 0xAB);
-    u16(uint16_t(4 + 1 + 1 + 2 + 2 * text.size() + 1 + 2 * server.size() + 1 + 4));
+    u16(uint16_t(4 + 1 + 1 + 2 + 2 * text.size() + 1 + 2 * server.size() + 1 + 2 * procedure.size() + 4));
     u32(uint32_t(m.number));
     u8(uint8_t(m.state));
     u8(uint8_t(m.severity));
     usVarchar(text);
     bVarchar(server);
-    bVarchar(QString());
-    u32(uint32_t(line));
+    bVarchar(procedure);
+    u32(uint32_t(m.line > 0 ? m.line : line));
 }
 
 void Writer::loginAck(uint32_t tdsVersion) {
@@ -574,19 +654,6 @@ void Writer::returnStatus(int32_t value) {
     u32(uint32_t(value));
 }
 
-void Writer::returnValueInt(uint16_t ordinal, const QString& name, int32_t value) {
-    u8(0xAC);
-    u16(ordinal);
-    bVarchar(name);
-    u8(0x01);  // output parameter
-    u32(0);    // user type
-    u16(0x0001);
-    u8(tIntN);
-    u8(4);
-    u8(4);
-    u32(uint32_t(value));
-}
-
 namespace {
 
 // How one column travels: its type byte and declared length, chosen from the engine's
@@ -597,6 +664,7 @@ struct WireColumn {
     bool nullable = true;
     int precision = 0, scale = 0;  // DECIMALN; TIMEN and DATETIME2N the scale
     bool asText = false;           // date, time or datetime2 sent as NVARCHAR
+    bool plp = false;              // a (max) type: values partly length-prefixed, in chunks
 };
 
 // The bytes of a time of `scale` fraction digits.
@@ -665,7 +733,8 @@ WireColumn wireColumn(const embedded::ResultSet& rs, int c, bool dateTypes) {
             anyNull = true;
             continue;
         }
-        if (info.type == embedded::SqlType::NVarChar || info.type == embedded::SqlType::NChar) widest = std::max(widest, int(v.toString().size() * 2));
+        if (info.type == embedded::SqlType::NVarChar || info.type == embedded::SqlType::NChar)
+            widest = std::max(widest, int(v.toString().size() * 2));
         if (info.type == embedded::SqlType::VarChar || info.type == embedded::SqlType::Char)
             widest = std::max(widest, int(varcharBytes(v).size()));
     }
@@ -712,12 +781,14 @@ WireColumn wireColumn(const embedded::ResultSet& rs, int c, bool dateTypes) {
     case SqlType::VarChar:
     case SqlType::Char:
         w.length = std::max({info.size, widest, 1});
-        w.type = w.length > 8000 ? tText : info.type == SqlType::Char ? tBigChar : tBigVarChar;
+        w.type = info.type == SqlType::Char && info.size >= 0 ? tBigChar : tBigVarChar;
+        w.plp = info.size < 0 || w.length > 8000;
         break;
     case SqlType::NVarChar:
     case SqlType::NChar:
         w.length = std::max({info.size * 2, widest, 2});
-        w.type = w.length > 8000 ? tNText : info.type == SqlType::NChar ? tNChar : tNVarChar;
+        w.type = info.type == SqlType::NChar && info.size >= 0 ? tNChar : tNVarChar;
+        w.plp = info.size < 0 || w.length > 8000;
         break;
     case SqlType::NText: w.type = tNText; break;
     case SqlType::Text: w.type = tText; break;
@@ -750,7 +821,8 @@ WireColumn wireColumn(const embedded::ResultSet& rs, int c, bool dateTypes) {
     case SqlType::VarBinary:
         for (const auto& row : rs.rows) widest = std::max(widest, int(row.value(c).toByteArray().size()));
         w.length = std::max({info.size, widest, 1});
-        w.type = w.length > 8000 ? tImage : info.type == SqlType::Binary ? tBigBinary : tBigVarBin;
+        w.type = info.type == SqlType::Binary && info.size >= 0 ? tBigBinary : tBigVarBin;
+        w.plp = info.size < 0 || w.length > 8000;
         break;
     case SqlType::UniqueIdentifier:
         w.type = tGuid;
@@ -766,12 +838,257 @@ WireColumn wireColumn(const embedded::ResultSet& rs, int c, bool dateTypes) {
     }
     if (w.type == tText || w.type == tImage) w.length = 0x7FFFFFFF;
     if (w.type == tNText) w.length = 0x7FFFFFFE;
+    if (w.plp) {
+        // Every client this front speaks with (TDS 7.2 and later) reads the (max) types.
+        if (w.type == tBigChar) w.type = tBigVarChar;
+        if (w.type == tNChar) w.type = tNVarChar;
+        if (w.type == tBigBinary) w.type = tBigVarBin;
+        w.length = 0xFFFF;
+    }
     return w;
 }
 
 bool isLong(uint8_t type) { return type == tText || type == tNText || type == tImage; }
 
 qint32 dateTimeDays(const QDateTime& dt) { return qint32(kDay1900.daysTo(dt.date())); }
+
+// A column's TYPE_INFO, as COLMETADATA and RETURNVALUE carry it.
+void writeTypeInfo(Writer& out, const WireColumn& w) {
+    out.u8(w.type);
+    switch (w.type) {
+    case tIntN:
+    case tBitN:
+    case tFltN:
+    case tMoneyN:
+    case tGuid:
+    case tDateTimeN: out.u8(uint8_t(w.length)); break;
+    case tBigVarBin:
+    case tBigBinary: out.u16(uint16_t(w.length)); break;
+    case tDecimalN:
+        out.u8(uint8_t(w.length));
+        out.u8(uint8_t(w.precision));
+        out.u8(uint8_t(w.scale));
+        break;
+    case tTimeN:
+    case tDateTime2N: out.u8(uint8_t(w.scale)); break;
+    case tBigVarChar:
+    case tBigChar:
+    case tNVarChar:
+    case tNChar:
+        out.u16(uint16_t(w.length));
+        out.raw(QByteArray(kCollation, 5));
+        break;
+    case tText:
+    case tNText:
+    case tImage:
+        out.u32(uint32_t(w.length));
+        if (w.type != tImage) out.raw(QByteArray(kCollation, 5));
+        out.u8(0);  // no table name parts: the value is not reachable through a text pointer
+        break;
+    default: break;
+    }
+}
+
+// A value of a column (TYPE_VARBYTE), as ROW and RETURNVALUE carry it.
+void writeValue(Writer& out, const WireColumn& w, const QVariant& v) {
+    const bool null = !v.isValid() || v.isNull();
+    if (w.plp) {
+        if (null) {
+            out.u32(0xFFFFFFFF);
+            out.u32(0xFFFFFFFF);
+            return;
+        }
+        const QByteArray data = w.type == tBigVarBin ? v.toByteArray()
+                                : w.type == tNVarChar ? encodeUcs2(v.toString())
+                                                      : varcharBytes(v);
+        out.u32(uint32_t(data.size()));
+        out.u32(uint32_t(quint64(data.size()) >> 32));
+        if (!data.isEmpty()) {
+            out.u32(uint32_t(data.size()));
+            out.raw(data);
+        }
+        out.u32(0);  // the chunk that ends the value
+        return;
+    }
+    if (isLong(w.type)) {
+        if (null) {
+            out.u8(0);
+            return;
+        }
+        const QByteArray data = w.type == tImage   ? v.toByteArray()
+                                : w.type == tNText ? encodeUcs2(v.toString())
+                                                   : varcharBytes(v);
+        out.u8(16);
+        out.raw(QByteArray(16, '\0'));  // text pointer
+        out.raw(QByteArray(8, '\0'));   // timestamp
+        out.u32(uint32_t(data.size()));
+        out.raw(data);
+        return;
+    }
+    switch (w.type) {
+    case tIntN:
+    case tBitN:
+    case tFltN:
+    case tMoneyN:
+    case tDecimalN:
+    case tGuid:
+    case tDateTimeN:
+    case tDateN:
+    case tTimeN:
+    case tDateTime2N:
+        if (null) {
+            out.u8(0);
+            return;
+        }
+        out.u8(uint8_t(w.length));
+        break;
+    case tBigVarBin:
+    case tBigBinary:
+        if (null) {
+            out.u16(0xFFFF);
+            return;
+        }
+        break;
+    case tBigVarChar:
+    case tBigChar:
+    case tNVarChar:
+    case tNChar:
+        if (null) {
+            out.u16(0xFFFF);
+            return;
+        }
+        break;
+    default: break;
+    }
+    switch (w.type) {
+    case tIntN:
+    case tInt8:
+    case tInt4:
+    case tInt2:
+    case tInt1:
+        if (w.length == 1)
+            out.u8(uint8_t(v.toLongLong()));
+        else if (w.length == 2)
+            out.u16(uint16_t(int16_t(v.toLongLong())));
+        else if (w.length == 8) {
+            const quint64 x = quint64(v.toLongLong());
+            out.u32(uint32_t(x));
+            out.u32(uint32_t(x >> 32));
+        } else
+            out.u32(uint32_t(int32_t(v.toLongLong())));
+        break;
+    case tFltN:
+    case tFlt8:
+    case tFlt4:
+        if (w.length == 4) {
+            const float f = v.toFloat();
+            quint32 bits = 0;
+            std::memcpy(&bits, &f, 4);
+            out.u32(bits);
+        } else {
+            const double d = v.toDouble();
+            quint64 bits = 0;
+            std::memcpy(&bits, &d, 8);
+            out.u32(uint32_t(bits));
+            out.u32(uint32_t(bits >> 32));
+        }
+        break;
+    case tMoneyN:
+    case tMoney:
+    case tMoney4: {
+        // Money is its value times 10 000: eight bytes as the high half first.
+        const qint64 x = qint64(scaledDecimal(v.toString(), 4));
+        if (w.length == 4)
+            out.u32(uint32_t(int32_t(x)));
+        else {
+            out.u32(uint32_t(quint64(x) >> 32));
+            out.u32(uint32_t(quint64(x)));
+        }
+        break;
+    }
+    case tBigVarBin:
+    case tBigBinary: {
+        const QByteArray data = v.toByteArray();
+        out.u16(uint16_t(data.size()));
+        out.raw(data);
+        break;
+    }
+    case tGuid: {
+        // The first three groups travel little-endian, the rest as written.
+        const QByteArray b = QByteArray::fromHex(v.toString().remove(u'-').toLatin1());
+        for (int k : {3, 2, 1, 0, 5, 4, 7, 6}) out.u8(k < b.size() ? uint8_t(b.at(k)) : 0);
+        out.raw(b.mid(8, 8));
+        break;
+    }
+    case tDecimalN: {
+        const __int128 x = scaledDecimal(v.toString(), w.scale);
+        out.u8(x < 0 ? 0 : 1);
+        unsigned __int128 magnitude =
+            x < 0 ? 0 - static_cast<unsigned __int128>(x) : static_cast<unsigned __int128>(x);
+        for (int k = 0; k < w.length - 1; ++k) {
+            out.u8(uint8_t(magnitude & 0xFF));
+            magnitude >>= 8;
+        }
+        break;
+    }
+    case tBitN:
+    case tBit: out.u8(v.toBool() ? 1 : 0); break;
+    case tDateN:
+    case tTimeN:
+    case tDateTime2N: {
+        // The time in units of its scale, then the days since 0001-01-01, little-endian.
+        QDate day;
+        qint64 ticks = 0;
+        momentOf(v, day, ticks);
+        if (w.type != tDateN) {
+            quint64 units = quint64(ticks);
+            for (int k = w.scale; k < 7; ++k) units /= 10;
+            for (int k = 0; k < timeBytes(w.scale); ++k) out.u8(uint8_t(units >> (8 * k)));
+        }
+        if (w.type != tTimeN) {
+            const qint64 days = kDay0001.daysTo(day);
+            for (int k = 0; k < 3; ++k) out.u8(uint8_t(days >> (8 * k)));
+        }
+        break;
+    }
+    case tDateTimeN:
+    case tDateTim4:
+    case tDateTime: {
+        if (w.length == 4) {
+            // smalldatetime: days since 1900 and minutes since midnight.
+            const QDateTime dt = v.toDateTime();
+            out.u16(uint16_t(dateTimeDays(dt)));
+            out.u16(uint16_t(dt.time().hour() * 60 + dt.time().minute()));
+            break;
+        }
+        const QDateTime dt = v.toDateTime();
+        qint32 days = dateTimeDays(dt);
+        qint64 ticks = (qint64(dt.time().msecsSinceStartOfDay()) * 300 + 500) / 1000;
+        if (ticks >= qint64(300) * 86400) {
+            ticks = 0;
+            ++days;
+        }
+        out.u32(uint32_t(days));
+        out.u32(uint32_t(ticks));
+        break;
+    }
+    case tBigVarChar:
+    case tBigChar: {
+        const QByteArray data = varcharBytes(v);
+        out.u16(uint16_t(data.size()));
+        out.raw(data);
+        break;
+    }
+    case tNVarChar:
+    case tNChar: {
+        const QString s = w.asText ? dateValueText(v) : v.toString();
+        out.u16(uint16_t(s.size() * 2));
+        out.ucs2(s);
+        break;
+    }
+    default: break;
+    }
+}
 
 }  // namespace
 
@@ -788,228 +1105,30 @@ void Writer::resultSet(const embedded::ResultSet& rs, bool dateTypes) {
         if (w.nullable) flags |= 0x0001;
         if (rs.columns.at(c).identity) flags |= 0x0010;
         u16(flags);
-        u8(w.type);
-        switch (w.type) {
-        case tIntN:
-        case tBitN:
-        case tFltN:
-        case tMoneyN:
-        case tGuid:
-        case tDateTimeN: u8(uint8_t(w.length)); break;
-        case tBigVarBin:
-        case tBigBinary: u16(uint16_t(w.length)); break;
-        case tDecimalN:
-            u8(uint8_t(w.length));
-            u8(uint8_t(w.precision));
-            u8(uint8_t(w.scale));
-            break;
-        case tTimeN:
-        case tDateTime2N: u8(uint8_t(w.scale)); break;
-        case tBigVarChar:
-        case tBigChar:
-        case tNVarChar:
-        case tNChar:
-            u16(uint16_t(w.length));
-            out_.append(kCollation, 5);
-            break;
-        case tText:
-        case tNText:
-        case tImage:
-            u32(uint32_t(w.length));
-            if (w.type != tImage) out_.append(kCollation, 5);
-            u8(0);  // no table name parts: the value is not reachable through a text pointer
-            break;
-        default: break;
-        }
+        writeTypeInfo(*this, w);
         bVarchar(rs.columns.at(c).name);
     }
 
     for (const auto& row : rs.rows) {
         u8(0xD1);
-        for (int c = 0; c < rs.columns.size(); ++c) {
-            const WireColumn& w = wire.at(c);
-            const QVariant& v = row.value(c);
-            const bool null = !v.isValid() || v.isNull();
-            if (isLong(w.type)) {
-                if (null) {
-                    u8(0);
-                    continue;
-                }
-                const QByteArray data = w.type == tImage   ? v.toByteArray()
-                                        : w.type == tNText ? encodeUcs2(v.toString())
-                                                           : varcharBytes(v);
-                u8(16);
-                out_.append(QByteArray(16, '\0'));  // text pointer
-                out_.append(QByteArray(8, '\0'));   // timestamp
-                u32(uint32_t(data.size()));
-                out_.append(data);
-                continue;
-            }
-            switch (w.type) {
-            case tIntN:
-            case tBitN:
-            case tFltN:
-            case tMoneyN:
-            case tDecimalN:
-            case tGuid:
-            case tDateTimeN:
-            case tDateN:
-            case tTimeN:
-            case tDateTime2N:
-                if (null) {
-                    u8(0);
-                    continue;
-                }
-                u8(uint8_t(w.length));
-                break;
-            case tBigVarBin:
-            case tBigBinary:
-                if (null) {
-                    u16(0xFFFF);
-                    continue;
-                }
-                break;
-            case tBigVarChar:
-            case tBigChar:
-            case tNVarChar:
-            case tNChar:
-                if (null) {
-                    u16(0xFFFF);
-                    continue;
-                }
-                break;
-            default: break;
-            }
-            switch (w.type) {
-            case tIntN:
-            case tInt8:
-            case tInt4:
-            case tInt2:
-            case tInt1:
-                if (w.length == 1)
-                    u8(uint8_t(v.toLongLong()));
-                else if (w.length == 2)
-                    u16(uint16_t(int16_t(v.toLongLong())));
-                else if (w.length == 8) {
-                    const quint64 x = quint64(v.toLongLong());
-                    u32(uint32_t(x));
-                    u32(uint32_t(x >> 32));
-                } else
-                    u32(uint32_t(int32_t(v.toLongLong())));
-                break;
-            case tFltN:
-            case tFlt8:
-            case tFlt4:
-                if (w.length == 4) {
-                    const float f = v.toFloat();
-                    quint32 bits = 0;
-                    std::memcpy(&bits, &f, 4);
-                    u32(bits);
-                } else {
-                    const double d = v.toDouble();
-                    quint64 bits = 0;
-                    std::memcpy(&bits, &d, 8);
-                    u32(uint32_t(bits));
-                    u32(uint32_t(bits >> 32));
-                }
-                break;
-            case tMoneyN:
-            case tMoney:
-            case tMoney4: {
-                // Money is its value times 10 000: eight bytes as the high half first.
-                const qint64 x = qint64(scaledDecimal(v.toString(), 4));
-                if (w.length == 4)
-                    u32(uint32_t(int32_t(x)));
-                else {
-                    u32(uint32_t(quint64(x) >> 32));
-                    u32(uint32_t(quint64(x)));
-                }
-                break;
-            }
-            case tBigVarBin:
-            case tBigBinary: {
-                const QByteArray data = v.toByteArray();
-                u16(uint16_t(data.size()));
-                out_.append(data);
-                break;
-            }
-            case tGuid: {
-                // The first three groups travel little-endian, the rest as written.
-                const QByteArray b = QByteArray::fromHex(v.toString().remove(u'-').toLatin1());
-                for (int k : {3, 2, 1, 0, 5, 4, 7, 6}) u8(k < b.size() ? uint8_t(b.at(k)) : 0);
-                out_.append(b.mid(8, 8));
-                break;
-            }
-            case tDecimalN: {
-                const __int128 x = scaledDecimal(v.toString(), w.scale);
-                u8(x < 0 ? 0 : 1);
-                unsigned __int128 magnitude =
-                    x < 0 ? 0 - static_cast<unsigned __int128>(x) : static_cast<unsigned __int128>(x);
-                for (int k = 0; k < w.length - 1; ++k) {
-                    u8(uint8_t(magnitude & 0xFF));
-                    magnitude >>= 8;
-                }
-                break;
-            }
-            case tBitN:
-            case tBit: u8(v.toBool() ? 1 : 0); break;
-            case tDateN:
-            case tTimeN:
-            case tDateTime2N: {
-                // The time in units of its scale, then the days since 0001-01-01, little-endian.
-                QDate day;
-                qint64 ticks = 0;
-                momentOf(v, day, ticks);
-                if (w.type != tDateN) {
-                    quint64 units = quint64(ticks);
-                    for (int k = w.scale; k < 7; ++k) units /= 10;
-                    for (int k = 0; k < timeBytes(w.scale); ++k) u8(uint8_t(units >> (8 * k)));
-                }
-                if (w.type != tTimeN) {
-                    const qint64 days = kDay0001.daysTo(day);
-                    for (int k = 0; k < 3; ++k) u8(uint8_t(days >> (8 * k)));
-                }
-                break;
-            }
-            case tDateTimeN:
-            case tDateTim4:
-            case tDateTime: {
-                if (w.length == 4) {
-                    // smalldatetime: days since 1900 and minutes since midnight.
-                    const QDateTime dt = v.toDateTime();
-                    u16(uint16_t(dateTimeDays(dt)));
-                    u16(uint16_t(dt.time().hour() * 60 + dt.time().minute()));
-                    break;
-                }
-                const QDateTime dt = v.toDateTime();
-                qint32 days = dateTimeDays(dt);
-                qint64 ticks = (qint64(dt.time().msecsSinceStartOfDay()) * 300 + 500) / 1000;
-                if (ticks >= qint64(300) * 86400) {
-                    ticks = 0;
-                    ++days;
-                }
-                u32(uint32_t(days));
-                u32(uint32_t(ticks));
-                break;
-            }
-            case tBigVarChar:
-            case tBigChar: {
-                const QByteArray data = varcharBytes(v);
-                u16(uint16_t(data.size()));
-                out_.append(data);
-                break;
-            }
-            case tNVarChar:
-            case tNChar: {
-                const QString s = w.asText ? dateValueText(v) : v.toString();
-                u16(uint16_t(s.size() * 2));
-                ucs2(s);
-                break;
-            }
-            default: break;
-            }
-        }
+        for (int c = 0; c < rs.columns.size(); ++c) writeValue(*this, wire.at(c), row.value(c));
     }
+}
+
+void Writer::returnValue(uint16_t ordinal, const QString& name, const embedded::ColumnInfo& type,
+                         const QVariant& value, bool dateTypes) {
+    embedded::ResultSet one;
+    one.columns.append(type);
+    one.rows.append({value});
+    const WireColumn w = wireColumn(one, 0, dateTypes);
+    u8(0xAC);
+    u16(ordinal);
+    bVarchar(name);
+    u8(0x01);  // output parameter
+    u32(0);    // user type
+    u16(0x0001);
+    writeTypeInfo(*this, w);
+    writeValue(*this, w, value);
 }
 
 }  // namespace sunucu::tds

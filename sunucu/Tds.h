@@ -29,6 +29,9 @@ enum PacketType : uint8_t {
 
 constexpr int kHeaderSize = 8;
 constexpr uint8_t kStatusEndOfMessage = 0x01;
+constexpr uint8_t kStatusIgnore = 0x02;
+constexpr uint8_t kStatusResetConnection = 0x08;
+constexpr uint8_t kStatusResetConnectionSkipTran = 0x10;
 
 // TDS 7.4, the version of SQL Server 2012 and later, as LOGIN7 carries it (little-endian).
 constexpr uint32_t kTds74 = 0x74000004;
@@ -102,18 +105,22 @@ Login7 readLogin7(const QByteArray& payload);
 void skipAllHeaders(Reader& in);
 
 // One RPC parameter: its name ("" when positional), whether it is an output parameter,
-// and its value in the engine's API form (null = invalid QVariant).
+// the type its TYPE_INFO declares (size -1 for (max)), and its value in the engine's API form
+// for that type (null = invalid QVariant). refusal names a type the engine cannot hold.
 struct RpcParameter {
     QString name;
     bool output = false;
-    uint8_t type = 0;
+    embedded::ColumnInfo type;
     QVariant value;
+    QString refusal;
 };
 
-// One procedure call of an RPC request: its name (lower case, schema dropped) or the
-// number of the well-known procedure it called by id, and its parameters.
+// One procedure call of an RPC request: its name (lower case, brackets and schema dropped)
+// or the name of the well-known procedure it called by id, the name as the client wrote
+// it ("" for an id), and its parameters.
 struct RpcCall {
     QString procedure;
+    QString written;
     QList<RpcParameter> parameters;
 };
 // Reads the calls of one RPC request message (several may follow each other).
@@ -134,6 +141,8 @@ public:
     void envChangePacketSize(int newSize, int oldSize);
     void envChangeCollation();
     void envChangeLanguage(const QString& language);
+    // The acknowledgement of a connection reset, first in the answer to the message that asked.
+    void envChangeResetAck();
     // INFO for severity <= 10, ERROR above, as SQL Server does.
     void message(const embedded::ServerMessage& m, int line);
     void loginAck(uint32_t tdsVersion);
@@ -142,13 +151,17 @@ public:
     // to an older one.
     void resultSet(const embedded::ResultSet& rs, bool dateTypes);
     void returnStatus(int32_t value);
-    void returnValueInt(uint16_t ordinal, const QString& name, int32_t value);
+    // An OUTPUT parameter's value with its type, as the procedure left it.
+    void returnValue(uint16_t ordinal, const QString& name, const embedded::ColumnInfo& type, const QVariant& value,
+                     bool dateTypes);
     // ENVCHANGE 8 (begin), 9 (commit) or 10 (rollback) with the transaction's descriptor.
     void envChangeTransaction(uint8_t type, uint64_t descriptor);
     void raw(const QByteArray& bytes) { out_.append(bytes); }
     // Clears DONE_MORE on the last DONE written: it ends the response.
     void markLastDoneFinal();
     bool hasDone() const { return lastDoneAt_ >= 0; }
+    // True when the last token written is a DONE.
+    bool endsWithDone() const { return lastDoneAt_ >= 0 && lastDoneAt_ + 13 == out_.size(); }
 
     const QByteArray& data() const { return out_; }
     bool isEmpty() const { return out_.isEmpty(); }
@@ -167,6 +180,8 @@ constexpr uint8_t kTokenDoneInProc = 0xFF;
 // CurCmd values of DONE tokens.
 constexpr uint16_t kCmdSelect = 0xC1;
 constexpr uint16_t kCmdInsert = 0xC3;
+constexpr uint16_t kCmdDelete = 0xC4;
+constexpr uint16_t kCmdUpdate = 0xC5;
 constexpr uint16_t kCmdExecute = 0xE0;
 
 // The server's name in messages.
