@@ -25,12 +25,14 @@ public:
     void repaint() override;
     void processEvents() override;
     bool confirm(const QString& text) override;
+    bool soruYanitlanabilir() const override { return ayar_.evet || ayar_.girisTerminal; }
     void message(const QString& text) override;
     QStringList chooseFiles() override;
     void setCommandsEnabled(bool enabled) override;
     void requestQuit() override;
 
     bool quitRequested() const { return quitRequested_; }
+    bool girisTerminali() const { return ayar_.girisTerminal; }
     // What the file dialog returns: the files named on the command line.
     void setChosenFiles(const QStringList& files) { chosenFiles_ = files; }
 
