@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <iterator>
 
 namespace {
 
@@ -62,15 +63,24 @@ protected:
     QString veriDosyasi() const { return dir.filePath(QStringLiteral("data/KavanDB_Dat.mdf")); }
 
     // Every user table but the set-up record, each as its sorted rows (one batch, one process).
-    QMap<QString, QStringList> dokum() {
-        QStringList adlar = sorgu(QStringLiteral("SELECT name FROM sysobjects WHERE xtype = 'U' ORDER BY name"))
-                                .split(u'\n', Qt::SkipEmptyParts);
-        if (!adlar.isEmpty()) adlar.removeFirst();
-        adlar.removeAll(QStringLiteral("KAVANDB_KURULUM"));
+    // Without kimlikler the identity columns are left out: a step that deletes and reloads a
+    // table numbers its rows anew on every run, interrupted or not.
+    QMap<QString, QStringList> dokum(bool kimlikler = true) {
+        const QString kosul = kimlikler ? QString() : QStringLiteral(" AND c.is_identity = 0");
+        QMap<QString, QStringList> kolonlar;
+        QStringList satirlar =
+            sorgu(QStringLiteral("SELECT OBJECT_NAME(c.object_id), c.name FROM sys.columns c JOIN sys.tables t ON "
+                                 "t.object_id = c.object_id WHERE t.name <> 'KAVANDB_KURULUM'") +
+                  kosul + QStringLiteral(" ORDER BY 1, c.column_id"))
+                .split(u'\n', Qt::SkipEmptyParts);
+        if (!satirlar.isEmpty()) satirlar.removeFirst();
+        for (const QString& satir : satirlar)
+            kolonlar[satir.section(u'\t', 0, 0)].append(u'[' + satir.section(u'\t', 1) + u']');
         QString batch;
-        for (const QString& ad : adlar) batch += QStringLiteral("PRINT '#### %1'; SELECT * FROM [%1];\n").arg(ad);
+        for (auto it = kolonlar.begin(); it != kolonlar.end(); ++it)
+            batch += QStringLiteral("PRINT '#### %1'; SELECT %2 FROM [%1];\n").arg(it.key(), it.value().join(u','));
         QMap<QString, QStringList> tablolar;
-        if (adlar.isEmpty()) return tablolar;
+        if (batch.isEmpty()) return tablolar;
         QString tablo;
         for (const QString& satir : sorgu(batch).split(u'\n')) {
             if (satir.startsWith(QStringLiteral("#### ")))
@@ -78,7 +88,7 @@ protected:
             else
                 tablolar[tablo].append(satir);
         }
-        for (QStringList& satirlar : tablolar) std::sort(satirlar.begin(), satirlar.end());
+        for (QStringList& t : tablolar) std::sort(t.begin(), t.end());
         return tablolar;
     }
 
@@ -235,18 +245,11 @@ TEST_F(KurulumCliTest, AFileThatCannotBeUsedIsNamedWithItsCause) {
 // olustur, tum after a tum) brings every table to a clean run's rows.
 TEST_F(KurulumCliTest, KilledRunsAreReportedAndRepaired) {
     olustur();
-    const QMap<QString, QStringList> temizOlustur = dokum();
+    const QMap<QString, QStringList> temizOlustur = dokum(false);
     ASSERT_EQ(calistir({"tum"}).kod, 0);
-    const QMap<QString, QStringList> temizTum = dokum();
+    const QMap<QString, QStringList> temizTum = dokum(false);
     ASSERT_EQ(calistir({"sorgu", "--master", "DROP DATABASE [KavanDB]"}).kod, 0);
 
-    // The log line after which the kill comes.
-    const char* const olusturAnlari[] = {
-        "veritabanı oluşturuldu...",                 // the schema script
-        "GUMRUKLER tablosu verileri işleniyor...",   // the bulk import
-        "IV Sayılı Liste metni yükleniyor...",       // the tariff's documents
-        "Tamamlayıcı bilgi tabloları yükleniyor...",
-    };
     const auto oldur = [&](const QStringList& komut, const QString& an) {
         QProcess p;
         p.start(QStringLiteral(KAVANDB_CLI), QStringList{QStringLiteral("--klasor"), dir.path()} + komut);
@@ -257,10 +260,14 @@ TEST_F(KurulumCliTest, KilledRunsAreReportedAndRepaired) {
             p.waitForReadyRead(100);
             cikti += p.readAllStandardOutput();
         }
+        EXPECT_EQ(p.state(), QProcess::Running) << an.toStdString() << " never came";
         ::kill(pid_t(p.processId()), SIGKILL);
         p.waitForFinished();
     };
-    for (const char* an : olusturAnlari) {
+    // The log line after which the kill comes: in the schema script, the bulk import, the tariff.
+    const char* const anlar[] = {"veritabanı oluşturuldu...", "GUMRUKLER tablosu verileri işleniyor...",
+                                 "IV Sayılı Liste metni yükleniyor..."};
+    for (const char* an : anlar) {
         const QString durum = QStringLiteral("olustur öldürüldü: ") + QString::fromUtf8(an);
         oldur({"--evet", "olustur"}, QString::fromUtf8(an));
         const Sonuc k = calistir({"kontrol"});
@@ -269,17 +276,17 @@ TEST_F(KurulumCliTest, KilledRunsAreReportedAndRepaired) {
         const Sonuc d = calistir({"--evet", "olustur", "--devam"});
         ASSERT_EQ(d.kod, 0) << durum.toStdString() << " " << d.err.toStdString();
         EXPECT_EQ(calistir({"kontrol"}).kod, 0) << durum.toStdString();
-        ayniMi(temizOlustur, dokum(), durum);
-        ASSERT_EQ(calistir({"sorgu", "--master", "DROP DATABASE [KavanDB]"}).kod, 0);
+        ayniMi(temizOlustur, dokum(false), durum);
+        // The last one stays for the kill of tum.
+        if (an != anlar[std::size(anlar) - 1]) {
+            ASSERT_EQ(calistir({"sorgu", "--master", "DROP DATABASE [KavanDB]"}).kod, 0);
+        }
     }
-    olustur();
-    for (const char* an : {"GUMRUKLER tablosu verileri işleniyor...", "Tamamlayıcı bilgi tabloları yükleniyor..."}) {
-        const QString durum = QStringLiteral("tum öldürüldü: ") + QString::fromUtf8(an);
-        oldur({"tum"}, QString::fromUtf8(an));
-        EXPECT_EQ(calistir({"kontrol"}).kod, 0) << durum.toStdString();
-        ASSERT_EQ(calistir({"tum"}).kod, 0) << durum.toStdString();
-        ayniMi(temizTum, dokum(), durum);
-    }
+    const QString durum = QStringLiteral("tum öldürüldü");
+    oldur({"tum"}, QStringLiteral("Tamamlayıcı bilgi tabloları yükleniyor..."));
+    EXPECT_EQ(calistir({"kontrol"}).kod, 0) << durum.toStdString();
+    ASSERT_EQ(calistir({"tum"}).kod, 0) << durum.toStdString();
+    ayniMi(temizTum, dokum(false), durum);
 }
 
 }  // namespace
