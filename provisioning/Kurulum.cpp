@@ -50,8 +50,8 @@ KurulumDurumu kurulumDurumu(Modul& modul) {
     if (kayit.toInt() < 0) {
         const QVariant tablolar =
             tekDeger(calistir(modul, QStringLiteral("SELECT COUNT(*) FROM sysobjects WHERE xtype = 'U'")));
-        if (tablolar.toLongLong() > 0) return {KurulumDurumu::Tur::KayitYok, 0};
-        return {KurulumDurumu::Tur::Yarim, kSemaAdimi};
+        if (tablolar.toLongLong() > 0) return {KurulumDurumu::Tur::KayitYok, 0, false};
+        return {KurulumDurumu::Tur::Yarim, kSemaAdimi, false};
     }
     const QList<db::ResultSet> satir =
         calistir(modul, QStringLiteral("SELECT ADIM, TAMAMLANDI FROM ") + kTablo);

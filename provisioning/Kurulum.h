@@ -23,6 +23,7 @@ struct KurulumDurumu {
     };
     Tur tur = Tur::Tamam;
     int adim = 0;
+    bool kayitVar = true;  // false: no record table at all
 };
 
 // Reads the record on the target connection (the database must exist). A database without the

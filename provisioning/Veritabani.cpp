@@ -12,9 +12,11 @@
 #include "provisioning/Doldurma.h"
 #include "provisioning/Kurulum.h"
 #include "core/HataMesaji.h"
+#include "core/KlasorKilidi.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <stdexcept>
 
 namespace provisioning {
 namespace {
@@ -96,6 +98,15 @@ void yarimKaldi(Modul& modul, const KurulumDurumu& d) {
                               .arg(d.adim + 1)
                               .arg(kurulumAdimlari().size());
     modul.pencere.appendLog(neden);
+    // A creation still running holds the folder's lock: then it has not stopped, it is at work.
+    try {
+        const KlasorKilidi bos(modul.klasor(), QStringLiteral("KavanDB Kontrol"), 0);
+    } catch (const std::runtime_error& e) {
+        const QString suruyor = QStringLiteral("Kurulum şu anda sürüyor olabilir: ") + QString::fromUtf8(e.what());
+        modul.pencere.appendLog(suruyor);
+        modul.sonuc.hata(neden + u' ' + suruyor);
+        return;
+    }
     modul.sonuc.hata(neden + QStringLiteral(" Kaldığı yerden tamamlamak için: kavandb-cli olustur --devam"));
 }
 
@@ -145,6 +156,20 @@ void yeniVeritabani(Modul& modul) {
 // schema script holds nothing but what the script made, so it is made again from the start.
 void devamEt(Modul& modul, const KurulumDurumu& d) {
     const QString ad = modul.ActiveDatabaseName;
+    if (d.adim == kSemaAdimi && !d.kayitVar) {
+        // Made elsewhere (by hand, or killed before its record): its files and settings are
+        // kept, and it is filled in place.
+        modul.pencere.appendLog(ad + QStringLiteral(" içinde tablo yok: şema betiği çalıştırılıyor..."));
+        hedefBaglantisiniKur(modul);
+        kurulumKaydiniBaslat(modul);
+        if (!CreateTables(modul)) {
+            modul.sonuc.hata(QStringLiteral("Şema betiğinin bazı parçaları çalıştırılamadı."));
+            return;
+        }
+        modul.sonuc.yapildi(adimAdi(kSemaAdimi));
+        VeritabaniniDoldur(modul, kSemaAdimi + 1);
+        return;
+    }
     if (d.adim == kSemaAdimi) {
         modul.pencere.appendLog(ad + QStringLiteral(" şema betiği sırasında kalmıştı, içinde veri yok: kaldırılıp "
                                                      "yeniden oluşturuluyor..."));
@@ -224,7 +249,8 @@ void VeritabaniKontrol(Modul& modul) {
     }
     modul.pencere.appendLog(ad + QStringLiteral(" daha önceden oluşturulmuş"));
     if (d.tur == KurulumDurumu::Tur::KayitYok)
-        modul.pencere.appendLog(QStringLiteral("(Kurulum kaydı yok: bu sürümden önce oluşturulmuş, tamamlanmış sayıldı.)"));
+        modul.gunluk().dosyaNotu(
+            QStringLiteral("Kurulum kaydı yok: bu sürümden önce oluşturulmuş, tamamlanmış sayıldı."));
 }
 
 void VeritabaniOlustur(Modul& modul, DevamOnayi devam) {
