@@ -1445,11 +1445,16 @@ FileCheck checkFile(const QString& path) {
         }
         sqlite3_finalize(st);
     }
+    // A sound SQLite file of some other program is no database of this server either.
+    const bool foreign = rc == SQLITE_OK && problems.isEmpty() && !storage::hasObjectTable(db);
     if (rc != SQLITE_OK && problems.isEmpty()) problems.append(QString::fromUtf8(db ? sqlite3_errmsg(db) : "açılamadı"));
     sqlite3_close_v2(db);
     const int code = rc & 0xFF;
     if (code == SQLITE_PERM || code == SQLITE_AUTH || code == SQLITE_READONLY)
         return {Kind::NoPermission, QStringLiteral("dosya açılamıyor (izin yok): %1 (%2)").arg(path, problems.join(u"; "))};
+    if (foreign)
+        return {Kind::Damaged,
+                QStringLiteral("dosya bu sunucunun bir veritabanı değil (başka bir programın SQLite dosyası): %1").arg(path)};
     if (!problems.isEmpty())
         return {Kind::Damaged,
                 QStringLiteral("dosya bozuk, bütünlük denetimi geçmedi: %1 (%2)").arg(path, problems.join(QStringLiteral("; ")))};
