@@ -4,6 +4,7 @@
 // olustur and tum leaves a state that kontrol reports truly and that one more run repairs.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -127,27 +128,36 @@ TEST_F(KurulumCliTest, AnUnanswerableQuestionRefusesBeforeAnyChange) {
     EXPECT_EQ(sorgu(QStringLiteral("SELECT YAZIID, ADI FROM YAZILAR ORDER BY YAZIID")), once);
 }
 
-// A Cancel on a terminal after one file was stored is "partly done" (exit 4), naming both.
-TEST_F(KurulumCliTest, ACancelAfterAStoredFileIsPartlyDone) {
-    olustur();
+// script(1) gives the command a terminal; `cevaplar` answers its questions.
+Sonuc terminalde(const QStringList& arguments, const QByteArray& cevaplar) {
+    QStringList parcalar{QStringLiteral("'") + QStringLiteral(KAVANDB_CLI) + u'\''};
+    for (const QString& a : arguments) parcalar.append(u'\'' + a + u'\'');
+    QProcess p;
+    p.start(QStringLiteral("script"), {QStringLiteral("-qec"), parcalar.join(u' '), QStringLiteral("/dev/null")});
+    EXPECT_TRUE(p.waitForStarted());
+    p.write(cevaplar);
+    EXPECT_TRUE(p.waitForFinished(300000));
+    return {p.exitCode(), QString::fromUtf8(p.readAll()), {}};
+}
+
+// A Cancel on a terminal after changes were stored is "partly done" (exit 4), naming what was
+// done and what was skipped: the tariff question of olustur, an overwrite of yazilar.
+TEST_F(KurulumCliTest, ACancelAfterChangesIsPartlyDone) {
+    const Sonuc o = terminalde({"--klasor", dir.path(), "olustur"}, "h\n");
+    EXPECT_EQ(o.kod, 4) << o.out.toStdString();
+    EXPECT_TRUE(o.out.contains(QStringLiteral("Başvuru tablolarının toplu aktarımı"))) << o.out.toStdString();
+    EXPECT_TRUE(o.out.contains(QStringLiteral("Atlananlar: GTIP tablosu güncellemesi"))) << o.out.toStdString();
+
     const QString a = dir.filePath(QStringLiteral("Tablolar/Fatura Ornegi.rtf"));
     const QString b = dir.filePath(QStringLiteral("yeni.rtf"));
     QFile yeni(b);
     ASSERT_TRUE(yeni.open(QIODevice::WriteOnly));
     yeni.write("{\\rtf1 yeni}");
     yeni.close();
-    // script(1) gives the command a terminal; "h" answers the overwrite question Cancel.
-    QProcess p;
-    const QString komut = QStringLiteral("'%1' --klasor '%2' yazilar '%3' '%4'")
-                              .arg(QStringLiteral(KAVANDB_CLI), dir.path(), b, a);
-    p.start(QStringLiteral("script"), {QStringLiteral("-qec"), komut, QStringLiteral("/dev/null")});
-    ASSERT_TRUE(p.waitForStarted());
-    p.write("h\n");
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QString cikti = QString::fromUtf8(p.readAll());
-    EXPECT_EQ(p.exitCode(), 4) << cikti.toStdString();
-    EXPECT_TRUE(cikti.contains(QStringLiteral("Yapılanlar: yeni.rtf"))) << cikti.toStdString();
-    EXPECT_TRUE(cikti.contains(QStringLiteral("Atlananlar: Fatura Ornegi.rtf"))) << cikti.toStdString();
+    const Sonuc y = terminalde({"--klasor", dir.path(), "yazilar", b, a}, "h\n");
+    EXPECT_EQ(y.kod, 4) << y.out.toStdString();
+    EXPECT_TRUE(y.out.contains(QStringLiteral("Yapılanlar: yeni.rtf"))) << y.out.toStdString();
+    EXPECT_TRUE(y.out.contains(QStringLiteral("Atlananlar: Fatura Ornegi.rtf"))) << y.out.toStdString();
     EXPECT_EQ(sorgu(QStringLiteral("SELECT COUNT(*) FROM YAZILAR WHERE ADI = 'yeni'")), QStringLiteral("\n1\n"));
 }
 
@@ -188,7 +198,13 @@ TEST_F(KurulumCliTest, AnUnfinishedSetUpIsReportedAndFinishedFromItsStep) {
     sorgu(QStringLiteral("DROP TABLE KAVANDB_KURULUM"));
     const Sonuc eski = calistir({"kontrol"});
     EXPECT_EQ(eski.kod, 0) << eski.err.toStdString();
-    EXPECT_TRUE(eski.out.contains(QStringLiteral("bu sürümden önce oluşturulmuş"))) << eski.out.toStdString();
+    EXPECT_EQ(eski.out, QStringLiteral("KavanDB daha önceden oluşturulmuş\n"));
+    QString gunluk;
+    for (const QFileInfo& f : QDir(dir.filePath(QStringLiteral("log"))).entryInfoList(QDir::Files)) {
+        QFile dosya(f.filePath());
+        if (dosya.open(QIODevice::ReadOnly)) gunluk += QString::fromUtf8(dosya.readAll());
+    }
+    EXPECT_TRUE(gunluk.contains(QStringLiteral("Kurulum kaydı yok: bu sürümden önce oluşturulmuş"))) << "kept log";
 }
 
 // kontrol opens the file: empty, cut short or scribbled over is exit 1 with the cause; the
