@@ -87,9 +87,22 @@ int kontrol(Baglam& b) {
     return 0;
 }
 
+// --devam answers the offer to finish an interrupted creation; without it the offer is asked
+// on a terminal and refused elsewhere. --evet does not answer it: an unattended run that was
+// told to create must not turn into finishing another run's database unasked.
 int olustur(Baglam& b) {
-    provisioning::VeritabaniOlustur(b.modul);
+    using provisioning::DevamOnayi;
+    const DevamOnayi devam = !b.argumanlar.isEmpty() ? DevamOnayi::Evet
+                             : b.terminal.girisTerminali() ? DevamOnayi::Sor
+                                                           : DevamOnayi::Sorulamaz;
+    provisioning::VeritabaniOlustur(b.modul, devam);
     return 0;
+}
+
+QString olusturArgumanlari(const QStringList& argumanlar) {
+    if (!argumanlar.isEmpty() && argumanlar.first() != u"--devam")
+        return QStringLiteral("olustur: bilinmeyen seçenek \"%1\" (yalnız --devam olabilir)").arg(argumanlar.first());
+    return {};
 }
 
 // Turkish letters folded to ASCII and everything in lower case, so that a caption typed on a
@@ -244,7 +257,7 @@ const std::vector<Komut>& komutlar() {
         {QStringLiteral("coz"),      1, 1, QStringLiteral("ANAHTAR"),              QStringLiteral("standart girişin her satırının şifresini ANAHTAR ile çözer"), coz, true},
         {QStringLiteral("sorgu"),    1, 2, QStringLiteral("[--master] \"T-SQL\""), QStringLiteral("bir komut yığınını hedef veritabanında (ya da master'da) çalıştırır, satırları yazar"), sorguKomutu, false, sorguArgumanlari},
         {QStringLiteral("kontrol"),  0, 0, QString(),                            QStringLiteral("veritabanının oluşturulup oluşturulmadığını denetler"), kontrol, false, nullptr, true},
-        {QStringLiteral("olustur"),  0, 0, QString(),                            QStringLiteral("veritabanını oluşturur, şema betiğini çalıştırır ve bütün verileri yükler"), olustur},
+        {QStringLiteral("olustur"),  0, 1, QStringLiteral("[--devam]"),          QStringLiteral("veritabanını oluşturur, şema betiğini çalıştırır ve bütün verileri yükler; --devam: yarım kalmış kurulumu kaldığı yerden tamamlar"), olustur, false, olusturArgumanlari},
         {QStringLiteral("tablolar"), 0, 0, QString(),                            QStringLiteral("tek tablo güncellemesinin başlıklarını listedeki sırayla yazar"), tablolar, true},
         {QStringLiteral("tablo"),    1, 1, QStringLiteral("[--dene] \"<başlık>\""), QStringLiteral("listede başlığı verilen tek tabloyu günceller"), tekTablo, false, nullptr, false, true},
         {QStringLiteral("tum"),      0, 0, QStringLiteral("[--dene]"),           QStringLiteral("tüm tabloları günceller"), tum, false, nullptr, false, true},
@@ -286,7 +299,10 @@ void kullanimYaz(QTextStream& err) {
         "  1  hata: günlükteki bir ret ya da başarısızlık, ya da komutu durduran bir hata "
         "(standart hatada tek bir \"HATA: ...\" satırı)\n"
         "  2  yanlış kullanım (sorunu adlandıran bir satır ve bu metin)\n"
-        "  3  onay sorusu İptal ile yanıtlandı (terminal yoksa ve --evet verilmemişse de)\n"
+        "  3  onay sorusu İptal ile yanıtlandı, ya da soru yanıtlanamayacağı için (terminal yok, --evet yok) "
+        "komut hiçbir şey yapmadan durdu\n"
+        "  4  kısmen yapıldı: bir şeyler yapılıp kaydedildikten sonra bir soru İptal ile yanıtlandı "
+        "(standart hatada yapılanlar ve atlananlar)\n"
         "Baştan başlamak için: kavandb-cli sorgu --master \"DROP DATABASE [KavanDB]\" "
         "(gömülü sunucuda veritabanının dosyaları da silinir)\n");
     err.flush();
@@ -383,6 +399,26 @@ int denemeOlarak(Baglam& b, const Komut& komut) {
     return kod;
 }
 
+// A Cancel before any change is exit 3; one after changes were stored is exit 4, with what
+// was done and what was skipped.
+int iptalBildir(QTextStream& err, const Sonuc& sonuc) {
+    if (sonuc.kismen()) {
+        err << QStringLiteral("KISMEN: bir onay sorusu İptal ile yanıtlandı; komut kısmen yapıldı.") << '\n'
+            << QStringLiteral("  Yapılanlar: ") << sonuc.yapilanlar().join(QStringLiteral(", ")) << '\n'
+            << QStringLiteral("  Atlananlar: ")
+            << (sonuc.atlananlar().isEmpty() ? QStringLiteral("-") : sonuc.atlananlar().join(QStringLiteral(", ")))
+            << '\n';
+        err.flush();
+        return kKismen;
+    }
+    if (!sonuc.neden().isEmpty())
+        err << QStringLiteral("İPTAL: ") << sonuc.neden() << '\n';
+    else
+        err << QStringLiteral("İPTAL: onay sorusu İptal ile yanıtlandı; komut yapılmadan bitti.") << '\n';
+    err.flush();
+    return kIptal;
+}
+
 int komutuCalistir(const Secenekler& s, const Ortam& ortam, QTextStream& in, QTextStream& out, QTextStream& err) {
     TerminalPenceresi pencere(in, out, err, {s.evet, ortam.girisTerminal, ortam.hataTerminal, s.dene});
     if (!s.komut->klasorsuz) {
@@ -419,10 +455,7 @@ int komutuCalistir(const Secenekler& s, const Ortam& ortam, QTextStream& in, QTe
     pencere.bekleyenleriYaz();
     switch (modul.sonuc.durum()) {
     case Sonuc::Durum::Hata: break;
-    case Sonuc::Durum::Iptal:
-        err << QStringLiteral("İPTAL: onay sorusu İptal ile yanıtlandı; komut yapılmadan bitti.") << '\n';
-        err.flush();
-        return kIptal;
+    case Sonuc::Durum::Iptal: return iptalBildir(err, modul.sonuc);
     case Sonuc::Durum::Tamam: break;
     }
     return kod;

@@ -2,7 +2,9 @@
 //   kavandb-cli [--klasor DIR] [--evet] [--dene] KOMUT [ARGÜMAN...]
 // Exit status: 0 success; 1 the command failed or refused (an error ended it, or the log
 // reported a refusal or failure), with one "HATA: ..." line on stderr; 2 wrong usage, with a
-// "HATA: " line naming the problem before the usage text; 3 a confirmation answered Cancel.
+// "HATA: " line naming the problem before the usage text; 3 a confirmation answered Cancel
+// before anything changed, or a question nobody can answer refused up front; 4 a Cancel after
+// changes were stored (partly done, what was done and skipped listed on stderr).
 #pragma once
 
 #include <QStringList>
@@ -27,6 +29,7 @@ inline constexpr int kBasarili = 0;
 inline constexpr int kHata = 1;
 inline constexpr int kKullanimHatasi = 2;
 inline constexpr int kIptal = 3;
+inline constexpr int kKismen = 4;
 
 // Thrown by a command that finds its arguments wrong: the problem, the usage text, exit status 2.
 struct KullanimHatasi {

@@ -2,6 +2,8 @@
 // types decide the spelling, so a row is always one line however odd its text.
 #include "cli/Sorgu.h"
 
+#include "core/HataMesaji.h"
+
 #include "core/Modul.h"
 #include "db/Driver.h"
 
@@ -77,7 +79,7 @@ int sorgu(Modul& modul, bool master, const QString& batch, QTextStream& out, QTe
         qsizetype next = 0;
         printUpTo(connection.messages(), next, std::numeric_limits<int>::max());
         out.flush();
-        err << "HATA: " << e.message() << '\n';
+        err << "HATA: " << hataMesaji(e) << '\n';
         err.flush();
         return 1;
     }

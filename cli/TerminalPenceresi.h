@@ -26,6 +26,7 @@ public:
     void repaint() override;
     void processEvents() override;
     bool confirm(const QString& text) override;
+    bool soruYanitlanabilir() const override { return ayar_.evet || ayar_.girisTerminal; }
     void message(const QString& text) override;
     QStringList chooseFiles() override;
     void setCommandsEnabled(bool enabled) override;
@@ -36,6 +37,7 @@ public:
     // question) wait here, so that a failure's "HATA: " line can come first; the front writes
     // them when the command ends, leaving out any whose text the error line already holds.
     void bekleyenleriYaz(const QString& hata = {});
+    bool girisTerminali() const { return ayar_.girisTerminal; }
     // What the file dialog returns: the files named on the command line.
     void setChosenFiles(const QStringList& files) { chosenFiles_ = files; }
 

@@ -105,6 +105,10 @@ void Gunluk::bitir(const Sonuc& sonuc, const QString& hata) {
     } else if (sonuc.durum() == Sonuc::Durum::Hata) {
         yaz(QStringLiteral("==== Sonuç: HATA (") + temizle(sonuc.neden()) + QStringLiteral("), süre: ") +
             sureMetni(sure_.elapsed()));
+    } else if (sonuc.kismen()) {
+        yaz(QStringLiteral("==== Sonuç: kısmen yapıldı (yapılan: ") + sonuc.yapilanlar().join(QStringLiteral(", ")) +
+            QStringLiteral("; atlanan: ") + sonuc.atlananlar().join(QStringLiteral(", ")) +
+            QStringLiteral("), süre: ") + sureMetni(sure_.elapsed()));
     } else if (sonuc.durum() == Sonuc::Durum::Iptal) {
         yaz(QStringLiteral("==== Sonuç: iptal edildi, süre: ") + sureMetni(sure_.elapsed()));
     } else {

@@ -105,6 +105,7 @@ public:
                           (tamam ? QStringLiteral(" -> Tamam") : QStringLiteral(" -> İptal")));
         return tamam;
     }
+    bool soruYanitlanabilir() const override { return asil_.soruYanitlanabilir(); }
     void message(const QString& text) override {
         gunluk_.dosyaNotu(QStringLiteral("Mesaj: ") + text);
         asil_.message(text);

@@ -25,7 +25,7 @@ struct Kancalar {
     Komut TopluAktar;                // "&Aktar": the bulk import of every reference table
     Komut GTIP2002Guncelle;          // the tariff update, asking its own question
     Komut TamamlayiciBilgiYukle;     // the supplementary information load
-    Komut SerbestYaziYukle;          // every template of Tablolar, without a question
+    Komut SerbestYaziYukle;          // every template of Tablolar, without a question, replacing same-named rows
     Komut TumTablolariGuncelle;      // "Tüm Tabloları Güncelle"
     Komut DegisenTablolariGuncelle;  // "En Son Değişen Tabloları Güncelle"
 };

@@ -26,6 +26,9 @@ public:
 
     // A confirmation box with OK and Cancel: true only for OK.
     virtual bool confirm(const QString& text) = 0;
+    // Whether a confirmation can get a real answer. A command that will ask one checks this
+    // before it changes anything, so that an unanswerable question never stops it halfway.
+    virtual bool soruYanitlanabilir() const { return true; }
     // A plain message box with OK.
     virtual void message(const QString& text) = 0;
     // OpenDialog1 (several RTF templates may be chosen); empty when cancelled.

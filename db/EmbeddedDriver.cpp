@@ -171,4 +171,9 @@ QList<Message> EmbeddedDriver::messages() const {
     return out;
 }
 
+EmbeddedDriver::FileCheck EmbeddedDriver::checkFile(const QString& path) {
+    const embedded::FileCheck c = embedded::checkFile(path);
+    return {FileCheck::Kind(int(c.kind)), c.detail};
+}
+
 }  // namespace db

@@ -33,6 +33,15 @@ public:
     // The name errors carry as their source.
     static QString sourceName();
 
+    // A database file of the embedded server looked at read-only, without a session: whether it
+    // is there, may be read and written, and passes SQLite's quick integrity check.
+    struct FileCheck {
+        enum class Kind { Sound, Missing, NoPermission, Empty, Damaged };
+        Kind kind = Kind::Sound;
+        QString detail;  // Turkish, with the path
+    };
+    static FileCheck checkFile(const QString& path);
+
 private:
     std::unique_ptr<embedded::Session> session_;
 };

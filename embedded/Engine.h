@@ -180,4 +180,19 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// What a look at a database file, read only and without any session, finds.
+struct FileCheck {
+    enum class Kind {
+        Sound,         // opens, and SQLite's quick integrity check passes
+        Missing,       // no such file
+        NoPermission,  // there, but this process may not read it (or write it, or its folder)
+        Empty,         // 0 bytes
+        Damaged,       // shorter than its header says, not a database, or failing the check
+    };
+    Kind kind = Kind::Sound;
+    QString detail;  // what was found, in Turkish, SQLite's own words quoted where it gave them
+};
+// Never throws; the file is not changed (nor its -wal/-shm companions created).
+FileCheck checkFile(const QString& path);
+
 }  // namespace embedded

@@ -4,6 +4,8 @@
 // without end, as the server does); a transaction that read and can no longer write is a deadlock.
 #include "embedded/Storage.h"
 
+#include "embedded/Engine.h"
+
 #include "embedded/Collation.h"
 #include "embedded/StorageSettings.h"
 #include "embedded/Values.h"
@@ -1418,3 +1420,81 @@ QString databaseFile(const QString& serverFolder, const QString& recorded, const
 }
 
 }  // namespace embedded::storage
+
+namespace embedded {
+namespace {
+
+// The size the header records (page size x page count), or 0 when the header does not vouch
+// for it; a file shorter than that has lost its end.
+qint64 headerSize(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray h = f.read(100);
+    if (h.size() < 100 || !h.startsWith("SQLite format 3")) return 0;
+    const auto be = [&](int at, int n) {
+        quint32 v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | quint8(h[at + i]);
+        return v;
+    };
+    // The page count is valid only when the change counter matches the version-valid-for field.
+    if (be(24, 4) != be(92, 4)) return 0;
+    const quint32 page = be(16, 2) == 1 ? 65536 : be(16, 2);
+    return qint64(page) * be(28, 4);
+}
+
+}  // namespace
+
+FileCheck checkFile(const QString& path) {
+    using Kind = FileCheck::Kind;
+    const QFileInfo info(path);
+    if (!info.exists()) return {Kind::Missing, QStringLiteral("dosya yok: %1").arg(path)};
+    if (!info.isFile()) return {Kind::Damaged, QStringLiteral("bir dosya değil: %1").arg(path)};
+    if (!info.isReadable()) return {Kind::NoPermission, QStringLiteral("dosya okunamıyor (izin yok): %1").arg(path)};
+    if (!info.isWritable())
+        return {Kind::NoPermission, QStringLiteral("dosyaya yazılamıyor (izin yok): %1").arg(path)};
+    if (!QFileInfo(info.absolutePath()).isWritable())
+        return {Kind::NoPermission, QStringLiteral("dosyanın klasörüne yazılamıyor (izin yok): %1").arg(info.absolutePath())};
+    if (info.size() == 0) return {Kind::Empty, QStringLiteral("dosya boş (0 bayt): %1").arg(path)};
+    // Without a log beside it, the main file alone holds every page the header counts.
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    const qint64 expected = headerSize(path);
+    if ((!wal.exists() || wal.size() == 0) && expected > info.size())
+        return {Kind::Damaged, QStringLiteral("dosya kesik: %1 bayt olması gerekirken %2 bayt: %3")
+                                   .arg(expected)
+                                   .arg(info.size())
+                                   .arg(path)};
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QStringList problems;
+    // The schema names the engine's collation: without it SQLite cannot read the schema at all.
+    if (rc == SQLITE_OK) rc = sqlite3_create_collation_v2(db, "kv_tr", SQLITE_UTF8, nullptr, storage::collate, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                const QString line = QString::fromUtf8(text ? text : "");
+                if (line != u"ok" && problems.size() < 3) problems.append(line);
+            }
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+    }
+    // A sound SQLite file of some other program is no database of this server either.
+    const bool foreign = rc == SQLITE_OK && problems.isEmpty() && !storage::hasObjectTable(db);
+    if (rc != SQLITE_OK && problems.isEmpty()) problems.append(QString::fromUtf8(db ? sqlite3_errmsg(db) : "açılamadı"));
+    sqlite3_close_v2(db);
+    const int code = rc & 0xFF;
+    if (code == SQLITE_PERM || code == SQLITE_AUTH || code == SQLITE_READONLY)
+        return {Kind::NoPermission, QStringLiteral("dosya açılamıyor (izin yok): %1 (%2)").arg(path, problems.join(u"; "))};
+    if (foreign)
+        return {Kind::Damaged,
+                QStringLiteral("dosya bu sunucunun bir veritabanı değil (başka bir programın SQLite dosyası): %1").arg(path)};
+    if (!problems.isEmpty())
+        return {Kind::Damaged,
+                QStringLiteral("dosya bozuk, bütünlük denetimi geçmedi: %1 (%2)").arg(path, problems.join(QStringLiteral("; ")))};
+    return {Kind::Sound, {}};
+}
+
+}  // namespace embedded

@@ -15,7 +15,7 @@ void kancalariKur(Modul& modul) {
     k.TumTablolariGuncelle = reftables::TumTablolariGuncelle;
     k.DegisenTablolariGuncelle = reftables::DegisenTablolariGuncelle;
     k.TamamlayiciBilgiYukle = texts::TamamlayiciBilgiYukle;
-    k.SerbestYaziYukle = texts::SerbestYaziYukle;
+    k.SerbestYaziYukle = texts::SerbestYazilariYenile;
     k.GTIP2002Guncelle = tariff::GTIP2002Guncelle;
 }
 

@@ -2,10 +2,12 @@
 #include "provisioning/Doldurma.h"
 
 #include "core/Modul.h"
+#include "provisioning/Kurulum.h"
 #include "common/Paths.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <iterator>
 
 namespace provisioning {
@@ -21,30 +23,38 @@ QDateTime dosZamani(const QDateTime& zaman) {
 
 }  // namespace
 
-void VeritabaniniDoldur(Modul& modul) {
+void VeritabaniniDoldur(Modul& modul, int ilkAdim) {
     Pencere& p = modul.pencere;
     p.appendLog(
         QStringLiteral("UYARI: Tablo veri aktarım işlemleri uzun sürebilir.Lütfen İŞLEM TAMAM a kadar bekleyiniz..."));
     const Kancalar& k = modul.kancalar;
-    // clang-format off
-    const struct { QString ad; const Kancalar::Komut* kanca; } adimlar[] = {
-        {QStringLiteral("Başvuru tablolarının toplu aktarımı"), &k.TopluAktar},
-        {QStringLiteral("GTIP tablosu güncellemesi"),          &k.GTIP2002Guncelle},
-        {QStringLiteral("Tamamlayıcı bilgi yüklemesi"),        &k.TamamlayiciBilgiYukle},
-        {QStringLiteral("Serbest format yazıları yüklemesi"),  &k.SerbestYaziYukle},
-        {QStringLiteral("Kavan.Exe yüklemesi"),                nullptr},
-    };
-    // clang-format on
-    QStringList adlar;
-    for (const auto& a : adimlar) adlar.append(a.ad);
+    // The set-up record's steps after the schema script, in the same order.
+    const Kancalar::Komut* kancalar[] = {&k.TopluAktar, &k.GTIP2002Guncelle, &k.TamamlayiciBilgiYukle,
+                                         &k.SerbestYaziYukle, nullptr};
+    const QStringList adlar = kurulumAdimlari().mid(1);
     Gunluk::Sira sira(modul.gunluk(), QStringLiteral("Veritabanı doldurma"), adlar);
-    for (int i = 0; i < int(std::size(adimlar)); ++i) {
+    int ilkHatali = -1;
+    for (int i = std::max(0, ilkAdim - 1); i < int(std::size(kancalar)); ++i) {
         sira.adim(i);
-        if (adimlar[i].kanca)
-            kancayiCalistir(modul, *adimlar[i].kanca, adimlar[i].ad);
+        kurulumAdimi(modul, i + 1);
+        const Sonuc::Durum once = modul.sonuc.durum();
+        if (kancalar[i])
+            kancayiCalistir(modul, *kancalar[i], adlar[i]);
         else
             ExeLoad(modul);
+        const Sonuc::Durum sonra = modul.sonuc.durum();
+        if (sonra == Sonuc::Durum::Hata && once != sonra && ilkHatali < 0) ilkHatali = i + 1;
+        if (sonra == Sonuc::Durum::Iptal && once != sonra)
+            modul.sonuc.atlandi(adlar[i]);
+        else if (sonra != Sonuc::Durum::Hata || once == sonra)
+            modul.sonuc.yapildi(adlar[i]);
     }
+    // A step that reported a failure keeps the database unfinished at that step, so that
+    // kontrol says so and a later run takes it up again.
+    if (ilkHatali >= 0)
+        kurulumAdimi(modul, ilkHatali);
+    else
+        kurulumTamamlandi(modul);
     p.appendLog(QStringLiteral("İŞLEM TAMAM: ") + modul.ActiveDatabaseName +
                 QStringLiteral(" veritabanı kullanıma hazırlanmıştır. İyi günlerde kullanın..."));
 }

@@ -10,9 +10,13 @@
 #include "common/TextFile.h"
 #include "provisioning/Batches.h"
 #include "provisioning/Doldurma.h"
+#include "provisioning/Kurulum.h"
+#include "core/HataMesaji.h"
+#include "core/KlasorKilidi.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <stdexcept>
 
 namespace provisioning {
 namespace {
@@ -66,22 +70,193 @@ bool DbExists(Modul& modul, const QString& DataBaseAdi) {
     return var;
 }
 
-void VeritabaniKontrol(Modul& modul) {
-    modul.pencere.clearLog();
-    const QString& ad = modul.ActiveDatabaseName;
-    if (DbExists(modul, ad))
-        modul.pencere.appendLog(ad + QStringLiteral(" daha önceden oluşturulmuş"));
-    else
-        modul.pencere.appendLog(ad + QStringLiteral(" daha önceden oluşturulmamış"));
+namespace {
+
+// The primary file of a database of the embedded server, absolute; empty for a real server,
+// whose files are on its own machine.
+QString gomuluDosya(Modul& modul, const QString& ad) {
+    if (modul.Edit1 != QStringLiteral("(gömülü)")) return {};
+    masterBaglantisiniKur(modul);
+    modul.DBMaster.open();
+    modul.MQuery.close();
+    modul.MQuery.setSql(QStringLiteral("select filename from sysdatabases where name = :DataBaseAdi"));
+    modul.MQuery.setParameter(QStringLiteral("DataBaseAdi"), ad);
+    modul.MQuery.open();
+    QString dosya = modul.MQuery.recordCount() > 0 ? modul.MQuery.asString(QStringLiteral("filename")).trimmed() : QString();
+    modul.MQuery.close();
+    modul.DBMaster.close();
+    if (!dosya.isEmpty() && QFileInfo(dosya).isRelative()) dosya = QDir(modul.yol(QStringLiteral("data"))).filePath(dosya);
+    return dosya;
 }
 
-void VeritabaniOlustur(Modul& modul) {
+QString adimAdi(int adim) { return kurulumAdimlari().value(adim); }
+
+void yarimKaldi(Modul& modul, const KurulumDurumu& d) {
+    const QString neden = modul.ActiveDatabaseName +
+                          QStringLiteral(" oluşturulmuş ama kurulumu tamamlanmamış: \"%1\" adımında kalmış (%2/%3).")
+                              .arg(adimAdi(d.adim))
+                              .arg(d.adim + 1)
+                              .arg(kurulumAdimlari().size());
+    modul.pencere.appendLog(neden);
+    // A creation still running holds the folder's lock: then it has not stopped, it is at work.
+    try {
+        const KlasorKilidi bos(modul.klasor(), QStringLiteral("KavanDB Kontrol"), 0);
+    } catch (const std::runtime_error& e) {
+        const QString suruyor = QStringLiteral("Kurulum şu anda sürüyor olabilir: ") + QString::fromUtf8(e.what());
+        modul.pencere.appendLog(suruyor);
+        modul.sonuc.hata(neden + u' ' + suruyor);
+        return;
+    }
+    modul.sonuc.hata(neden + QStringLiteral(" Kaldığı yerden tamamlamak için: kavandb-cli olustur --devam"));
+}
+
+// The tariff update asks its question unless the run is the unattended one; a question nobody
+// can answer would stop the sequence halfway, so it is refused before anything changes.
+bool soruSorulamaz(Modul& modul, int ilkAdim) {
+    const int gtipAdimi = 2;
+    if (ilkAdim > gtipAdimi || modul.PARAMETRE == QStringLiteral("GTIPKAPAT") || modul.pencere.soruYanitlanabilir())
+        return false;
+    const QString neden =
+        QStringLiteral("Veritabanı doldurulurken GTIP tablosu için onay sorusu sorulacak, ama yanıtlanamıyor "
+                       "(terminal yok); hiçbir şey yapılmadı. Onaylamak için --evet verin.");
+    modul.pencere.appendLog(QStringLiteral("İPTAL: ") + neden);
+    modul.sonuc.iptal(neden);
+    return true;
+}
+
+// Creates the database with its set-up record, runs the schema script and the population.
+void yeniVeritabani(Modul& modul) {
     const QString ad = modul.ActiveDatabaseName;
-    if (DbExists(modul, ad)) {
+    masterBaglantisiniKur(modul);
+    modul.DBMaster.open();
+    // A folder that cannot be made is not reported here: CREATE DATABASE then fails with
+    // the server's own message about the path.
+    QDir().mkpath(modul.yol(QStringLiteral("data")));
+    modul.MCommand.setText(createDatabaseStatement(modul, ad));
+    modul.MCommand.execute();
+    modul.DBMaster.close();
+    modul.pencere.appendLog(ad + QStringLiteral(" veritabanı oluşturuldu..."));
+    modul.sonuc.yapildi(QStringLiteral("Veritabanının oluşturulması"));
+
+    if (!DbExists(modul, ad)) {
+        modul.sonuc.hata(ad + QStringLiteral(" veritabanı oluşturuldu ama sunucuda bulunamadı."));
+        return;
+    }
+    hedefBaglantisiniKur(modul);
+    kurulumKaydiniBaslat(modul);
+    if (!CreateTables(modul)) {
+        modul.sonuc.hata(QStringLiteral("Şema betiğinin bazı parçaları çalıştırılamadı."));
+        return;
+    }
+    modul.sonuc.yapildi(adimAdi(kSemaAdimi));
+    VeritabaniniDoldur(modul, kSemaAdimi + 1);
+}
+
+// An unfinished database is finished from the step it stopped at. One that stopped in the
+// schema script holds nothing but what the script made, so it is made again from the start.
+void devamEt(Modul& modul, const KurulumDurumu& d) {
+    const QString ad = modul.ActiveDatabaseName;
+    if (d.adim == kSemaAdimi && !d.kayitVar) {
+        // Made elsewhere (by hand, or killed before its record): its files and settings are
+        // kept, and it is filled in place.
+        modul.pencere.appendLog(ad + QStringLiteral(" içinde tablo yok: şema betiği çalıştırılıyor..."));
+        hedefBaglantisiniKur(modul);
+        kurulumKaydiniBaslat(modul);
+        if (!CreateTables(modul)) {
+            modul.sonuc.hata(QStringLiteral("Şema betiğinin bazı parçaları çalıştırılamadı."));
+            return;
+        }
+        modul.sonuc.yapildi(adimAdi(kSemaAdimi));
+        VeritabaniniDoldur(modul, kSemaAdimi + 1);
+        return;
+    }
+    if (d.adim == kSemaAdimi) {
+        modul.pencere.appendLog(ad + QStringLiteral(" şema betiği sırasında kalmıştı, içinde veri yok: kaldırılıp "
+                                                     "yeniden oluşturuluyor..."));
+        masterBaglantisiniKur(modul);
+        modul.DBMaster.open();
+        modul.MCommand.setText(QStringLiteral("DROP DATABASE ") + db::bracketed(ad));
+        modul.MCommand.execute();
+        modul.DBMaster.close();
+        yeniVeritabani(modul);
+        return;
+    }
+    modul.pencere.appendLog(ad + QStringLiteral(" kurulumu \"%1\" adımından tamamlanıyor...").arg(adimAdi(d.adim)));
+    VeritabaniniDoldur(modul, d.adim);
+}
+
+// The existing database: refused when finished; else finished after the question.
+void varOlan(Modul& modul, DevamOnayi devam) {
+    const QString ad = modul.ActiveDatabaseName;
+    hedefBaglantisiniKur(modul);
+    const KurulumDurumu d = kurulumDurumu(modul);
+    if (d.tur != KurulumDurumu::Tur::Yarim) {
         const QString neden = ad + QStringLiteral(" veritabanı daha önceden oluşturulmuş! Tekrar oluşturulamaz...");
         modul.pencere.appendLog(QStringLiteral("HATA: ") + neden);
         modul.sonuc.hata(neden + QStringLiteral(" Baştan başlamak için önce master'da DROP DATABASE ") +
                          db::bracketed(ad) + QStringLiteral(" çalıştırın."));
+        return;
+    }
+    const QString durum = ad + QStringLiteral(" oluşturulmuş ama kurulumu tamamlanmamış: \"%1\" adımında kalmış.")
+                                   .arg(adimAdi(d.adim));
+    if (const QString eksik = teslimatEksigi(modul); !eksik.isEmpty()) {
+        const QString neden = durum + u' ' + eksik + QStringLiteral(". Teslimatı aracın klasöründeki Tablolar "
+                                                                      "klasörüne koyup yeniden deneyin.");
+        modul.pencere.appendLog(QStringLiteral("HATA: ") + neden);
+        modul.sonuc.hata(neden);
+        return;
+    }
+    modul.pencere.appendLog(durum);
+    if (soruSorulamaz(modul, d.adim)) return;
+    const QString soru = durum + QStringLiteral(" Kaldığı yerden tamamlansın mı?");
+    if (devam == DevamOnayi::Sorulamaz) {
+        const QString neden = durum + QStringLiteral(" Kaldığı yerden tamamlamak için --devam verin; hiçbir şey "
+                                                     "yapılmadı.");
+        modul.pencere.appendLog(QStringLiteral("İPTAL: ") + neden);
+        modul.sonuc.iptal(neden);
+        return;
+    }
+    if (devam == DevamOnayi::Sor && !modul.pencere.confirm(soru)) {
+        modul.sonuc.iptal();
+        return;
+    }
+    devamEt(modul, d);
+}
+
+}  // namespace
+
+void VeritabaniKontrol(Modul& modul) {
+    modul.pencere.clearLog();
+    const QString& ad = modul.ActiveDatabaseName;
+    if (!DbExists(modul, ad)) {
+        modul.pencere.appendLog(ad + QStringLiteral(" daha önceden oluşturulmamış"));
+        return;
+    }
+    // The file first: a damaged one may still open, and only its check tells.
+    if (const QString dosya = gomuluDosya(modul, ad); !dosya.isEmpty()) {
+        if (const QString tani = dosyaTanisi(dosya, false); !tani.isEmpty()) {
+            const QString neden = ad + QStringLiteral(" veritabanı kayıtlı ama dosyası kullanılamıyor.") + tani;
+            modul.pencere.appendLog(QStringLiteral("HATA: ") + neden);
+            modul.sonuc.hata(neden);
+            return;
+        }
+    }
+    hedefBaglantisiniKur(modul);
+    const KurulumDurumu d = kurulumDurumu(modul);
+    if (d.tur == KurulumDurumu::Tur::Yarim) {
+        yarimKaldi(modul, d);
+        return;
+    }
+    modul.pencere.appendLog(ad + QStringLiteral(" daha önceden oluşturulmuş"));
+    if (d.tur == KurulumDurumu::Tur::KayitYok)
+        modul.gunluk().dosyaNotu(
+            QStringLiteral("Kurulum kaydı yok: bu sürümden önce oluşturulmuş, tamamlanmış sayıldı."));
+}
+
+void VeritabaniOlustur(Modul& modul, DevamOnayi devam) {
+    const QString ad = modul.ActiveDatabaseName;
+    if (DbExists(modul, ad)) {
+        varOlan(modul, devam);
         return;
     }
     modul.pencere.clearLog();
@@ -93,25 +268,8 @@ void VeritabaniOlustur(Modul& modul) {
         modul.sonuc.hata(neden);
         return;
     }
-    masterBaglantisiniKur(modul);
-    modul.DBMaster.open();
-    // A folder that cannot be made is not reported here: CREATE DATABASE then fails with
-    // the server's own message about the path.
-    QDir().mkpath(modul.yol(QStringLiteral("data")));
-    modul.MCommand.setText(createDatabaseStatement(modul, ad));
-    modul.MCommand.execute();
-    modul.DBMaster.close();
-    modul.pencere.appendLog(ad + QStringLiteral(" veritabanı oluşturuldu..."));
-
-    if (!DbExists(modul, ad)) {
-        modul.sonuc.hata(ad + QStringLiteral(" veritabanı oluşturuldu ama sunucuda bulunamadı."));
-        return;
-    }
-    if (!CreateTables(modul)) {
-        modul.sonuc.hata(QStringLiteral("Şema betiğinin bazı parçaları çalıştırılamadı."));
-        return;
-    }
-    VeritabaniniDoldur(modul);
+    if (soruSorulamaz(modul, kSemaAdimi)) return;
+    yeniVeritabani(modul);
 }
 
 bool CreateTables(Modul& modul) {

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
+#include <algorithm>
 
 namespace texts {
 namespace {
@@ -69,6 +71,29 @@ void sureNotu(Modul& modul, const QString& ne, int n, const QElapsedTimer& sure)
                                  .arg(QLocale().toString(double(sure.elapsed()) / 1000.0, 'f', 2)));
 }
 
+// A file that would replace a stored template asks first; when nobody can answer, the whole
+// load is refused before anything is stored, naming those files. True when refused.
+bool varOlanAdlar(Modul& modul, const QStringList& dosyalar) {
+    const QList<db::ResultSet> tablo = modul.KavanDB.execute(
+        QStringLiteral("SELECT CASE WHEN OBJECT_ID('YAZILAR', 'U') IS NULL THEN 0 ELSE 1 END"));
+    if (tablo.isEmpty() || tablo.last().rows.isEmpty() || tablo.last().rows.first().value(0).toInt() == 0) return false;
+    // Compared as the load compares them: exactly, letter case included.
+    QSet<QString> adlar;
+    const QList<db::ResultSet> r = modul.KavanDB.execute(QStringLiteral("SELECT ADI FROM YAZILAR"));
+    if (!r.isEmpty())
+        for (const QVector<QVariant>& satir : r.last().rows) adlar.insert(satir.value(0).toString());
+    QStringList soruluk;
+    for (const QString& dosya : dosyalar)
+        if (adlar.contains(SablonAdi(dosya))) soruluk.append(QFileInfo(dosya).fileName());
+    if (soruluk.isEmpty()) return false;
+    const QString neden = QStringLiteral("%1 için üzerine yazma sorusu sorulacak, ama yanıtlanamıyor (terminal yok); "
+                                         "hiçbir dosya yüklenmedi. Onaylamak için --evet verin.")
+                              .arg(soruluk.join(QStringLiteral(", ")));
+    modul.pencere.appendLog(QStringLiteral("İPTAL: ") + neden);
+    modul.sonuc.iptal(neden);
+    return true;
+}
+
 }  // namespace
 
 QString SablonAdi(const QString& path) {
@@ -99,6 +124,29 @@ void SerbestYaziYukle(Modul& modul) {
     modul.pencere.appendLog(QStringLiteral("Serbest format yazıları yüklendi..."));
 }
 
+void SerbestYazilariYenile(Modul& modul) {
+    const QDir klasor(modul.yol(QStringLiteral("Tablolar")));
+    const QFileInfoList girisler = klasor.entryInfoList(
+        {QStringLiteral("*.rtf")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const bool acikti = modul.KavanDB.isOpen();
+    if (!acikti) modul.KavanDB.open();
+    qint64 silinen = 0;
+    for (const QFileInfo& giris : girisler) {
+        modul.KavanDB.execute(QStringLiteral("DELETE FROM YAZILAR WHERE ADI = ?"), {SablonAdi(giris.filePath())});
+        silinen += std::max<qint64>(0, modul.KavanDB.rowsAffected());
+    }
+    // Only a table that has held rows is reseeded: on a new one the next row would take the
+    // reseed value itself instead of the one after it.
+    if (silinen > 0) {
+        const QList<db::ResultSet> r =
+            modul.KavanDB.execute(QStringLiteral("SELECT ISNULL(MAX(YAZIID), 0) FROM YAZILAR"));
+        const qlonglong enBuyuk = r.isEmpty() || r.last().rows.isEmpty() ? 0 : r.last().rows.first().value(0).toLongLong();
+        modul.KavanDB.execute(QStringLiteral("DBCC CHECKIDENT ('YAZILAR', RESEED, %1)").arg(enBuyuk));
+    }
+    if (!acikti) modul.KavanDB.close();
+    SerbestYaziYukle(modul);
+}
+
 void TumSerbestYazilariYukle(Modul& modul) {
     if (!modul.pencere.confirm(QStringLiteral("Tüm serbest yazılar veritabanına yüklenecektir. Onaylıyor musunuz?"))) {
         modul.sonuc.iptal();
@@ -118,6 +166,7 @@ void SecilenSerbestYazilariYukle(Modul& modul) {
     sure.start();
     p.clearLog();
     if (!modul.KavanDB.isOpen()) modul.KavanDB.open();
+    if (!p.soruYanitlanabilir() && varOlanAdlar(modul, dosyalar)) return;
     modul.ImCommand.setText(kYazilarTablosu);
     modul.ImCommand.execute();
     db::Query& q = modul.DsYazilar;
@@ -133,15 +182,18 @@ void SecilenSerbestYazilariYukle(Modul& modul) {
             if (p.confirm(ad + QStringLiteral(" isimli format zaten mevcut üzerine yazılsın mı?"))) {
                 q.edit();
                 satiriDoldur(q, dosya, QString());
+                modul.sonuc.yapildi(QFileInfo(dosya).fileName());
                 ++n;
             } else {
                 modul.sonuc.iptal();
+                modul.sonuc.atlandi(QFileInfo(dosya).fileName());
             }
             break;
         }
         if (bulundu) continue;
         q.append();
         satiriDoldur(q, dosya, ad);
+        modul.sonuc.yapildi(QFileInfo(dosya).fileName());
         ++n;
     }
     q.close();

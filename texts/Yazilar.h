@@ -16,6 +16,11 @@ QString SablonAdi(const QString& path);
 // that cannot be read ends the load with its error; rows posted before it stay.
 void SerbestYaziYukle(Modul& modul);
 
+// The population's template step, safe to run again after it was interrupted: the rows named
+// like a template of Tablolar go first (the identity set back to the highest remaining row, so
+// that the rows come out as in one uninterrupted run), then SerbestYaziYukle.
+void SerbestYazilariYenile(Modul& modul);
+
 // "Tüm Serbest Format Yazılarını Yükle" (Button10Click): asks, then SerbestYaziYukle.
 void TumSerbestYazilariYukle(Modul& modul);
 

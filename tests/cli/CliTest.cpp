@@ -416,10 +416,12 @@ TEST_F(CliTest, DamagedOrMissingDatabaseFileIsReportedAndDropDatabaseStartsOver)
     s = calistir(klasorle({"--evet", "tablo", "Gümrükler Tablosu"}));
     EXPECT_EQ(s.kod, 1);
     EXPECT_TRUE(s.err.contains(QStringLiteral("Unable to open the physical file"))) << s.err.toStdString();
-    EXPECT_TRUE(s.err.contains(QStringLiteral("DROP DATABASE"))) << s.err.toStdString();
+    // A missing file is to be put back, never dropped.
+    EXPECT_TRUE(s.err.contains(QStringLiteral("Veritabanı dosyası bulunamadı"))) << s.err.toStdString();
+    EXPECT_FALSE(s.err.contains(QStringLiteral("DROP DATABASE"))) << s.err.toStdString();
     s = calistir(klasorle({"--evet", "olustur"}));
     EXPECT_EQ(s.kod, 1);
-    EXPECT_TRUE(s.err.contains(QStringLiteral("DROP DATABASE"))) << s.err.toStdString();
+    EXPECT_TRUE(s.err.contains(QStringLiteral("Veritabanı dosyası bulunamadı"))) << s.err.toStdString();
 
     s = calistir(klasorle({"sorgu", "--master", "DROP DATABASE [master]"}));
     EXPECT_EQ(s.kod, 1);

@@ -447,8 +447,11 @@ TEST_F(TForm1Test, CommandButtonsRunTheirCommands) {
     ASSERT_EQ(kutular.size(), 3);
     EXPECT_EQ(kutular[2].tur, TForm1::Kutu::Hata);
     EXPECT_TRUE(kutular[2].metin.contains(QStringLiteral("Gumrukler.txt"))) << kutular[2].metin.toStdString();
+    // The creation above stopped on its error: Kontrol says the set-up did not finish.
     f.BitBtn1->click();
-    EXPECT_EQ(f.logSatirlari(), QStringList{QStringLiteral("KavanDB daha önceden oluşturulmuş")});
+    ASSERT_EQ(f.logSatirlari().size(), 1);
+    EXPECT_TRUE(f.logSatirlari()[0].startsWith(QStringLiteral("KavanDB oluşturulmuş ama kurulumu tamamlanmamış: ")))
+        << f.logSatirlari()[0].toStdString();
 }
 
 TEST_F(TForm1Test, HiddenDeveloperButtonsRunTheirCommands) {

@@ -25,9 +25,21 @@ TEST_F(VeritabaniTest, CheckLogsExactlyOneLineEitherWay) {
     provisioning::VeritabaniKontrol(*modul);
     EXPECT_EQ(pencere.log, QStringList{QStringLiteral("KavanDB daha önceden oluşturulmamış")});
 
+    // Without a single table, the creation stopped before its schema script.
     bosVeritabani(QStringLiteral("KavanDB"));
     provisioning::VeritabaniKontrol(*modul);
+    EXPECT_EQ(pencere.log, QStringList{QStringLiteral(
+                               "KavanDB oluşturulmuş ama kurulumu tamamlanmamış: \"Şema betiği\" adımında kalmış (1/6).")});
+    EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Hata);
+
+    // With tables and no set-up record: made before the record existed, and taken as finished.
+    modul->sonuc.sifirla();
+    hedefeBaglan();
+    calistir(QStringLiteral("create table T (X int)"));
+    modul->KavanDB.close();
+    provisioning::VeritabaniKontrol(*modul);
     EXPECT_EQ(pencere.log, QStringList{QStringLiteral("KavanDB daha önceden oluşturulmuş")});
+    EXPECT_EQ(modul->sonuc.durum(), Sonuc::Durum::Tamam);
     EXPECT_FALSE(modul->DBMaster.isOpen());
     EXPECT_FALSE(modul->MQuery.isOpen());
 }
@@ -138,6 +150,8 @@ TEST_F(VeritabaniTest, RefusesAnExistingDatabaseAndKeepsItsData) {
     hedefeBaglan();
     calistir(QStringLiteral("create table T (KODU varchar(4) not null)"));
     calistir(QStringLiteral("insert into T (KODU) values ('1')"));
+    // The population's steps are not hooked in here, so the set-up never finished by itself.
+    calistir(QStringLiteral("update KAVANDB_KURULUM set TAMAMLANDI = 1"));
     modul->KavanDB.close();
 
     pencere.log = QStringList{QStringLiteral("önceki")};
