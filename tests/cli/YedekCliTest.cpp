@@ -94,7 +94,7 @@ TEST_F(YedekCli, BackupThenRestoreBringsTheRowsBackAfterAQuestion) {
     // A failed restore leaves the database as it was and open to everyone.
     c = calistir({QStringLiteral("--evet"), QStringLiteral("geri-yukle"), QStringLiteral("yok.bak")});
     EXPECT_EQ(c.kod, 1);
-    EXPECT_TRUE(c.err.contains(QStringLiteral("\nHATA: Cannot open backup device 'yok.bak'"))) << c.err.toStdString();
+    EXPECT_TRUE(c.err.startsWith(QStringLiteral("HATA: Cannot open backup device 'yok.bak'"))) << c.err.toStdString();
     EXPECT_EQ(yazilar(), once);
 
     c = calistir({QStringLiteral("yedekle"), QStringLiteral("../disari.bak")});
