@@ -42,22 +42,7 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
                                const QList<Session::Variable>& variables) {
     s_.messages.clear();
     s_.ends.clear();
-    std::shared_ptr<Batch> batch = s_.batches.value(text);
-    if (!batch) {
-        batch = parseBatch(text);
-        // Parsed batches (and the plans on them) are kept up to a budget of text: a long
-        // session of distinct large scripts cannot grow without end. A script larger than a
-        // tenth of the budget is not kept at all; it is rarely run twice.
-        constexpr qsizetype kBudget = 4 * 1024 * 1024;
-        if (text.size() <= kBudget / 10) {
-            if (s_.batchesText + text.size() > kBudget) {
-                s_.batches.clear();
-                s_.batchesText = 0;
-            }
-            s_.batches.insert(text, batch);
-            s_.batchesText += text.size();
-        }
-    }
+    std::shared_ptr<Batch> batch = parsedOnce(text);
     // Nobody holds a cached statement between batches: the safe moment to bound that cache.
     s_.db->trimCache();
     if (parameters.size() < batch->parameterCount) throw msg::error(8178, {QString::number(parameters.size() + 1)});

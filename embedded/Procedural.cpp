@@ -352,7 +352,9 @@ std::shared_ptr<Batch> Executor::parsedOnce(const QString& text) {
     std::shared_ptr<Batch> batch = s_.batches.value(text);
     if (!batch) {
         batch = parseBatch(text);
-        // Counts against the same budget of kept text as the batches.
+        // Parsed batches (and the plans on them) are kept up to a budget of text: a long
+        // session of distinct large scripts cannot grow without end. A script larger than a
+        // tenth of the budget is not kept at all; it is rarely run twice.
         constexpr qsizetype kBudget = 4 * 1024 * 1024;
         if (text.size() <= kBudget / 10) {
             if (s_.batchesText + text.size() > kBudget) {
