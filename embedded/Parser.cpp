@@ -1785,16 +1785,27 @@ std::unique_ptr<Batch> parseBatch(const QString& text) {
             if (m.line == 0) m.line = parser.failureLine();
         throw;
     }
-    // A view is a batch of its own: anything before it makes the batch fail, as on the server.
+    // A view or a module is a batch of its own: anything before it makes the batch fail, as on the server.
     for (size_t k = 1; k < batch->statements.size(); ++k) {
-        const Statement::Kind kind = batch->statements[k]->kind;
-        if (kind == Statement::CreateView) {
-            SqlError e = msg::error(
-                111, {static_cast<const CreateViewStmt&>(*batch->statements[k]).alter ? QStringLiteral("ALTER VIEW")
-                                                                                      : QStringLiteral("CREATE VIEW")});
-            e.scope = Abort::Compile;
-            throw e;
+        const Statement& st = *batch->statements[k];
+        QString what;
+        if (st.kind == Statement::CreateView) {
+            what = static_cast<const CreateViewStmt&>(st).alter ? QStringLiteral("ALTER VIEW") : QStringLiteral("CREATE VIEW");
+        } else if (st.kind == Statement::CreateModule) {
+            const auto& m = static_cast<const CreateModuleStmt&>(st);
+            const QString verb = m.alter ? QStringLiteral("ALTER") : QStringLiteral("CREATE");
+            if (m.xtype == QLatin1String("P"))
+                what = QStringLiteral("CREATE/ALTER PROCEDURE");
+            else if (m.xtype == QLatin1String("TR"))
+                what = verb + QStringLiteral(" TRIGGER");
+            else
+                what = verb + QStringLiteral(" FUNCTION");
+        } else {
+            continue;
         }
+        SqlError e = msg::error(111, {what});
+        e.scope = Abort::Compile;
+        throw e;
     }
     return batch;
 }
