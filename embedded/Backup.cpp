@@ -18,6 +18,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSysInfo>
+#include <QUuid>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdio>
@@ -248,6 +250,8 @@ ColumnInfo column(const QString& name, SqlType type, int size = 0, int precision
     case SqlType::BigInt:
     case SqlType::DateTime: c.length = 8; break;
     case SqlType::Decimal: c.length = 13; break;
+    case SqlType::UniqueIdentifier: c.length = 16; break;
+    case SqlType::VarBinary: c.length = size; break;
     default: break;
     }
     return c;
@@ -259,56 +263,135 @@ QDateTime timeOf(const QJsonObject& h, const char* key) {
     return QDateTime::fromString(h.value(QLatin1String(key)).toString(), Qt::ISODateWithMs).toLocalTime();
 }
 
+// The server's columns of RESTORE HEADERONLY and FILELISTONLY as version 11 sends them, in its
+// order, since clients read them by position. What a file of this engine has no counterpart for
+// (log sequence numbers, recovery forks) is NULL.
 ResultSet headers(const QList<BackupSet>& sets, std::optional<qlonglong> only) {
+    const SqlType N = SqlType::NVarChar, G = SqlType::UniqueIdentifier, B = SqlType::Bit, D = SqlType::DateTime;
+    const auto lsn = [] { return column(QString(), SqlType::Decimal, 0, 25); };
+    const auto named = [](ColumnInfo c, const char* name) {
+        c.name = QLatin1String(name);
+        return c;
+    };
     ResultSet rs;
-    rs.columns = {column(QStringLiteral("BackupName"), SqlType::NVarChar, 128),
-                  column(QStringLiteral("BackupDescription"), SqlType::NVarChar, 255),
+    rs.columns = {column(QStringLiteral("BackupName"), N, 128),
+                  column(QStringLiteral("BackupDescription"), N, 255),
                   column(QStringLiteral("BackupType"), SqlType::SmallInt),
-                  column(QStringLiteral("ExpirationDate"), SqlType::DateTime),
+                  column(QStringLiteral("ExpirationDate"), D),
                   column(QStringLiteral("Compressed"), SqlType::TinyInt),
                   column(QStringLiteral("Position"), SqlType::SmallInt),
                   column(QStringLiteral("DeviceType"), SqlType::TinyInt),
-                  column(QStringLiteral("DatabaseName"), SqlType::NVarChar, 128),
+                  column(QStringLiteral("UserName"), N, 128),
+                  column(QStringLiteral("ServerName"), N, 128),
+                  column(QStringLiteral("DatabaseName"), N, 128),
                   column(QStringLiteral("DatabaseVersion"), SqlType::Int),
+                  column(QStringLiteral("DatabaseCreationDate"), D),
                   column(QStringLiteral("BackupSize"), SqlType::Decimal, 0, 20),
-                  column(QStringLiteral("BackupStartDate"), SqlType::DateTime),
-                  column(QStringLiteral("BackupFinishDate"), SqlType::DateTime),
+                  named(lsn(), "FirstLSN"),
+                  named(lsn(), "LastLSN"),
+                  named(lsn(), "CheckpointLSN"),
+                  named(lsn(), "DatabaseBackupLSN"),
+                  column(QStringLiteral("BackupStartDate"), D),
+                  column(QStringLiteral("BackupFinishDate"), D),
+                  column(QStringLiteral("SortOrder"), SqlType::SmallInt),
+                  column(QStringLiteral("CodePage"), SqlType::SmallInt),
+                  column(QStringLiteral("UnicodeLocaleId"), SqlType::Int),
+                  column(QStringLiteral("UnicodeComparisonStyle"), SqlType::Int),
+                  column(QStringLiteral("CompatibilityLevel"), SqlType::TinyInt),
+                  column(QStringLiteral("SoftwareVendorId"), SqlType::Int),
                   column(QStringLiteral("SoftwareVersionMajor"), SqlType::Int),
-                  column(QStringLiteral("Collation"), SqlType::NVarChar, 128),
-                  column(QStringLiteral("HasBackupChecksums"), SqlType::Bit),
-                  column(QStringLiteral("IsCopyOnly"), SqlType::Bit),
-                  column(QStringLiteral("RecoveryModel"), SqlType::NVarChar, 60),
-                  column(QStringLiteral("BackupTypeDescription"), SqlType::NVarChar, 60)};
+                  column(QStringLiteral("SoftwareVersionMinor"), SqlType::Int),
+                  column(QStringLiteral("SoftwareVersionBuild"), SqlType::Int),
+                  column(QStringLiteral("MachineName"), N, 128),
+                  column(QStringLiteral("Flags"), SqlType::Int),
+                  column(QStringLiteral("BindingID"), G),
+                  column(QStringLiteral("RecoveryForkID"), G),
+                  column(QStringLiteral("Collation"), N, 128),
+                  column(QStringLiteral("FamilyGUID"), G),
+                  column(QStringLiteral("HasBulkLoggedData"), B),
+                  column(QStringLiteral("IsSnapshot"), B),
+                  column(QStringLiteral("IsReadOnly"), B),
+                  column(QStringLiteral("IsSingleUser"), B),
+                  column(QStringLiteral("HasBackupChecksums"), B),
+                  column(QStringLiteral("IsDamaged"), B),
+                  column(QStringLiteral("BeginsLogChain"), B),
+                  column(QStringLiteral("HasIncompleteMetaData"), B),
+                  column(QStringLiteral("IsForceOffline"), B),
+                  column(QStringLiteral("IsCopyOnly"), B),
+                  column(QStringLiteral("FirstRecoveryForkID"), G),
+                  named(lsn(), "ForkPointLSN"),
+                  column(QStringLiteral("RecoveryModel"), N, 60),
+                  named(lsn(), "DifferentialBaseLSN"),
+                  column(QStringLiteral("DifferentialBaseGUID"), G),
+                  column(QStringLiteral("BackupTypeDescription"), N, 60),
+                  column(QStringLiteral("BackupSetGUID"), G),
+                  column(QStringLiteral("CompressedBackupSize"), SqlType::BigInt),
+                  column(QStringLiteral("containment"), SqlType::TinyInt)};
     for (qsizetype i = 0; i < sets.size(); ++i) {
         if (only && *only != i + 1) continue;
         const QJsonObject& h = sets[i].header;
-        rs.rows.append({orNull(h.value(QStringLiteral("name")).toString()),
-                        orNull(h.value(QStringLiteral("description")).toString()), qlonglong(1), QVariant(),
-                        qlonglong(0), qlonglong(i + 1), qlonglong(2), h.value(QStringLiteral("database")).toString(),
+        const auto text = [&](const char* key) { return orNull(h.value(QLatin1String(key)).toString()); };
+        const QStringList version = h.value(QStringLiteral("engineVersion")).toString().split(u'.');
+        const auto part = [&](int k) { return version.size() > k ? QVariant(version[k].toLongLong()) : QVariant(); };
+        const bool checksum = h.value(QStringLiteral("checksum")).toBool();
+        const QDateTime created = timeOf(h, "created");
+        rs.rows.append({text("name"), text("description"), qlonglong(1), QVariant(), qlonglong(0), qlonglong(i + 1),
+                        qlonglong(2), text("user"), text("server"), h.value(QStringLiteral("database")).toString(),
                         qlonglong(h.value(QStringLiteral("databaseVersion")).toInteger()),
-                        QString::number(sets[i].payloadSize), timeOf(h, "started"), timeOf(h, "finished"),
-                        qlonglong(11), QStringLiteral("Turkish_CI_AS"), h.value(QStringLiteral("checksum")).toBool(),
-                        h.value(QStringLiteral("copyOnly")).toBool(), QStringLiteral("FULL"),
-                        QStringLiteral("Database")});
+                        created.isValid() ? QVariant(created) : QVariant(), QString::number(sets[i].payloadSize),
+                        QVariant(), QVariant(), QVariant(), QVariant(), timeOf(h, "started"), timeOf(h, "finished"),
+                        // A Windows collation: no sort order id; Turkish's code page and locale; case
+                        // ignored, kana and width ignored, as CI_AS compares.
+                        qlonglong(0), qlonglong(1254), qlonglong(1055), qlonglong(196609), qlonglong(110),
+                        qlonglong(4608), part(0), part(1), part(2), text("machine"), qlonglong(checksum ? 16 : 0),
+                        QVariant(), QVariant(), QStringLiteral("Turkish_CI_AS"), QVariant(), false, false, false,
+                        h.value(QStringLiteral("singleUser")).toBool(), checksum, false, false, false, false,
+                        h.value(QStringLiteral("copyOnly")).toBool(), QVariant(), QVariant(), QStringLiteral("FULL"),
+                        QVariant(), QVariant(), QStringLiteral("Database"), text("setGuid"),
+                        qlonglong(sets[i].payloadSize), qlonglong(0)});
     }
     return rs;
 }
 
 ResultSet fileList(const BackupSet& set) {
+    const SqlType N = SqlType::NVarChar, G = SqlType::UniqueIdentifier, B = SqlType::Bit;
+    const auto number = [](const char* name, int precision) {
+        return column(QLatin1String(name), SqlType::Decimal, 0, precision);
+    };
     ResultSet rs;
-    rs.columns = {column(QStringLiteral("LogicalName"), SqlType::NVarChar, 128),
-                  column(QStringLiteral("PhysicalName"), SqlType::NVarChar, 260),
+    rs.columns = {column(QStringLiteral("LogicalName"), N, 128),
+                  column(QStringLiteral("PhysicalName"), N, 260),
                   column(QStringLiteral("Type"), SqlType::Char, 1),
-                  column(QStringLiteral("FileGroupName"), SqlType::NVarChar, 128),
-                  column(QStringLiteral("Size"), SqlType::Decimal, 0, 20),
+                  column(QStringLiteral("FileGroupName"), N, 128),
+                  number("Size", 20),
+                  number("MaxSize", 20),
                   column(QStringLiteral("FileId"), SqlType::BigInt),
-                  column(QStringLiteral("BackupSizeInBytes"), SqlType::Decimal, 0, 20)};
+                  number("CreateLSN", 25),
+                  number("DropLSN", 25),
+                  column(QStringLiteral("UniqueId"), G),
+                  number("ReadOnlyLSN", 25),
+                  number("ReadWriteLSN", 25),
+                  column(QStringLiteral("BackupSizeInBytes"), SqlType::BigInt),
+                  column(QStringLiteral("SourceBlockSize"), SqlType::Int),
+                  column(QStringLiteral("FileGroupId"), SqlType::Int),
+                  column(QStringLiteral("LogGroupGUID"), G),
+                  number("DifferentialBaseLSN", 25),
+                  column(QStringLiteral("DifferentialBaseGUID"), G),
+                  column(QStringLiteral("IsReadOnly"), B),
+                  column(QStringLiteral("IsPresent"), B),
+                  column(QStringLiteral("TDEThumbprint"), SqlType::VarBinary, 32)};
     const QJsonObject& h = set.header;
+    const QString size = QString::number(set.payloadSize);
+    // Files that may grow without limit: the server's largest data file and log file, in bytes.
     rs.rows.append({h.value(QStringLiteral("dataLogical")).toString(), h.value(QStringLiteral("dataPhysical")).toString(),
-                    QStringLiteral("D"), QStringLiteral("PRIMARY"), QString::number(set.payloadSize), qlonglong(1),
-                    QString::number(set.payloadSize)});
+                    QStringLiteral("D"), QStringLiteral("PRIMARY"), size, QStringLiteral("35184372080640"),
+                    qlonglong(1), QStringLiteral("0"), QVariant(), QVariant(), QStringLiteral("0"), QStringLiteral("0"),
+                    qlonglong(set.payloadSize), qlonglong(512), qlonglong(1), QVariant(), QVariant(), QVariant(), false,
+                    true, QVariant()});
     rs.rows.append({h.value(QStringLiteral("logLogical")).toString(), h.value(QStringLiteral("logPhysical")).toString(),
-                    QStringLiteral("L"), QVariant(), QStringLiteral("0"), qlonglong(2), QStringLiteral("0")});
+                    QStringLiteral("L"), QVariant(), QStringLiteral("0"), QStringLiteral("2199023255552"), qlonglong(2),
+                    QStringLiteral("0"), QVariant(), QVariant(), QStringLiteral("0"), QStringLiteral("0"), qlonglong(0),
+                    qlonglong(512), qlonglong(0), QVariant(), QVariant(), QVariant(), false, true, QVariant()});
     return rs;
 }
 
@@ -327,12 +410,13 @@ void Executor::backupOrRestore(BackupStmt& st, QList<ResultSet>& results) {
         struct Found {
             QString name, file, log;
             qlonglong dbid = 0;
+            QVariant created;
         };
         const auto lookUp = [&](const QString& name) -> std::optional<Found> {
             Found f;
             {
                 storage::Statement& find = s_.db->prepare(
-                    QStringLiteral("SELECT name, dbid, filename FROM %1.kv_sysdatabases WHERE name = ? COLLATE kv_tr")
+                    QStringLiteral("SELECT name, dbid, filename, crdate FROM %1.kv_sysdatabases WHERE name = ? COLLATE kv_tr")
                         .arg(s_.masterSchema));
                 storage::ResetGuard guard{find};
                 find.bind(0, name);
@@ -340,6 +424,7 @@ void Executor::backupOrRestore(BackupStmt& st, QList<ResultSet>& results) {
                 f.name = find.column(0).toString();
                 f.dbid = find.column(1).toLongLong();
                 f.file = f.dbid == 1 ? s_.masterPath : find.column(2).toString();
+                f.created = find.column(3);
             }
             if (storage::scalar(*s_.db, QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE name = 'kv_files'")
                                             .arg(s_.masterSchema))
@@ -385,6 +470,14 @@ void Executor::backupOrRestore(BackupStmt& st, QList<ResultSet>& results) {
             h[QStringLiteral("started")] = started.toUTC().toString(Qt::ISODateWithMs);
             h[QStringLiteral("finished")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
             h[QStringLiteral("engineVersion")] = QStringLiteral("11.0.2100.60");
+            h[QStringLiteral("server")] = QSysInfo::machineHostName();
+            h[QStringLiteral("machine")] = QSysInfo::machineHostName();
+            h[QStringLiteral("created")] =
+                QDateTime::fromString(db->created.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                    .toUTC()
+                    .toString(Qt::ISODateWithMs);
+            h[QStringLiteral("setGuid")] = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            h[QStringLiteral("singleUser")] = databases::singleUser(db->file);
             h[QStringLiteral("databaseVersion")] = kDatabaseVersion;
             h[QStringLiteral("pageSize")] = pageSize;
             h[QStringLiteral("pageCount")] = pages;

@@ -83,6 +83,35 @@ TEST_F(BackupTest, ReportsPagesAndSpeedAsTheServer) {
     EXPECT_FALSE(at(0, "IsCopyOnly").toBool());
     EXPECT_EQ(at(0, "DatabaseName").toString(), QStringLiteral("D"));
     EXPECT_LE(at(0, "BackupStartDate").toDateTime(), at(1, "BackupStartDate").toDateTime());
+    // Clients read these result sets by position: every column of the server, in its order.
+    const QStringList headerColumns = QStringLiteral(
+        "BackupName BackupDescription BackupType ExpirationDate Compressed Position DeviceType UserName ServerName "
+        "DatabaseName DatabaseVersion DatabaseCreationDate BackupSize FirstLSN LastLSN CheckpointLSN DatabaseBackupLSN "
+        "BackupStartDate BackupFinishDate SortOrder CodePage UnicodeLocaleId UnicodeComparisonStyle CompatibilityLevel "
+        "SoftwareVendorId SoftwareVersionMajor SoftwareVersionMinor SoftwareVersionBuild MachineName Flags BindingID "
+        "RecoveryForkID Collation FamilyGUID HasBulkLoggedData IsSnapshot IsReadOnly IsSingleUser HasBackupChecksums "
+        "IsDamaged BeginsLogChain HasIncompleteMetaData IsForceOffline IsCopyOnly FirstRecoveryForkID ForkPointLSN "
+        "RecoveryModel DifferentialBaseLSN DifferentialBaseGUID BackupTypeDescription BackupSetGUID "
+        "CompressedBackupSize containment").split(u' ');
+    EXPECT_EQ(names, headerColumns);
+    ASSERT_EQ(header.rows[0].size(), headerColumns.size());
+    EXPECT_EQ(at(0, "DatabaseCreationDate").toDateTime().date(), QDate::currentDate());
+    EXPECT_EQ(at(0, "SoftwareVersionMajor").toLongLong(), 11);
+    EXPECT_NE(at(0, "BackupSetGUID").toString(), at(1, "BackupSetGUID").toString());
+    EXPECT_EQ(at(1, "CompressedBackupSize").toLongLong(), at(1, "BackupSize").toLongLong());
+
+    const auto files = run(QStringLiteral("RESTORE FILELISTONLY FROM DISK = N'd.bak' WITH FILE = 2")).first();
+    QStringList fileColumns;
+    for (const auto& c : files.columns) fileColumns.append(c.name);
+    EXPECT_EQ(fileColumns,
+              QStringLiteral("LogicalName PhysicalName Type FileGroupName Size MaxSize FileId CreateLSN DropLSN UniqueId "
+                             "ReadOnlyLSN ReadWriteLSN BackupSizeInBytes SourceBlockSize FileGroupId LogGroupGUID "
+                             "DifferentialBaseLSN DifferentialBaseGUID IsReadOnly IsPresent TDEThumbprint")
+                  .split(u' '));
+    ASSERT_EQ(files.rows.size(), 2);
+    EXPECT_EQ(files.rows[0].at(2).toString(), QStringLiteral("D"));
+    EXPECT_EQ(files.rows[1].at(2).toString(), QStringLiteral("L"));
+    EXPECT_EQ(files.rows[0].at(12).toLongLong(), at(1, "BackupSize").toLongLong());
 
     run(QStringLiteral("RESTORE VERIFYONLY FROM DISK = N'd.bak' WITH FILE = 2"));
     ASSERT_EQ(session->messages().size(), 1);
