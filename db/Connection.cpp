@@ -95,7 +95,8 @@ void Connection::open() {
     QString catalog = pairs.value(QStringLiteral("initial catalog"));
     if (catalog.compare(QStringLiteral("master"), Qt::CaseInsensitive) == 0) catalog.clear();
     try {
-        driver_ = std::make_unique<EmbeddedDriver>(QDir(toolFolder_).filePath(QStringLiteral("data")), catalog);
+        driver_ = std::make_unique<EmbeddedDriver>(QDir(toolFolder_).filePath(QStringLiteral("data")), catalog,
+                                                   pairs.value(QStringLiteral("user id")));
     } catch (const DbError& e) {
         fail(e);
     }

@@ -2,6 +2,8 @@
 #include "db/EmbeddedDriver.h"
 
 #include "embedded/Engine.h"
+#include <QCoreApplication>
+#include <QSysInfo>
 
 #include <exception>
 
@@ -118,8 +120,10 @@ QList<FieldInfo> toFields(const QList<embedded::ColumnInfo>& columns) {
 
 QString EmbeddedDriver::sourceName() { return QStringLiteral("KavanDB gömülü sunucu"); }
 
-EmbeddedDriver::EmbeddedDriver(const QString& serverFolder, const QString& catalog) {
+EmbeddedDriver::EmbeddedDriver(const QString& serverFolder, const QString& catalog, const QString& login) {
     session_ = guarded([&] { return std::make_unique<embedded::Session>(serverFolder, catalog); });
+    session_->setClient(login.isEmpty() ? QStringLiteral("sa") : login, QSysInfo::machineHostName(),
+                        QCoreApplication::applicationName());
 }
 
 EmbeddedDriver::~EmbeddedDriver() = default;

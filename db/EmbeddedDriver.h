@@ -17,7 +17,8 @@ class EmbeddedDriver : public Driver {
 public:
     // serverFolder: the engine's server ("data" beside the tool); catalog empty = master.
     // Throws DbError when the database cannot be opened.
-    EmbeddedDriver(const QString& serverFolder, const QString& catalog);
+    // `login`: the connection's user id, what SUSER_SNAME() gives; empty keeps the engine's "sa".
+    EmbeddedDriver(const QString& serverFolder, const QString& catalog, const QString& login = {});
     ~EmbeddedDriver() override;
 
     QList<ResultSet> execute(const QString& batch, const QList<QVariant>& parameters) override;

@@ -88,6 +88,12 @@ QVariant evaluateBinding(const Binding& b, const RunContext& ctx) {
         }
         break;
     case Binding::XactState: v = qlonglong(ctx.doomed ? -1 : ctx.tranCount > 0 ? 1 : 0); break;
+    case Binding::Client:
+        if (ctx.client) {
+            const QString part = b.value.toString();
+            v = part == u"login" ? ctx.client->login : part == u"host" ? ctx.client->host : ctx.client->program;
+        }
+        break;
     case Binding::Now: v = QDateTime::currentDateTime(); break;
     }
     switch (b.conversion) {

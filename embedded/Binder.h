@@ -33,6 +33,7 @@ struct Binding {
         LastError,
         Caught,     // value: "number", "message", "severity" or "state" of ERROR_*()
         XactState,  // XACT_STATE()
+        Client,     // value: "login", "host" or "program" of the session's client
     } source = Constant;
     QVariant value;         // Constant
     int parameter = -1;     // Parameter
@@ -69,8 +70,16 @@ struct TableScope {
 };
 
 // Values the binder needs from the session at run time.
+// Who the session speaks for, as its login told it: SUSER_SNAME(), HOST_NAME(), APP_NAME().
+struct ClientInfo {
+    QString login = QStringLiteral("sa");
+    QString host;
+    QString program;
+};
+
 struct RunContext {
     const QList<QVariant>* parameters = nullptr;
+    const ClientInfo* client = nullptr;
     QVariant scopeIdentity;
     qlonglong rowCount = 0;
     int tranCount = 0;

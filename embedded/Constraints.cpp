@@ -150,10 +150,12 @@ QVariant Executor::functionDefault(const CatalogColumn& c) {
         v = QDateTime::currentDateTimeUtc();
     else if (f == u"user")
         v = QStringLiteral("dbo");
+    else if (f == u"login")
+        v = s_.client.login;
     else if (f == u"host_name")
-        v = QSysInfo::machineHostName();
+        v = s_.client.host;
     else if (f == u"app_name")
-        v = QString();
+        v = s_.client.program;
     else if (f == u"db_name")
         v = s_.database;
     else if (f == u"newid")

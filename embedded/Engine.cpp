@@ -8,6 +8,7 @@
 #include "embedded/Executor.h"
 #include "embedded/Parser.h"
 
+#include <QSysInfo>
 #include <algorithm>
 
 namespace embedded {
@@ -28,6 +29,7 @@ struct Session::Impl {
 
 Session::Session(const QString& serverFolder, const QString& initialCatalog) : d(std::make_unique<Impl>()) {
     d->state.serverFolder = serverFolder;
+    d->state.client.host = QSysInfo::machineHostName();
     d->guarded([&] { d->executor.openServer(); });
     if (initialCatalog.isEmpty() || collation::foldKey(initialCatalog) == collation::foldKey(QStringLiteral("master")))
         return;
@@ -72,6 +74,10 @@ QVariant Session::variable(const QString& name) const {
 }
 
 void Session::setStatementHook(std::function<void(int statement)> hook) { d->state.statementHook = std::move(hook); }
+
+void Session::setClient(const QString& login, const QString& host, const QString& program) {
+    d->state.client = ClientInfo{login, host, program};
+}
 
 void Session::beginTransaction(const QString& name) {
     d->guarded([&] { d->executor.beginTransaction(name); });

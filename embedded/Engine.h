@@ -175,6 +175,11 @@ public:
     // so another session may run in the hook. Empty = none.
     void setStatementHook(std::function<void(int statement)> hook);
 
+    // The client this session speaks for, as its login named it: SUSER_SNAME() and SYSTEM_USER
+    // give `login`, HOST_NAME() `host`, APP_NAME() `program`. Until set: "sa", this machine's
+    // name and no program, as for a tool on the server's own machine.
+    void setClient(const QString& login, const QString& host, const QString& program);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -29,6 +29,7 @@ QByteArray signatureOf(const QList<QVariant>& parameters) {
 RunContext Executor::context() const {
     RunContext ctx;
     ctx.parameters = parameters_;
+    ctx.client = &s_.client;
     ctx.scopeIdentity = s_.lastIdentity;
     ctx.rowCount = s_.rowCount;
     ctx.tranCount = s_.tranCount;

@@ -53,6 +53,7 @@ struct SessionState {
     QList<StatementEnd> ends;         // the last batch's statement ends in order (Session::statementEnds)
     VariableFrame lastVariables;      // the last batch's own variables as it left them
     std::function<void(int)> statementHook;  // Session::setStatementHook
+    ClientInfo client;                       // Session::setClient
 };
 
 class Executor {

@@ -144,11 +144,27 @@ Fragment userName(Binder& binder, const Expr& e, const TableScope&) {
     return constantText(binder, QStringLiteral("dbo"));
 }
 
-Fragment hostName(Binder& binder, const Expr&, const TableScope&) {
-    return constantText(binder, QSysInfo::machineHostName());
+// Read when the statement runs: a plan outlives nothing but its session, yet stays free of who asked.
+Fragment clientPart(Binder& binder, const char* part) {
+    Binding b;
+    b.source = Binding::Client;
+    b.value = QLatin1String(part);
+    Fragment f;
+    f.binding = binder.addBinding(b);
+    f.sql = Binder::mark(f.binding);
+    f.type.type = SqlType::NVarChar;
+    f.type.size = 128;
+    return f;
 }
 
-Fragment appName(Binder& binder, const Expr&, const TableScope&) { return constantText(binder, QString()); }
+Fragment loginName(Binder& binder, const Expr& e, const TableScope&) {
+    if (!e.args.empty()) throw msg::notImplemented(e.name.first().toUpper() + QStringLiteral("(kimlik)"));
+    return clientPart(binder, "login");
+}
+
+Fragment hostName(Binder& binder, const Expr&, const TableScope&) { return clientPart(binder, "host"); }
+
+Fragment appName(Binder& binder, const Expr&, const TableScope&) { return clientPart(binder, "program"); }
 
 // Every object of the engine is in dbo, schema 1.
 Fragment schemaName(Binder& binder, const Expr& e, const TableScope& scope) {
@@ -609,8 +625,8 @@ const Function table[] = {
     {"SCHEMA_ID",  0, 1, false, "x",   Result::Custom,   nullptr,                              schemaId},
     {"COL_LENGTH", 2, 2, false, "xx",  Result::Custom,   nullptr,                              colLength},
     {"COLUMNPROPERTY", 3, 3, false, "xxx", Result::Custom, nullptr,                              columnProperty},
-    {"SUSER_SNAME", 0, 1, false, "x",  Result::Custom,   nullptr,                              userName},
-    {"SUSER_NAME", 0, 1, false, "x",   Result::Custom,   nullptr,                              userName},
+    {"SUSER_SNAME", 0, 1, false, "x",  Result::Custom,   nullptr,                              loginName},
+    {"SUSER_NAME", 0, 1, false, "x",   Result::Custom,   nullptr,                              loginName},
     {"USER_NAME",  0, 1, false, "x",   Result::Custom,   nullptr,                              userName},
     {"HOST_NAME",  0, 0, false, "",    Result::Custom,   nullptr,                              hostName},
     {"APP_NAME",   0, 0, false, "",    Result::Custom,   nullptr,                              appName},

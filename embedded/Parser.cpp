@@ -1605,6 +1605,7 @@ private:
                 return node(Expr::Literal);
             }
             if (collation::asciiEquals(tok.text, "CASE")) return caseExpression();
+            if (ExprPtr e = niladicFunction(tok.text)) return e;
             if (peek(1).kind == TokenKind::Symbol && peek(1).text == u"(" &&
                 (!isReservedKeyword(tok.text) || collation::asciiEquals(tok.text, "LEFT") ||
                  collation::asciiEquals(tok.text, "RIGHT")))
@@ -1619,6 +1620,23 @@ private:
         }
         default: fail();
         }
+    }
+
+    // The standard's functions written without parentheses: keywords, so never a column.
+    ExprPtr niladicFunction(const QString& word) {
+        static const char* const names[][2] = {{"CURRENT_TIMESTAMP", "GETDATE"},
+                                               {"CURRENT_USER", "USER_NAME"},
+                                               {"SESSION_USER", "USER_NAME"},
+                                               {"USER", "USER_NAME"},
+                                               {"SYSTEM_USER", "SUSER_SNAME"}};
+        for (const auto& n : names)
+            if (collation::asciiEquals(word, n[0])) {
+                ++p_;
+                ExprPtr e = node(Expr::Function);
+                e->name = QStringList{QLatin1String(n[1])};
+                return e;
+            }
+        return nullptr;
     }
 
     ExprPtr functionCall() {

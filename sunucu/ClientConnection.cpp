@@ -174,6 +174,7 @@ void ClientConnection::resetSession(bool keepTransaction) {
     } else {
         session_.reset();
         session_ = std::make_unique<embedded::Session>(settings_.serverFolder, loginDatabase_);
+        session_->setClient(login_, clientHost_, clientProgram_);
     }
     resetAcknowledged_ = false;
 }
@@ -296,6 +297,9 @@ bool ClientConnection::handshake() {
     }
     login_ = login.userName;
     loginDatabase_ = login.database;
+    clientHost_ = login.hostName;
+    clientProgram_ = login.appName;
+    session_->setClient(login_, clientHost_, clientProgram_);
 
     const QString database = session_->currentDatabase();
     out.envChangeDatabase(database, QStringLiteral("master"));

@@ -80,6 +80,7 @@ private:
     std::unique_ptr<embedded::Session> session_;
     QString login_;
     QString loginDatabase_;  // as the login asked for it, empty = master
+    QString clientHost_, clientProgram_;  // as the login named them: HOST_NAME(), APP_NAME()
     bool resetAcknowledged_ = true;  // false until the next answer carries the acknowledgement
     uint32_t tdsVersion_ = tds::kTds74;
     int packetSize_ = 4096;

@@ -26,4 +26,12 @@ cases([
     r = await batch(c, 'insert into sr values (2)');
     same(r.counts, [1], 'NOCOUNT kapalı');
   }],
+  ['giriş adı ve istemci programı girişte söylendiği gibi kalır', async (c) => {
+    const ask = 'select suser_sname() as g, system_user as s, user_name() as u, app_name() as p';
+    let r = await sql(c, ask);
+    same([r.rows[0].g, r.rows[0].s, r.rows[0].u, r.rows[0].p], ['sa', 'sa', 'dbo', 'Tedious'], 'girişte');
+    await reset(c);
+    r = await sql(c, ask);
+    same([r.rows[0].g, r.rows[0].p], ['sa', 'Tedious'], 'sıfırlamadan sonra');
+  }],
 ]);
