@@ -437,7 +437,8 @@ int komutuCalistir(const Secenekler& s, const Ortam& ortam, QTextStream& in, QTe
         if (!s.komut->klasorsuz && !s.komut->saltOkur)
             kilit = std::make_unique<KlasorKilidi>(modul.klasor(), QStringLiteral("kavandb-cli ") + s.komut->ad);
         if (!s.komut->klasorsuz) baslangic(modul, {});
-        if (!s.komut->klasorsuz) guncellemedenOnceYedekle(modul, s.komut->ad);
+        // A dry run changes nothing, so it takes no backup (nor turns an older one out of its slot).
+        if (!s.komut->klasorsuz && !s.dene) guncellemedenOnceYedekle(modul, s.komut->ad);
         Baglam baglam{modul, s.argumanlar, in, out, err, pencere};
         kod = s.dene ? denemeOlarak(baglam, *s.komut) : s.komut->calistir(baglam);
     } catch (const KullanimHatasi&) {

@@ -4,7 +4,9 @@
 #include "tests/support/TestSunucusu.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -128,6 +130,10 @@ TEST_F(YedekCli, UpdatesBackUpFirstKeepingTheLastNAndAFailedBackupStopsThem) {
     EXPECT_EQ(QDir(yedekKlasoru()).entryList({QStringLiteral("*.bak")}),
               (QStringList{QStringLiteral("KavanDB_oto_1.bak"), QStringLiteral("KavanDB_oto_2.bak")}));
     EXPECT_TRUE(kayit().contains(QStringLiteral("Yedek alındı: KavanDB_oto_2.bak")));
+    const QDateTime enYeni = QFileInfo(QDir(yedekKlasoru()).filePath(QStringLiteral("KavanDB_oto_2.bak"))).lastModified();
+    c = calistir({QStringLiteral("--dene"), QStringLiteral("tum")});
+    EXPECT_FALSE(c.out.contains(QStringLiteral("yedek alınıyor"))) << c.out.toStdString();
+    EXPECT_LT(QFileInfo(QDir(yedekKlasoru()).filePath(QStringLiteral("KavanDB_oto_1.bak"))).lastModified(), enYeni);
 
     // The backup folder cannot be written: the command stops before it reads or writes anything.
     ASSERT_TRUE(QDir(yedekKlasoru()).removeRecursively());
