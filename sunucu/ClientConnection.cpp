@@ -272,7 +272,18 @@ bool ClientConnection::handshake() {
         login.password.fill(u'\0');
         return refuse({loginFailed}, QStringLiteral("çok sayıda başarısız giriş; geçici olarak engellendi"));
     }
-    const bool accepted = settings_.logins->verify(login.userName, login.password);
+    bool accepted = settings_.logins->verify(login.userName, login.password);
+    if (!accepted) {
+        // As typed, when a narrow ODBC client garbled the name or the password on the way.
+        const QString name = Logins::typedAsUtf8(login.userName);
+        QString password = Logins::typedAsUtf8(login.password);
+        if (!name.isNull() || !password.isNull()) {
+            accepted = settings_.logins->verify(name.isNull() ? login.userName : name,
+                                                password.isNull() ? login.password : password);
+            if (accepted && !name.isNull()) login.userName = name;
+        }
+        password.fill(u'\0');
+    }
     login.password.fill(u'\0');
     if (!accepted) {
         if (settings_.throttle) {

@@ -10,6 +10,7 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace sunucu {
 
@@ -148,6 +149,19 @@ bool Logins::verify(const QString& login, const QString& password) const {
     QMutexLocker lock(&cacheMutex_);
     verified_.insert(seen);
     return true;
+}
+
+QString Logins::typedAsUtf8(const QString& field) {
+    bool high = false;
+    for (const QChar c : field) {
+        if (c.unicode() > 0xFF) return {};
+        high = high || c.unicode() >= 0x80;
+    }
+    if (!high) return {};
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString typed = utf8.decode(field.toLatin1());
+    if (utf8.hasError()) return {};
+    return typed;
 }
 
 QByteArray Logins::pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations) {

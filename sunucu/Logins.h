@@ -35,6 +35,11 @@ public:
     // that connects often pays the slow hash once. Thread-safe.
     bool verify(const QString& login, const QString& password) const;
 
+    // A narrow ODBC client (FreeTDS's ANSI calls) reads the login fields as ISO-8859-1, so
+    // the UTF-8 bytes a person typed arrive one character each ("ÅŸ" for "ş"). Such a field
+    // read back as UTF-8 is what was typed; a null string when the field is not of that shape.
+    static QString typedAsUtf8(const QString& field);
+
     // PBKDF2-HMAC-SHA256 with one 32-byte block (exposed for its test vectors).
     static QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations);
 

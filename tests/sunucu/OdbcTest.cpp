@@ -204,13 +204,9 @@ TEST_F(Odbc, ServesSeveralClientsAtOnceWithoutLosingRows) {
     EXPECT_EQ(count.rows.first().first(), QString::number(kClients * kRows));
 }
 
-// isql passes the password through the narrow API, which FreeTDS reads as ISO-8859-1:
-// this login's password is plain ASCII.
-TEST(Isql, ConnectsThroughADataSourceName) {
-    if (!sunucu_test::needClients({sunucu_test::Client::Isql, sunucu_test::Client::OdbcDriver})) return;
-    const QString password = QStringLiteral("Gizli.Sifre-123");
-    sunucu_test::ServerProcess server(password);
-    ASSERT_TRUE(server.started()) << server.log().toStdString();
+// isql through a data source of its own in a temporary folder: what it printed for the
+// statements given on its standard input.
+QString isql(int port, const QString& user, const QString& password, const QByteArray& input) {
     QTemporaryDir dir;
     QFile inst(dir.filePath(QStringLiteral("odbcinst.ini")));
     inst.open(QIODevice::WriteOnly);
@@ -218,10 +214,9 @@ TEST(Isql, ConnectsThroughADataSourceName) {
     inst.close();
     QFile ini(dir.filePath(QStringLiteral("odbc.ini")));
     ini.open(QIODevice::WriteOnly);
-    ini.write(
-        QStringLiteral("[kavan]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%1\nTDS_Version=7.4\nClientCharset=UTF-8\n")
-            .arg(server.port())
-            .toUtf8());
+    ini.write(QStringLiteral("[kavan]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%1\nTDS_Version=7.4\nClientCharset=UTF-8\n")
+                  .arg(port)
+                  .toUtf8());
     ini.close();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -230,18 +225,44 @@ TEST(Isql, ConnectsThroughADataSourceName) {
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("isql"), {QStringLiteral("-v"), QStringLiteral("-b"), QStringLiteral("-d|"),
-                                     QStringLiteral("kavan"), QStringLiteral("sa"), password});
-    ASSERT_TRUE(p.waitForStarted(10000));
-    p.write(
-        "create table I (A int not null, B nvarchar(10) null)\n"
-        "insert into I values (1, N'ığüşöç')\n"
-        "select A, B from I\n"
-        "select * from YOK\n");
+                                     QStringLiteral("kavan"), user, password});
+    if (!p.waitForStarted(10000)) return QStringLiteral("isql başlamadı");
+    p.write(input);
     p.closeWriteChannel();
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString out = QString::fromUtf8(p.readAll());
+    if (!p.waitForFinished(30000)) p.kill();
+    return QString::fromUtf8(p.readAll());
+}
+
+// isql passes the password through the narrow API, which FreeTDS reads as ISO-8859-1.
+TEST(Isql, ConnectsThroughADataSourceName) {
+    if (!sunucu_test::needClients({sunucu_test::Client::Isql, sunucu_test::Client::OdbcDriver})) return;
+    const QString password = QStringLiteral("Gizli.Sifre-123");
+    sunucu_test::ServerProcess server(password);
+    ASSERT_TRUE(server.started()) << server.log().toStdString();
+    const QString out = isql(server.port(), QStringLiteral("sa"), password,
+                             "create table I (A int not null, B nvarchar(10) null)\n"
+                             "insert into I values (1, N'ığüşöç')\n"
+                             "select A, B from I\n"
+                             "select * from YOK\n");
     EXPECT_TRUE(out.contains(QStringLiteral("1|ığüşöç"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Invalid object name 'YOK'."))) << out.toStdString();
+}
+
+// The UTF-8 bytes of a Turkish login name and password arrive one character each through
+// the same narrow calls; the server takes them back as typed.
+TEST(Isql, LogsInWithTurkishLettersInTheNameAndPassword) {
+    if (!sunucu_test::needClients({sunucu_test::Client::Isql, sunucu_test::Client::OdbcDriver})) return;
+    sunucu_test::ServerProcess server;
+    ASSERT_TRUE(server.started()) << server.log().toStdString();
+    const QString login = QStringLiteral("şükrü"), password = QStringLiteral("Çığ.Şifre-123");
+    ASSERT_EQ(sunucu_test::runTool({QStringLiteral("--klasor"), server.folder(), QStringLiteral("giris-ekle"), login},
+                                   password.toUtf8() + '\n'),
+              0);
+    QString out = isql(server.port(), login, password, "select N'oturum: ' + suser_sname()\n");
+    EXPECT_TRUE(out.contains(QStringLiteral("oturum: şükrü"))) << out.toStdString();
+    // The same letters without their marks are another password.
+    out = isql(server.port(), login, QStringLiteral("Cig.Sifre-123"), "select 1\n");
+    EXPECT_TRUE(out.contains(QStringLiteral("Login failed for user"))) << out.toStdString();
 }
 
 }  // namespace
