@@ -154,6 +154,14 @@ void Executor::planSelect(SelectStmt& st) {
     }
 }
 
+void Executor::describeSelect(SelectStmt& st, QList<ResultSet>& results) {
+    planSelect(st);
+    ResultSet rs;
+    rs.columns = cachedPlan<SelectPlan>(st)->columns;
+    s_.rowCount = 0;
+    results.append(std::move(rs));
+}
+
 void Executor::executeSelect(SelectStmt& st, QList<ResultSet>& results) {
     planSelect(st);
     const std::shared_ptr<SelectPlan> plan = cachedPlan<SelectPlan>(st);

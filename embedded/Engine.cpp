@@ -75,6 +75,12 @@ QVariant Session::variable(const QString& name) const {
 
 void Session::setStatementHook(std::function<void(int statement)> hook) { d->state.statementHook = std::move(hook); }
 
+bool Session::identityInsertOn(const QString& table) {
+    const std::optional<ObjectName> parsed = parseObjectName(table);
+    return !d->state.identityInsert.isEmpty() &&
+           d->state.identityInsert == collation::foldKey(parsed ? parsed->name() : table);
+}
+
 void Session::setClient(const QString& login, const QString& host, const QString& program) {
     d->state.client = ClientInfo{login, host, program};
 }

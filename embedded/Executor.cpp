@@ -396,7 +396,38 @@ void Executor::checkPlanned(const std::function<void()>& planning) {
     }
 }
 
+bool Executor::withheld(Statement& st, QList<ResultSet>& results) {
+    const auto on = [&](const char* option) { return s_.options.value(QLatin1String(option)) == u"ON"; };
+    const bool checkOnly = on("NOEXEC") || on("PARSEONLY");
+    const bool formatOnly = on("FMTONLY");
+    if (!checkOnly && !formatOnly) return false;
+    if (st.kind == Statement::SetOption) {
+        const QStringList options = static_cast<const SetOptionStmt&>(st).option.split(u',');
+        // The option that holds statements back must be able to let them go again.
+        if (options.contains(QStringLiteral("NOEXEC")) || options.contains(QStringLiteral("PARSEONLY"))) return false;
+        return checkOnly;
+    }
+    if (checkOnly) return true;
+    switch (st.kind) {
+    case Statement::Select:
+        if (!static_cast<SelectStmt&>(st).into) describeSelect(static_cast<SelectStmt&>(st), results);
+        noteEnd(st, results);
+        return true;
+    case Statement::Declare: return false;
+    case Statement::If:
+    case Statement::While:
+    case Statement::Block:
+    case Statement::Try:
+    case Statement::Exec:
+        // The server describes every branch and what a procedure would return without running
+        // them; the engine cannot, and running them is what the option forbids.
+        throw msg::notImplemented(QStringLiteral("SET FMTONLY ON altında IF, WHILE, BEGIN ... END ya da EXEC"));
+    default: return true;
+    }
+}
+
 void Executor::execute(Statement& st, QList<ResultSet>& results) {
+    if (withheld(st, results)) return;
     // Every statement that runs sets @@ERROR, to 0 when it succeeds; IF, WHILE and blocks leave
     // it to the statements inside them.
     if (st.kind == Statement::If || st.kind == Statement::Block || st.kind == Statement::While ||

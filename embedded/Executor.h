@@ -127,6 +127,11 @@ private:
     void planUpdate(UpdateStmt& st);
     void planDelete(DeleteStmt& st);
     void executeSelect(SelectStmt& st, QList<ResultSet>& results);
+    // SET FMTONLY ON: the query's columns as an empty result, nothing read.
+    void describeSelect(SelectStmt& st, QList<ResultSet>& results);
+    // SET NOEXEC, PARSEONLY or FMTONLY ON: true when the statement is checked but not run (a
+    // query under FMTONLY gives its columns); false when it runs as usual.
+    bool withheld(Statement& st, QList<ResultSet>& results);
     void executeInsert(InsertStmt& st);
     void executeUpdate(UpdateStmt& st);
     void executeDelete(DeleteStmt& st);

@@ -80,6 +80,7 @@ void ClientConnection::run() {
             case kRpc: serveRpc(m.payload); break;
             case kAttention: sendAttentionAck(); break;
             case kTransactionManager: serveTransactionRequest(m.payload); break;
+            case kBulkLoad: serveBulkLoad(m.payload); break;
             default:
                 throw ProtocolError(
                     QStringLiteral("desteklenmeyen paket türü 0x%1").arg(m.type, 2, 16, QChar(u'0')).toStdString());
@@ -428,6 +429,11 @@ void ClientConnection::serveBatch(const QByteArray& payload) {
     skipAllHeaders(in);
     if (in.remaining() % 2 != 0) throw ProtocolError("SQL metninin uzunluğu tek sayı");
     const QString text = in.ucs2(in.remaining() / 2);
+    pendingBulk_.reset();
+    if (const std::optional<InsertBulk> bulk = parseInsertBulk(text)) {
+        serveInsertBulk(*bulk);
+        return;
+    }
     Writer out;
     execute(text, {}, out, false);
     out.markLastDoneFinal();
@@ -435,6 +441,103 @@ void ClientConnection::serveBatch(const QByteArray& payload) {
         sendAttentionAck();
         return;
     }
+    send(out);
+}
+
+void ClientConnection::serveInsertBulk(const InsertBulk& request) {
+    Writer out;
+    const auto refuse = [&](const embedded::ServerMessage& m) {
+        out.message(m, 1);
+        out.done(kTokenDone, kDoneError | transactionFlag(), 0, 0);
+        send(out);
+    };
+    if (!request.syntaxNear.isEmpty())
+        return refuse(serverMessage(102, 15, 1, QStringLiteral("Incorrect syntax near '%1'.").arg(request.syntaxNear)));
+    // The engine names a missing table or column with the server's own 208 and 207.
+    QStringList columns;
+    for (const QString& c : request.target.columns) columns.append(u'[' + QString(c).replace(u']', QStringLiteral("]]")) + u']');
+    try {
+        session_->execute(QStringLiteral("SELECT TOP 0 %1 FROM %2").arg(columns.join(QStringLiteral(", ")),
+                                                                        quotedTable(request.target)));
+    } catch (const embedded::EngineError& e) {
+        return refuse(e.messages().value(0));
+    }
+    pendingBulk_ = request.target;
+    out.done(kTokenDone, transactionFlag(), 0, 0);
+    send(out);
+}
+
+void ClientConnection::serveBulkLoad(const QByteArray& payload) {
+    const BulkRows bulk = readBulkLoad(payload);
+    Writer out;
+    const auto refuse = [&](const embedded::ServerMessage& m) {
+        out.message(m, 1);
+        out.done(kTokenDone, kDoneError | transactionFlag(), 0, 0);
+        send(out);
+    };
+    if (!pendingBulk_)
+        return refuse(serverMessage(4804, 16, 1,
+                                    QStringLiteral("While reading current row from host, a premature end-of-message was "
+                                                   "encountered--an incoming data stream was interrupted when the server "
+                                                   "expected to see more data. The host program may have terminated. "
+                                                   "Ensure that you are using a supported client application programming "
+                                                   "interface (API).")));
+    const BulkTarget target = *pendingBulk_;
+    pendingBulk_.reset();
+    if (!bulk.refusal.isEmpty())
+        return refuse(serverMessage(50000, 16, 1, QStringLiteral("Gömülü motor bunu desteklemiyor: %1").arg(bulk.refusal)));
+    // Identity columns take their values from the rows only with KEEP_IDENTITY, or when the
+    // session has set IDENTITY_INSERT ON for the table itself (as freebcp -E does).
+    QList<bool> kept;
+    bool identityGiven = false;
+    const std::optional<embedded::TableInfo> table = session_->describeTable(quotedTable(target));
+    const bool alreadyOn = session_->identityInsertOn(quotedTable(target));
+    for (const BulkColumn& c : bulk.columns) {
+        bool identity = false;
+        if (table)
+            for (const embedded::ColumnInfo& t : table->columns)
+                if (t.identity && t.name.compare(c.name, Qt::CaseInsensitive) == 0) identity = true;
+        kept.append(!identity || target.keepIdentity || alreadyOn);
+        identityGiven = identityGiven || (identity && target.keepIdentity && !alreadyOn);
+    }
+    // One transaction for the whole load, or a save point inside the client's own.
+    const bool own = !session_->inTransaction();
+    qlonglong written = 0;
+    try {
+        if (own)
+            session_->beginTransaction();
+        else
+            session_->saveTransaction(QStringLiteral("kv_toplu"));
+        if (identityGiven) session_->execute(QStringLiteral("SET IDENTITY_INSERT %1 ON").arg(quotedTable(target)));
+        for (const QVector<QVariant>& row : bulk.rows) {
+            const BulkInsert insert = bulkRowInsert(target, bulk.columns, kept, row);
+            session_->execute(insert.text, insert.variables, {});
+            ++written;
+        }
+        if (identityGiven) session_->execute(QStringLiteral("SET IDENTITY_INSERT %1 OFF").arg(quotedTable(target)));
+        if (own) session_->commit();
+    } catch (const embedded::EngineError& e) {
+        try {
+            if (identityGiven) session_->execute(QStringLiteral("SET IDENTITY_INSERT %1 OFF").arg(quotedTable(target)));
+            if (own && session_->inTransaction())
+                session_->rollback();
+            else if (!own && session_->inTransaction())
+                session_->rollback(QStringLiteral("kv_toplu"));
+        } catch (const embedded::EngineError&) {
+            // The error that stopped the load is the one the client hears.
+        }
+        embedded::ServerMessage m = e.messages().value(0);
+        // Without CHECK_CONSTRAINTS the server writes a row that breaks a CHECK or a foreign key
+        // and leaves the constraint untrusted; the engine cannot leave one untrusted.
+        if (m.number == 547 && !target.checkConstraints)
+            m = serverMessage(50000, 16, 1,
+                              QStringLiteral("Gömülü motor bunu desteklemiyor: CHECK_CONSTRAINTS seçeneği olmadan bir "
+                                             "kısıtlamayı çiğneyen toplu yükleme (%1. satır: %2)")
+                                  .arg(written + 1)
+                                  .arg(m.text));
+        return refuse(m);
+    }
+    out.done(kTokenDone, kDoneCount | transactionFlag(), kCmdInsert, uint64_t(written));
     send(out);
 }
 

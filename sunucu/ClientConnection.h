@@ -3,6 +3,7 @@
 // breaks the protocol closes this connection only; the server goes on serving the others.
 #pragma once
 
+#include "sunucu/BulkLoad.h"
 #include "sunucu/Logins.h"
 #include "sunucu/Tds.h"
 #include "sunucu/Throttle.h"
@@ -60,6 +61,9 @@ private:
     void serveBatch(const QByteArray& payload);
     void serveRpc(const QByteArray& payload);
     void serveTransactionRequest(const QByteArray& payload);
+    // INSERT BULK: the target is checked against the engine and kept for the rows that follow.
+    void serveInsertBulk(const InsertBulk& request);
+    void serveBulkLoad(const QByteArray& payload);
     void sendAttentionAck();
     void resetSession(bool keepTransaction);
 
@@ -90,6 +94,7 @@ private:
     QHash<int, Prepared> prepared_;
     int nextHandle_ = 1;
     uint64_t transactionDescriptor_ = 0;
+    std::optional<BulkTarget> pendingBulk_;  // the last INSERT BULK, until its rows come
 };
 
 }  // namespace sunucu

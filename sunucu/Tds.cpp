@@ -214,12 +214,20 @@ QString timeText(quint64 units, int scale) {
 }
 
 // A parameter's TYPE_INFO (into `info`) and value (TYPE_VARBYTE) in the engine's API form.
-QVariant readTypedValue(Reader& in, uint8_t type, embedded::ColumnInfo& info) {
+// A TYPE_INFO as read: the type byte, what it declares, and the engine's type for it.
+struct TypeInfo {
+    uint8_t type = 0;
+    int max = 0;  // declared length (bytes), 0xFFFF for a (max) type
+    embedded::ColumnInfo info;
+};
+
+TypeInfo readTypeInfo(Reader& in, uint8_t type) {
     using embedded::SqlType;
-    info = embedded::ColumnInfo();
+    TypeInfo t;
+    t.type = type;
     if (fixedSize(type) >= 0) {
-        info.type = type == tNull ? SqlType::Int : typeOfFixed(type);
-        return readFixed(in, type);
+        t.info.type = type == tNull ? SqlType::Int : typeOfFixed(type);
+        return t;
     }
     switch (type) {
     case tIntN:
@@ -228,13 +236,74 @@ QVariant readTypedValue(Reader& in, uint8_t type, embedded::ColumnInfo& info) {
     case tMoneyN:
     case tDateTimeN:
     case tGuid: {
-        const int max = in.u8();
-        const uint8_t declared = type == tGuid ? 0 : fixedOfNullable(type, max);
+        t.max = in.u8();
+        const uint8_t declared = type == tGuid ? 0 : fixedOfNullable(type, t.max);
         if (type != tGuid && declared == 0) throw ProtocolError("parametre uzunluğu türüne uymuyor");
-        info.type = type == tGuid ? SqlType::UniqueIdentifier : typeOfFixed(declared);
+        t.info.type = type == tGuid ? SqlType::UniqueIdentifier : typeOfFixed(declared);
+        return t;
+    }
+    case tDecimalN:
+    case tNumericN:
+        in.u8();  // declared size
+        t.info.type = SqlType::Decimal;
+        t.info.precision = in.u8();
+        t.info.scale = in.u8();
+        if (t.info.precision < 1 || t.info.precision > 38 || t.info.scale > t.info.precision)
+            throw ProtocolError("ondalık parametre bozuk");
+        return t;
+    case tDateN: t.info.type = SqlType::Date; return t;
+    case tTimeN:
+    case tDateTime2N:
+    case tDateTimeOffsetN:
+        t.info.scale = in.u8();
+        if (t.info.scale > 7) throw ProtocolError("zaman ölçeği bozuk");
+        t.info.type = type == tTimeN ? SqlType::Time : SqlType::DateTime2;
+        return t;
+    case tBigVarBin:
+    case tBigBinary:
+    case tBigVarChar:
+    case tBigChar:
+    case tNVarChar:
+    case tNChar: {
+        t.max = in.u16();
+        const bool character = type == tBigVarChar || type == tBigChar || type == tNVarChar || type == tNChar;
+        const bool unicode = type == tNVarChar || type == tNChar;
+        t.info.type = type == tBigVarBin    ? SqlType::VarBinary
+                      : type == tBigBinary  ? SqlType::Binary
+                      : type == tBigVarChar ? SqlType::VarChar
+                      : type == tBigChar    ? SqlType::Char
+                                            : SqlType::NVarChar;
+        t.info.size = t.max == 0xFFFF ? -1 : unicode ? t.max / 2 : t.max;
+        if (character) in.skip(5);  // collation; the server announced 1254 and clients send in it
+        return t;
+    }
+    case tImage:
+    case tText:
+    case tNText:
+        // No variable is of these types; a value of one is held as the (max) type that took its place.
+        t.info.type = type == tImage ? SqlType::VarBinary : type == tText ? SqlType::VarChar : SqlType::NVarChar;
+        t.info.size = -1;
+        in.u32();  // declared maximum
+        if (type != tImage) in.skip(5);
+        return t;
+    }
+    throw ProtocolError(
+        QStringLiteral("desteklenmeyen parametre türü 0x%1").arg(type, 2, 16, QChar(u'0')).toStdString());
+}
+
+QVariant readValue(Reader& in, const TypeInfo& t) {
+    const uint8_t type = t.type;
+    if (fixedSize(type) >= 0) return readFixed(in, type);
+    switch (type) {
+    case tIntN:
+    case tBitN:
+    case tFltN:
+    case tMoneyN:
+    case tDateTimeN:
+    case tGuid: {
         const int len = in.u8();
         if (len == 0) return {};
-        if (len > max) throw ProtocolError("parametre uzunluğu bildirilen en büyük uzunluğu aşıyor");
+        if (len > t.max) throw ProtocolError("parametre uzunluğu bildirilen en büyük uzunluğu aşıyor");
         if (type == tGuid) {
             if (len != 16) throw ProtocolError("GUID parametresi 16 bayt değil");
             return guidText(in.bytes(16));
@@ -245,12 +314,6 @@ QVariant readTypedValue(Reader& in, uint8_t type, embedded::ColumnInfo& info) {
     }
     case tDecimalN:
     case tNumericN: {
-        in.u8();  // declared size
-        info.type = SqlType::Decimal;
-        info.precision = in.u8();
-        info.scale = in.u8();
-        if (info.precision < 1 || info.precision > 38 || info.scale > info.precision)
-            throw ProtocolError("ondalık parametre bozuk");
         const int len = in.u8();
         if (len == 0) return {};
         if (len > 17) throw ProtocolError("ondalık parametre bozuk");
@@ -258,10 +321,9 @@ QVariant readTypedValue(Reader& in, uint8_t type, embedded::ColumnInfo& info) {
         const QByteArray b = in.bytes(len - 1);
         unsigned __int128 magnitude = 0;
         for (int i = b.size() - 1; i >= 0; --i) magnitude = (magnitude << 8) | uint8_t(b[i]);
-        return decimalText(positive, magnitude, info.scale);
+        return decimalText(positive, magnitude, t.info.scale);
     }
     case tDateN: {
-        info.type = SqlType::Date;
         const int len = in.u8();
         if (len == 0) return {};
         if (len != 3) throw ProtocolError("tarih parametresi bozuk");
@@ -270,10 +332,7 @@ QVariant readTypedValue(Reader& in, uint8_t type, embedded::ColumnInfo& info) {
     case tTimeN:
     case tDateTime2N:
     case tDateTimeOffsetN: {
-        const int scale = in.u8();
-        if (scale > 7) throw ProtocolError("zaman ölçeği bozuk");
-        info.type = type == tTimeN ? SqlType::Time : SqlType::DateTime2;
-        info.scale = scale;
+        const int scale = t.info.scale;
         const int timeBytes = scale <= 2 ? 3 : scale <= 4 ? 4 : 5;
         const int len = in.u8();
         if (len == 0) return {};
@@ -295,17 +354,9 @@ QVariant readTypedValue(Reader& in, uint8_t type, embedded::ColumnInfo& info) {
     case tBigChar:
     case tNVarChar:
     case tNChar: {
-        const int max = in.u16();
         const bool character = type == tBigVarChar || type == tBigChar || type == tNVarChar || type == tNChar;
         const bool unicode = type == tNVarChar || type == tNChar;
-        info.type = type == tBigVarBin    ? SqlType::VarBinary
-                    : type == tBigBinary  ? SqlType::Binary
-                    : type == tBigVarChar ? SqlType::VarChar
-                    : type == tBigChar    ? SqlType::Char
-                                          : SqlType::NVarChar;
-        info.size = max == 0xFFFF ? -1 : unicode ? max / 2 : max;
-        if (character) in.skip(5);  // collation; the server announced 1254 and clients send in it
-        if (max == 0xFFFF) {
+        if (t.max == 0xFFFF) {
             // PLP: total length (or unknown), then chunks ending with an empty one.
             const uint64_t total = in.u64();
             if (total == ~uint64_t(0)) return {};
@@ -319,18 +370,13 @@ QVariant readTypedValue(Reader& in, uint8_t type, embedded::ColumnInfo& info) {
         }
         const int len = in.u16();
         if (len == 0xFFFF) return {};
-        if (len > max) throw ProtocolError("parametre uzunluğu bildirilen en büyük uzunluğu aşıyor");
+        if (len > t.max) throw ProtocolError("parametre uzunluğu bildirilen en büyük uzunluğu aşıyor");
         const QByteArray data = in.bytes(len);
         return character ? readCharacters(data, unicode) : QVariant(data);
     }
     case tImage:
     case tText:
     case tNText: {
-        // No variable is of these types; a value of one is held as the (max) type that took its place.
-        info.type = type == tImage ? SqlType::VarBinary : type == tText ? SqlType::VarChar : SqlType::NVarChar;
-        info.size = -1;
-        in.u32();  // declared maximum
-        if (type != tImage) in.skip(5);
         const uint32_t len = in.u32();
         if (len == 0xFFFFFFFF) return {};
         const QByteArray data = in.bytes(len);
@@ -339,6 +385,12 @@ QVariant readTypedValue(Reader& in, uint8_t type, embedded::ColumnInfo& info) {
     }
     throw ProtocolError(
         QStringLiteral("desteklenmeyen parametre türü 0x%1").arg(type, 2, 16, QChar(u'0')).toStdString());
+}
+
+QVariant readTypedValue(Reader& in, uint8_t type, embedded::ColumnInfo& info) {
+    const TypeInfo t = readTypeInfo(in, type);
+    info = t.info;
+    return readValue(in, t);
 }
 
 QString procedureById(int id) {
@@ -527,6 +579,47 @@ QList<RpcCall> readRpc(const QByteArray& payload) {
     }
     if (calls.isEmpty()) throw ProtocolError("RPC isteği boş");
     return calls;
+}
+
+BulkRows readBulkLoad(const QByteArray& payload) {
+    constexpr uint8_t kColMetadata = 0x81, kRow = 0xD1, kNbcRow = 0xD2;
+    Reader in(payload);
+    BulkRows bulk;
+    QList<TypeInfo> types;
+    if (in.atEnd() || in.u8() != kColMetadata) throw ProtocolError("toplu yükleme sütun bilgisiyle başlamıyor");
+    const int count = in.u16();
+    if (count == 0 || count == 0xFFFF || count > 4096) throw ProtocolError("toplu yükleme sütun sayısı geçersiz");
+    for (int c = 0; c < count; ++c) {
+        in.u32();  // user type
+        in.u16();  // flags
+        const uint8_t type = in.u8();
+        if (type == tText || type == tNText || type == tImage) {
+            bulk.refusal = QStringLiteral("toplu yüklemede text, ntext ya da image sütunu");
+            return bulk;
+        }
+        const TypeInfo t = readTypeInfo(in, type);
+        types.append(t);
+        bulk.columns.append({in.bVarchar(), t.info});
+    }
+    try {
+        while (!in.atEnd()) {
+            const uint8_t token = in.u8();
+            if (token == kTokenDone) break;
+            if (token != kRow && token != kNbcRow) throw ProtocolError("toplu yüklemede beklenmeyen belirteç");
+            QVector<QVariant> row(count);
+            QByteArray nulls;
+            if (token == kNbcRow) nulls = in.bytes((count + 7) / 8);
+            for (int c = 0; c < count; ++c) {
+                if (token == kNbcRow && (uint8_t(nulls[c / 8]) >> (c % 8)) & 1) continue;
+                row[c] = readValue(in, types[c]);
+            }
+            bulk.rows.append(row);
+        }
+    } catch (const UnsupportedParameter& u) {
+        bulk.rows.clear();
+        bulk.refusal = u.what;
+    }
+    return bulk;
 }
 
 // ---- Writer ------------------------------------------------------------------------------

@@ -126,6 +126,20 @@ struct RpcCall {
 // Reads the calls of one RPC request message (several may follow each other).
 QList<RpcCall> readRpc(const QByteArray& payload);
 
+// A BULK LOAD message (what follows an INSERT BULK batch): the client's column metadata and
+// its rows, each value in the engine's API form for the column's type. refusal names what the
+// engine cannot take (text, ntext and image columns, datetimeoffset values); rows are then empty.
+struct BulkColumn {
+    QString name;
+    embedded::ColumnInfo type;
+};
+struct BulkRows {
+    QList<BulkColumn> columns;
+    QList<QVector<QVariant>> rows;
+    QString refusal;
+};
+BulkRows readBulkLoad(const QByteArray& payload);
+
 // The server's token stream for one response, built up in memory.
 class Writer {
 public:

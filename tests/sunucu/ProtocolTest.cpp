@@ -84,6 +84,47 @@ TEST_F(Protocol, TsqlRunsBatchesAndSeesServerErrors) {
 }
 
 // A client older than TDS 7.3 has no date, time or datetime2 on the wire: it gets their text.
+// freebcp: the columns through SET FMTONLY ON (metadata, no rows), then INSERT BULK and the
+// rows; with -E it sets IDENTITY_INSERT ON itself and the file's numbers are kept.
+TEST_F(Protocol, FreebcpLoadsAFileWithTheTablesRules) {
+    const QString created = tsql(server.port(), QStringLiteral("create table fb (no int identity, ad nvarchar(20) not "
+                                                               "null, tutar decimal(10,2), kod int default 7)\ngo"));
+    ASSERT_FALSE(created.contains(QStringLiteral("Msg "))) << created.toStdString();
+    QTemporaryDir dir;
+    QFile conf(dir.filePath(QStringLiteral("freetds.conf")));
+    conf.open(QIODevice::WriteOnly);
+    conf.write(QStringLiteral("[kavan]\nhost = 127.0.0.1\nport = %1\ntds version = 7.4\nclient charset = UTF-8\n")
+                   .arg(server.port())
+                   .toUtf8());
+    conf.close();
+    QFile data(dir.filePath(QStringLiteral("fb.txt")));
+    data.open(QIODevice::WriteOnly);
+    data.write(QStringLiteral("10\tşğü\t1.50\t3\n11\tikinci\t\t\n").toUtf8());
+    data.close();
+    const auto freebcp = [&](const QStringList& extra) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FREETDSCONF"), conf.fileName());
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("freebcp"), QStringList{QStringLiteral("fb"), QStringLiteral("in"), data.fileName(),
+                                                       QStringLiteral("-c"), QStringLiteral("-S"), QStringLiteral("kavan"),
+                                                       QStringLiteral("-U"), QStringLiteral("sa"), QStringLiteral("-P"),
+                                                       sunucu_test::kPassword} +
+                                               extra);
+        if (!p.waitForStarted(10000)) return QStringLiteral("<freebcp başlamadı>");
+        if (!p.waitForFinished(30000)) p.kill();
+        return QString::fromUtf8(p.readAll());
+    };
+    QString out = freebcp({});
+    EXPECT_TRUE(out.contains(QStringLiteral("2 rows copied"))) << out.toStdString();
+    out = freebcp({QStringLiteral("-E")});
+    EXPECT_TRUE(out.contains(QStringLiteral("2 rows copied"))) << out.toStdString();
+    out = tsql(server.port(), QStringLiteral("select no, ad, tutar, kod from fb order by no\ngo"));
+    EXPECT_TRUE(out.contains(QStringLiteral("1\tşğü\t1.50\t3\n2\tikinci\tNULL\t7\n10\tşğü\t1.50\t3\n11\tikinci\tNULL\t7")))
+        << out.toStdString();
+}
+
 TEST_F(Protocol, SendsNewerDateTypesAsTextBeforeTds73) {
     const QString sql = QStringLiteral(
         "select cast('2024-01-31' as date), cast('10:20:30.1234567' as time), "
