@@ -231,6 +231,22 @@ void Executor::setOption(SetOptionStmt& st) {
         // which the engine does not follow.
         if (st.value == u"OFF" && st.option.split(u',').contains(QStringLiteral("ANSI_DEFAULTS")))
             throw msg::notImplemented(QStringLiteral("SET ANSI_DEFAULTS OFF"));
+        // Options that would change answers the engine gives as under the defaults: NULL for a
+        // division by zero and silent truncation, an error for a rounded decimal, plans instead
+        // of running the statements.
+        static const char* const refusedOff[] = {"ANSI_WARNINGS"};
+        static const char* const refusedOn[] = {"NUMERIC_ROUNDABORT", "SHOWPLAN_TEXT", "SHOWPLAN_ALL", "SHOWPLAN_XML",
+                                                "STATISTICS_PROFILE", "STATISTICS_XML"};
+        for (const QString& option : st.option.split(u',')) {
+            for (const char* o : refusedOff)
+                if (st.value == u"OFF" && option == QLatin1String(o))
+                    throw msg::notImplemented(QStringLiteral("SET %1 OFF").arg(option));
+            for (const char* o : refusedOn)
+                if (st.value == u"ON" && option == QLatin1String(o))
+                    throw msg::notImplemented(
+                        QStringLiteral("SET %1 ON").arg(QString(option).replace(QStringLiteral("STATISTICS_"),
+                                                                                 QStringLiteral("STATISTICS "))));
+        }
         for (const QString& option : st.option.split(u','))
             for (const QString& one : option == u"ANSI_DEFAULTS" ? ansiDefaults : QStringList{option})
                 s_.options.insert(one, st.value);
