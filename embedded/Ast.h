@@ -46,6 +46,7 @@ struct Expr {
     QVariant value;          // Literal: qlonglong, double, QString, or null
     bool national = false;   // Literal: N'...'
     bool exact = false;      // Literal: a number with a point or past bigint, value its text: numeric(p, s)
+    bool money = false;      // Literal: a $ constant, value its digits (exact too)
     int parameterIndex = 0;  // Parameter
     QStringList name;        // Column: [qualifier.]column; Variable: @@NAME; Function: name
     QString op;              // Unary/Binary/Compare/Logical operator; IsNull: "NOT" when negated
@@ -202,6 +203,7 @@ struct SelectStmt : Statement {
     std::optional<ObjectName> into;  // SELECT ... INTO table: a new table of the result
     ExprPtr top;
     bool topPercent = false;
+    bool withTies = false;  // TOP ... WITH TIES
     bool distinct = false;
     std::vector<SelectItem> items;
     std::optional<ObjectName> from;  // the single named table of a plain FROM, else empty

@@ -144,6 +144,15 @@ Binding Binder::literalBinding(const Expr& e, ExprType* type) {
     } else if (e.value.typeId() == QMetaType::Double) {
         t.type = SqlType::Float;
         t.isFloat = true;
+    } else if (e.money) {
+        t.type = SqlType::Money;
+        try {
+            b.value = values::toStorage(e.value.toString(), SqlType::Money, 0);
+        } catch (const SqlError&) {
+            throw msg::error(8115, {QStringLiteral("money")});
+        }
+        b.typed = true;
+        b.fromType = t.type;
     } else if (e.exact || e.value.toLongLong() > 2147483647LL || e.value.toLongLong() < -2147483648LL) {
         // numeric(p, s) from the digits as written: 0.5 is (1, 1), 12.50 (4, 2), 3000000000 (10, 0).
         QString digits = e.value.toString();
@@ -1001,7 +1010,7 @@ Fragment Binder::bindExpr(const Expr& e, const TableScope& scope) {
     }
     case Expr::CountStar:
         f.sql = QStringLiteral("count(*)") + takeWindow();
-        f.type.type = SqlType::Int;
+        f.type.type = e.name.isEmpty() ? SqlType::Int : SqlType::BigInt;
         f.constant = false;
         return f;
     case Expr::Exists: {
@@ -1434,6 +1443,8 @@ SelectShape Binder::selectBody(const SelectStmt& s, const TableScope* outer) {
             .arg(topLimit(q), body);
     };
     const bool compound = !s.unions.empty();
+    if (s.withTies && s.orderBy.empty()) throw msg::error(1062);
+    if (s.withTies && compound) throw msg::notImplemented(QStringLiteral("birleşik sorguda TOP WITH TIES"));
     if (compound) {
         if (s.top)
             sql = QStringLiteral("SELECT * FROM (%1 LIMIT %2)")
@@ -1543,6 +1554,8 @@ SelectShape Binder::selectBody(const SelectStmt& s, const TableScope* outer) {
         closeGroup();
         sql = joined;
     }
+    const QString unordered = sql;
+    QStringList tieOrder;  // the ORDER BY over the query's own columns r1, r2, ...: TOP WITH TIES ranks by it
     if (!s.orderBy.empty()) {
         QStringList order;
         bool wrapped = false;
@@ -1590,6 +1603,15 @@ SelectShape Binder::selectBody(const SelectStmt& s, const TableScope* outer) {
                     term = QStringLiteral("kv_deckey(r%1)").arg(position);
                 }
             }
+            if (s.withTies) {
+                if (position == 0)
+                    throw msg::notImplemented(QStringLiteral("TOP WITH TIES ile seçim listesinde olmayan ORDER BY"));
+                const ExprType& t = shape.types[position - 1];
+                QString tie = QStringLiteral("r%1").arg(position);
+                if (isStringType(t.type) && !t.null) tie += QStringLiteral(" COLLATE kv_tr");
+                if (!t.null && values::mayBeWide(t.type, t.size)) tie = QStringLiteral("kv_deckey(r%1)").arg(position);
+                tieOrder.append(o.descending ? tie + QStringLiteral(" DESC") : tie);
+            }
             if (o.descending) term += QStringLiteral(" DESC");
             order.append(term);
         }
@@ -1612,7 +1634,16 @@ SelectShape Binder::selectBody(const SelectStmt& s, const TableScope* outer) {
                        .arg(s.fetch ? rows(*s.fetch, 1, 10744) : QStringLiteral("-1"), rows(*s.offset, 0, 10742));
         }
     }
-    if (s.top && !compound) {
+    if (s.withTies) {
+        // The rows ranked at most n are the first n and every row tied with the last of them.
+        QStringList columns;
+        for (int k = 1; k <= shape.columns.size(); ++k) columns.append(QStringLiteral("r%1").arg(k));
+        const QString ties = tieOrder.join(QStringLiteral(", "));
+        sql = QStringLiteral("SELECT %1 FROM (SELECT *, rank() OVER (ORDER BY %2) AS kv_tie FROM (%3)) "
+                             "WHERE kv_tie <= %4 ORDER BY %2")
+                  .arg(columns.join(QStringLiteral(", ")), ties, unordered,
+                       s.topPercent ? percentLimit(s, unordered) : topLimit(s));
+    } else if (s.top && !compound) {
         if (s.topPercent) {
             const QString body = sql;
             sql += QStringLiteral(" LIMIT ") + percentLimit(s, body);

@@ -484,7 +484,7 @@ Fragment aggregate(Binder& binder, const Expr& e, const TableScope& scope) {
         throw msg::error(8117, {values::typeName(a.type.type), name});
     if (name == u"count" || name == u"count_big") {
         f.sql = call("count", a.sql + collate);
-        f.type.type = SqlType::Int;
+        f.type.type = name == u"count" ? SqlType::Int : SqlType::BigInt;
         return f;
     }
     const SqlType t = a.type.null ? SqlType::Int : a.type.type;

@@ -522,7 +522,10 @@ private:
             } else
                 s->top = primary();
             if (word("PERCENT")) s->topPercent = true;
-            if (peekWord("WITH") && peekWord("TIES", 1)) unsupported("TOP WITH TIES");
+            if (peekWord("WITH") && peekWord("TIES", 1)) {
+                p_ += 2;
+                s->withTies = true;
+            }
         }
         do {
             SelectItem item;
@@ -1537,6 +1540,13 @@ private:
             ExprPtr e = node(Expr::Literal);
             bool ok = false;
             const qlonglong whole = tok.text.toLongLong(&ok);
+            if (tok.text.startsWith(u'$')) {
+                e->value = tok.text.size() == 1 ? QStringLiteral("0") : tok.text.mid(1);
+                e->exact = true;
+                e->money = true;
+                if (e->value.toString().count(u'.') > 1) fail();
+                return e;
+            }
             if (tok.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
                 // An odd count of digits reads as if led by a zero.
                 QByteArray hex = tok.text.mid(2).toLatin1();
@@ -1624,9 +1634,11 @@ private:
     ExprPtr functionCall() {
         const QString name = t_.at(p_++).text;
         expectSymbol("(");
-        if (collation::asciiEquals(name, "COUNT") && symbol("*")) {
+        const bool big = collation::asciiEquals(name, "COUNT_BIG");
+        if ((big || collation::asciiEquals(name, "COUNT")) && symbol("*")) {
             expectSymbol(")");
             ExprPtr e = node(Expr::CountStar);
+            if (big) e->name = QStringList{name};
             if (peekWord("OVER") && peekSymbol("(", 1)) e->over = window();
             return e;
         }
