@@ -184,7 +184,8 @@ struct TableRef {
     ObjectName name;                    // Named
     QString alias;                      // Named, Derived
     std::shared_ptr<SelectStmt> query;  // Derived
-    enum JoinType { Inner, Left, Right, Full, Cross } joinType = Inner;
+    QStringList columns;                // Derived: the column names written after its alias
+    enum JoinType { Inner, Left, Right, Full, Cross, CrossApply, OuterApply } joinType = Inner;
     std::unique_ptr<TableRef> left, right;  // Join
     ExprPtr on;                             // Join (not Cross)
 };

@@ -1074,6 +1074,8 @@ QString joinWord(TableRef::JoinType type) {
     case TableRef::Right: return QStringLiteral(" RIGHT JOIN ");
     case TableRef::Full: return QStringLiteral(" FULL JOIN ");
     case TableRef::Cross: return QStringLiteral(" CROSS JOIN ");
+    case TableRef::CrossApply: return QStringLiteral(" JOIN ");
+    case TableRef::OuterApply: return QStringLiteral(" LEFT JOIN ");
     }
     return QString();
 }
@@ -1115,7 +1117,10 @@ CatalogTable derivedTable(const QString& name, const SelectShape& shape) {
 
 bool hasAggregate(const Expr* e) { return containsAggregate(e); }
 
-QString Binder::derivedSource(const SelectShape& shape, const QString& name, const QString& alias, TableScope& scope) {
+namespace {
+
+// Every column of a query used as a source needs a name of its own (8155, 8156).
+void checkColumnNames(const SelectShape& shape, const QString& name) {
     QSet<QString> seen;
     for (int k = 0; k < shape.columns.size(); ++k) {
         const QString& n = shape.columns.at(k).name;
@@ -1123,6 +1128,12 @@ QString Binder::derivedSource(const SelectShape& shape, const QString& name, con
         if (seen.contains(collation::foldKey(n))) throw msg::error(8156, {n, name});
         seen.insert(collation::foldKey(n));
     }
+}
+
+}  // namespace
+
+QString Binder::derivedSource(const SelectShape& shape, const QString& name, const QString& alias, TableScope& scope) {
+    checkColumnNames(shape, name);
     TableScope src;
     src.alias = alias;
     src.sqlAlias = newAlias();
@@ -1186,11 +1197,52 @@ QString Binder::commonSource(const CommonTable& c, const QString& alias, TableSc
     return derivedSource(shape, c.name, alias.isEmpty() ? c.name : alias, scope);
 }
 
-void Binder::nameColumns(const CommonTable& c, SelectShape& shape) {
-    if (c.columns.isEmpty()) return;
-    if (c.columns.size() < shape.columns.size()) throw msg::error(8158, {c.name});
-    if (c.columns.size() > shape.columns.size()) throw msg::error(8159, {c.name});
-    for (int k = 0; k < c.columns.size(); ++k) shape.columns[k].name = c.columns.at(k);
+namespace {
+
+void renameColumns(const QStringList& columns, const QString& name, SelectShape& shape) {
+    if (columns.isEmpty()) return;
+    if (columns.size() < shape.columns.size()) throw msg::error(8158, {name});
+    if (columns.size() > shape.columns.size()) throw msg::error(8159, {name});
+    for (int k = 0; k < columns.size(); ++k) shape.columns[k].name = columns.at(k);
+}
+
+}  // namespace
+
+void Binder::nameColumns(const CommonTable& c, SelectShape& shape) { renameColumns(c.columns, c.name, shape); }
+
+void Binder::nameColumns(const TableRef& r, SelectShape& shape) { renameColumns(r.columns, r.alias, shape); }
+
+// SQLite has no lateral join, but a table-valued function's arguments may read the sources
+// before it: the applied query's rows for the current row travel as one JSON array that
+// json_each walks. A float goes as the text of its 17 digits, which JSON would round.
+QString Binder::appliedSource(const TableRef& r, TableScope& scope) {
+    SelectShape shape = select(*r.query, &scope);
+    nameColumns(r, shape);
+    QStringList values;
+    for (int k = 0; k < shape.columns.size(); ++k) {
+        const ExprType& t = shape.types[size_t(k)];
+        if (!t.null && (t.type == SqlType::Binary || t.type == SqlType::VarBinary || t.type == SqlType::Image ||
+                        values::mayBeWide(t.type, t.size)))
+            throw msg::notImplemented(QStringLiteral("APPLY ile %1 sütunu").arg(values::typeName(t.type)));
+        values.append(!t.null && values::isFloatType(t.type)
+                          ? QStringLiteral("CASE WHEN r%1 IS NULL THEN NULL ELSE printf('%!.17g', r%1) END").arg(k + 1)
+                          : QStringLiteral("r%1").arg(k + 1));
+    }
+    const QString rows = newAlias();
+    CatalogTable t = derivedTable(r.alias, shape);
+    for (int k = 0; k < t.columns.size(); ++k) {
+        const ExprType& type = shape.types[size_t(k)];
+        const QString value = QStringLiteral("json_extract(%1.value, '$[%2]')").arg(rows).arg(k);
+        t.columns[k].sqlName =
+            !type.null && values::isFloatType(type.type) ? QStringLiteral("CAST(%1 AS REAL)").arg(value) : value;
+    }
+    TableScope src;
+    src.alias = r.alias;
+    src.table = &derived_.emplace_back(std::move(t));
+    checkColumnNames(shape, r.alias);
+    enter(scope, std::move(src));
+    return QStringLiteral("json_each((SELECT json_group_array(json_array(%1)) FROM (%2))) AS %3")
+        .arg(values.join(QStringLiteral(", ")), shape.sql, rows);
 }
 
 SelectShape Binder::recursiveShape(const CommonTable& c) {
@@ -1322,13 +1374,23 @@ QString Binder::namedSource(const ObjectName& name, const QString& alias, TableS
 QString Binder::source(const TableRef& r, TableScope& scope) {
     switch (r.kind) {
     case TableRef::Named: return namedSource(r.name, r.alias, scope);
-    case TableRef::Derived: return derivedSource(select(*r.query), r.alias, r.alias, scope);
+    case TableRef::Derived: {
+        // A derived table sees the queries around its own, never the other sources of its FROM.
+        SelectShape shape = select(*r.query, scope.outer);
+        nameColumns(r, shape);
+        return derivedSource(shape, r.alias, r.alias, scope);
+    }
     case TableRef::Join: {
         const QString left = source(*r.left, scope);
+        if ((r.joinType == TableRef::CrossApply || r.joinType == TableRef::OuterApply) &&
+            r.right->kind == TableRef::Derived)
+            return left + joinWord(r.joinType) + appliedSource(*r.right, scope) +
+                   (r.joinType == TableRef::OuterApply ? QStringLiteral(" ON 1") : QString());
         QString right = source(*r.right, scope);
         if (r.right->kind == TableRef::Join) right = u'(' + right + u')';
         QString sql = left + joinWord(r.joinType) + right;
         if (r.on) sql += QStringLiteral(" ON ") + condition(*r.on, scope);
+        if (r.joinType == TableRef::OuterApply) sql += QStringLiteral(" ON 1");
         return sql;
     }
     }

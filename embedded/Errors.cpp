@@ -194,6 +194,7 @@ const Message messages[] = {
     {8134,  0, 16, 1,   S, 0,    "Divide by zero error encountered."},
     {8169,  0, 16, 2,   S, 0,    "Conversion failed when converting from a character string to uniqueidentifier."},
     {8152,  0, 16, 14,  S, 3621, "String or binary data would be truncated."},
+    {10709, 0, 16, 1,   C, 0,    "The number of columns for each row in a table value constructor must be the same."},
     {1062,  0, 15, 1,   C, 0,    "The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause."},
     {10741, 0, 15, 2,   C, 0,    "A TOP can not be used in the same query or sub-query as a OFFSET."},
     {10742, 0, 16, 1,   S, 0,    "The offset specified in a OFFSET clause may not be negative."},

@@ -641,12 +641,15 @@ private:
             return TableRef::Inner;
         }
         if (peekWord("CROSS")) {
-            if (peekWord("APPLY", 1)) unsupported("CROSS APPLY");
             ++p_;
+            if (word("APPLY")) return TableRef::CrossApply;
             expectWord("JOIN");
             return TableRef::Cross;
         }
-        if (peekWord("OUTER") && peekWord("APPLY", 1)) unsupported("OUTER APPLY");
+        if (peekWord("OUTER") && peekWord("APPLY", 1)) {
+            p_ += 2;
+            return TableRef::OuterApply;
+        }
         static const std::pair<const char*, TableRef::JoinType> outer[] = {
             {"LEFT", TableRef::Left}, {"RIGHT", TableRef::Right}, {"FULL", TableRef::Full}};
         for (const auto& [w, type] : outer) {
@@ -660,13 +663,17 @@ private:
         return std::nullopt;
     }
 
+    static bool onLess(TableRef::JoinType t) {
+        return t == TableRef::Cross || t == TableRef::CrossApply || t == TableRef::OuterApply;
+    }
+
     TableRefPtr makeJoin(TableRefPtr left, TableRef::JoinType type, TableRefPtr right) {
         auto j = std::make_unique<TableRef>();
         j->kind = TableRef::Join;
         j->joinType = type;
         j->left = std::move(left);
         j->right = std::move(right);
-        if (type != TableRef::Cross) {
+        if (type != TableRef::Cross && type != TableRef::CrossApply && type != TableRef::OuterApply) {
             expectWord("ON");
             j->on = condition();
         }
@@ -677,7 +684,7 @@ private:
         Depth nest(depth_, kLevel);
         TableRefPtr left = tablePrimary();
         while (const std::optional<TableRef::JoinType> type = joinKeyword()) {
-            TableRefPtr right = *type == TableRef::Cross ? tablePrimary() : joinRight();
+            TableRefPtr right = onLess(*type) ? tablePrimary() : joinRight();
             left = makeJoin(std::move(left), *type, std::move(right));
         }
         return left;
@@ -690,7 +697,7 @@ private:
         while (!peekWord("ON")) {
             const std::optional<TableRef::JoinType> type = joinKeyword();
             if (!type) break;
-            TableRefPtr inner = *type == TableRef::Cross ? tablePrimary() : joinRight();
+            TableRefPtr inner = onLess(*type) ? tablePrimary() : joinRight();
             r = makeJoin(std::move(r), *type, std::move(inner));
         }
         return r;
@@ -732,7 +739,16 @@ private:
                 expectSymbol(")");
                 r->alias = sourceAlias();
                 if (r->alias.isEmpty()) fail();
-                if (peekSymbol("(")) unsupported("türetilmiş tablo sütun adları");
+                derivedColumns(*r);
+                return r;
+            }
+            if (peekWord("VALUES")) {
+                r->kind = TableRef::Derived;
+                r->query = valuesTable();
+                expectSymbol(")");
+                r->alias = sourceAlias();
+                if (r->alias.isEmpty()) fail();
+                derivedColumns(*r);
                 return r;
             }
             TableRefPtr inner = joinedTable();
@@ -748,6 +764,46 @@ private:
         r->alias = sourceAlias();
         tableHints();
         return r;
+    }
+
+    // t(a, b, ...) after a derived table's alias: its columns' names.
+    void derivedColumns(TableRef& r) {
+        if (!symbol("(")) return;
+        do {
+            r.columns.append(identifier());
+        } while (symbol(","));
+        expectSymbol(")");
+    }
+
+    // VALUES (...), (...) as a source: one query per row joined by UNION ALL, so the rows'
+    // types meet as a union's columns do.
+    std::shared_ptr<SelectStmt> valuesTable() {
+        expectWord("VALUES");
+        auto first = std::make_shared<SelectStmt>();
+        size_t width = 0;
+        int rows = 0;
+        do {
+            SelectStmt* row = first.get();
+            std::shared_ptr<SelectStmt> member;
+            if (rows > 0) {
+                member = std::make_shared<SelectStmt>();
+                row = member.get();
+            }
+            expectSymbol("(");
+            do {
+                SelectItem item;
+                item.expr = expression();
+                row->items.push_back(std::move(item));
+            } while (symbol(","));
+            expectSymbol(")");
+            if (rows == 0) width = row->items.size();
+            if (row->items.size() != width) throw msg::error(10709);
+            if (member) first->unions.emplace_back(true, std::move(member));
+            ++rows;
+        } while (symbol(","));
+        // SQLite joins at most 500 queries in one compound.
+        if (rows > 500) unsupported(QStringLiteral("500'den çok satırlı VALUES tablosu"));
+        return first;
     }
 
     QString aliasName(bool required) {
