@@ -58,6 +58,7 @@ struct Expr {
     bool distinct = false;                 // Function: an aggregate over distinct values
     std::shared_ptr<TypeSpec> castType;
     std::shared_ptr<Window> over;  // Function / CountStar: OVER (...), a windowed function
+    std::shared_ptr<Window> withinGroup;  // Function: STRING_AGG's WITHIN GROUP (ORDER BY ...)
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -180,11 +181,12 @@ struct Window {
 
 // One source of a FROM clause: a table or view by name, a derived table, or a join of two.
 struct TableRef {
-    enum Kind { Named, Derived, Join } kind = Named;
+    enum Kind { Named, Derived, Join, Call } kind = Named;  // Call: a table-valued built-in function
     ObjectName name;                    // Named
     QString alias;                      // Named, Derived
     std::shared_ptr<SelectStmt> query;  // Derived
     QStringList columns;                // Derived: the column names written after its alias
+    std::vector<std::unique_ptr<Expr>> args;  // Call
     enum JoinType { Inner, Left, Right, Full, Cross, CrossApply, OuterApply } joinType = Inner;
     std::unique_ptr<TableRef> left, right;  // Join
     ExprPtr on;                             // Join (not Cross)

@@ -1153,7 +1153,8 @@ bool readsCommon(const TableRef& r, const QString& name, bool* outer = nullptr, 
         if (found && outer) *outer = *outer || underOuter;
         return found;
     }
-    case TableRef::Derived: return false;
+    case TableRef::Derived:
+    case TableRef::Call: return false;
     case TableRef::Join: {
         const bool nowOuter =
             underOuter || r.joinType == TableRef::Left || r.joinType == TableRef::Right || r.joinType == TableRef::Full;
@@ -1211,6 +1212,34 @@ void renameColumns(const QStringList& columns, const QString& name, SelectShape&
 void Binder::nameColumns(const CommonTable& c, SelectShape& shape) { renameColumns(c.columns, c.name, shape); }
 
 void Binder::nameColumns(const TableRef& r, SelectShape& shape) { renameColumns(r.columns, r.alias, shape); }
+
+// STRING_SPLIT(text, separator): a row per piece, in column `value` of the text's type, made by
+// kv_splitjson as a JSON array that json_each walks (its arguments may read the row before it).
+QString Binder::splitSource(const TableRef& r, const TableScope& arguments, TableScope& scope) {
+    if (r.args.size() != 2) throw msg::error(174, {QStringLiteral("STRING_SPLIT"), QStringLiteral("2")});
+    const Fragment text = bind(*r.args[0], arguments);
+    const Fragment separator = bind(*r.args[1], arguments);
+    CatalogTable t;
+    t.name = QStringLiteral("STRING_SPLIT");
+    CatalogColumn c;
+    c.name = QStringLiteral("value");
+    c.colid = 1;
+    const bool national = !text.type.null && (text.type.type == SqlType::NVarChar || text.type.type == SqlType::NChar ||
+                                              text.type.type == SqlType::NText);
+    c.type = national ? SqlType::NVarChar : SqlType::VarChar;
+    c.size = text.type.null || !isStringType(text.type.type) ? 8000 / (national ? 2 : 1) : text.type.size;
+    if (!text.type.null && (text.type.type == SqlType::Text || text.type.type == SqlType::NText)) c.size = -1;
+    c.nullable = false;
+    c.sqlName = QStringLiteral("value");
+    t.columns.append(c);
+    TableScope src;
+    src.alias = r.alias;
+    src.sqlAlias = newAlias();
+    src.table = &derived_.emplace_back(std::move(t));
+    const QString sql = QStringLiteral("json_each(kv_splitjson(%1, %2)) AS %3").arg(text.sql, separator.sql, src.sqlAlias);
+    enter(scope, std::move(src));
+    return sql;
+}
 
 // SQLite has no lateral join, but a table-valued function's arguments may read the sources
 // before it: the applied query's rows for the current row travel as one JSON array that
@@ -1380,17 +1409,25 @@ QString Binder::source(const TableRef& r, TableScope& scope) {
         nameColumns(r, shape);
         return derivedSource(shape, r.alias, r.alias, scope);
     }
+    case TableRef::Call: {
+        // Its arguments see the queries around this one, not the other sources of the FROM.
+        TableScope around;
+        around.outer = scope.outer;
+        return splitSource(r, around, scope);
+    }
     case TableRef::Join: {
         const QString left = source(*r.left, scope);
-        if ((r.joinType == TableRef::CrossApply || r.joinType == TableRef::OuterApply) &&
-            r.right->kind == TableRef::Derived)
-            return left + joinWord(r.joinType) + appliedSource(*r.right, scope) +
-                   (r.joinType == TableRef::OuterApply ? QStringLiteral(" ON 1") : QString());
+        const bool apply = r.joinType == TableRef::CrossApply || r.joinType == TableRef::OuterApply;
+        const QString on = r.joinType == TableRef::OuterApply ? QStringLiteral(" ON 1") : QString();
+        if (apply && r.right->kind == TableRef::Derived)
+            return left + joinWord(r.joinType) + appliedSource(*r.right, scope) + on;
+        if (apply && r.right->kind == TableRef::Call)
+            return left + joinWord(r.joinType) + splitSource(*r.right, scope, scope) + on;
         QString right = source(*r.right, scope);
         if (r.right->kind == TableRef::Join) right = u'(' + right + u')';
         QString sql = left + joinWord(r.joinType) + right;
         if (r.on) sql += QStringLiteral(" ON ") + condition(*r.on, scope);
-        if (r.joinType == TableRef::OuterApply) sql += QStringLiteral(" ON 1");
+        sql += on;
         return sql;
     }
     }
@@ -2037,9 +2074,31 @@ Fragment Binder::windowed(const Expr& e, const TableScope& scope) {
     return bindExpr(e, scope);
 }
 
+namespace {
+
+// The pairs the server's conversion chart never converts, not even explicitly (529): TRY_CAST
+// and TRY_CONVERT refuse them as they bind, whatever the value.
+bool neverConverts(SqlType from, SqlType to) {
+    const auto text = [](SqlType t) { return isStringType(t); };
+    const auto bytes = [](SqlType t) { return t == SqlType::Binary || t == SqlType::VarBinary || t == SqlType::Image; };
+    const auto newDate = [](SqlType t) { return t == SqlType::Date || t == SqlType::Time || t == SqlType::DateTime2; };
+    if (to == SqlType::UniqueIdentifier) return !text(from) && !bytes(from) && from != to;
+    if (from == SqlType::UniqueIdentifier) return !text(to) && !bytes(to) && from != to;
+    if ((from == SqlType::Date && to == SqlType::Time) || (from == SqlType::Time && to == SqlType::Date)) return true;
+    if (newDate(to) && values::isNumericType(from)) return true;
+    if (newDate(from) && values::isNumericType(to)) return true;
+    if ((from == SqlType::Text || from == SqlType::NText) && !text(to)) return true;
+    return bytes(from) && values::isFloatType(to);
+}
+
+}  // namespace
+
 Fragment Binder::castExpr(const Expr& e, const TableScope& scope) {
     Fragment a = bind(*e.args[0], scope);
     const TypeSpec& target = *e.castType;
+    const bool attempt = e.name.first().startsWith(QLatin1String("TRY_"), Qt::CaseInsensitive);
+    if (attempt && !a.type.null && neverConverts(a.type.type, target.type))
+        throw msg::error(529, {values::typeName(a.type.type), values::typeName(target.type)});
     int style = -1;
     if (e.args.size() > 1) {
         if (e.args[1]->kind != Expr::Literal || e.args[1]->value.typeId() != QMetaType::LongLong)
@@ -2048,13 +2107,14 @@ Fragment Binder::castExpr(const Expr& e, const TableScope& scope) {
     }
     const int size = target.size;
     Fragment f;
-    f.sql = QStringLiteral("kv_convert(%1, %2, %3, %4, %5, %6)")
+    f.sql = QStringLiteral("kv_convert(%1, %2, %3, %4, %5, %6%7)")
                 .arg(a.sql)
                 .arg(a.type.null ? -1 : int(a.type.type))
                 .arg(a.type.size)
                 .arg(int(target.type))
                 .arg(size)
-                .arg(style);
+                .arg(style)
+                .arg(attempt ? QStringLiteral(", 1") : QString());
     f.type.type = target.type;
     f.type.size = size;
     f.type.isFloat = values::isFloatType(target.type);

@@ -759,6 +759,15 @@ private:
             (peek().kind == TokenKind::Identifier && peek().text.startsWith(u'@')))
             unsupported("tablo değişkeni");
         r->name = objectName();
+        if (r->name.parts.size() == 1 && collation::asciiEquals(r->name.name(), "STRING_SPLIT") && symbol("(")) {
+            r->kind = TableRef::Call;
+            do {
+                r->args.push_back(expression());
+            } while (symbol(","));
+            expectSymbol(")");
+            r->alias = sourceAlias();
+            return r;
+        }
         tableHints();
         if (peekSymbol("(")) unsupported("tablo değerli fonksiyon");
         r->alias = sourceAlias();
@@ -1698,7 +1707,7 @@ private:
             if (peekWord("OVER") && peekSymbol("(", 1)) e->over = window();
             return e;
         }
-        if (collation::asciiEquals(name, "CAST")) {
+        if (collation::asciiEquals(name, "CAST") || collation::asciiEquals(name, "TRY_CAST")) {
             ExprPtr e = node(Expr::Cast);
             e->name = QStringList{name};
             e->args.push_back(expression());
@@ -1707,7 +1716,7 @@ private:
             expectSymbol(")");
             return e;
         }
-        if (collation::asciiEquals(name, "CONVERT")) {
+        if (collation::asciiEquals(name, "CONVERT") || collation::asciiEquals(name, "TRY_CONVERT")) {
             ExprPtr e = node(Expr::Cast);
             e->name = QStringList{name};
             e->castType = castType();
@@ -1730,6 +1739,12 @@ private:
             if (iif) level.emplace(caseDepth_);
             do {
                 e->args.push_back(iif && e->args.empty() ? condition() : expression());
+                // TRIM(characters FROM text)
+                if (e->args.size() == 1 && collation::asciiEquals(name, "TRIM") && word("FROM")) {
+                    e->op = QStringLiteral("FROM");
+                    e->args.push_back(expression());
+                    break;
+                }
             } while (symbol(","));
             expectSymbol(")");
         }
@@ -1752,7 +1767,16 @@ private:
             if (!known) unsupported(name.toUpper() + QStringLiteral("(...) OVER (...)"));
             e->over = window();
         }
-        if (peekWord("WITHIN") && peekWord("GROUP", 1)) unsupported(name.toUpper() + QStringLiteral(" WITHIN GROUP"));
+        if (peekWord("WITHIN") && peekWord("GROUP", 1)) {
+            if (!collation::asciiEquals(name, "STRING_AGG")) unsupported(name.toUpper() + QStringLiteral(" WITHIN GROUP"));
+            p_ += 2;
+            expectSymbol("(");
+            expectWord("ORDER");
+            expectWord("BY");
+            e->withinGroup = std::make_shared<Window>();
+            e->withinGroup->orderBy = orderItems();
+            expectSymbol(")");
+        }
         return e;
     }
 
