@@ -28,7 +28,7 @@ namespace embedded {
 namespace {
 
 const QByteArray kMagic("KVYEDEK1");
-constexpr int kDatabaseVersion = 706;  // the server version SERVERPROPERTY reports (11.0) writes this
+constexpr int kDatabaseVersion = ProductVersion::databaseVersion;
 constexpr qint64 kMaxHeader = 1 << 20;
 
 struct BackupSet {
@@ -287,7 +287,8 @@ ResultSet headers(const QList<BackupSet>& sets, std::optional<qlonglong> only) {
                         qlonglong(0), qlonglong(i + 1), qlonglong(2), h.value(QStringLiteral("database")).toString(),
                         qlonglong(h.value(QStringLiteral("databaseVersion")).toInteger()),
                         QString::number(sets[i].payloadSize), timeOf(h, "started"), timeOf(h, "finished"),
-                        qlonglong(11), QStringLiteral("Turkish_CI_AS"), h.value(QStringLiteral("checksum")).toBool(),
+                        qlonglong(h.value(QStringLiteral("engineVersion")).toString().section(u'.', 0, 0).toInt()),
+                        QStringLiteral("Turkish_CI_AS"), h.value(QStringLiteral("checksum")).toBool(),
                         h.value(QStringLiteral("copyOnly")).toBool(), QStringLiteral("FULL"),
                         QStringLiteral("Database")});
     }
@@ -384,7 +385,7 @@ void Executor::backupOrRestore(BackupStmt& st, QList<ResultSet>& results) {
             h[QStringLiteral("description")] = o.description;
             h[QStringLiteral("started")] = started.toUTC().toString(Qt::ISODateWithMs);
             h[QStringLiteral("finished")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-            h[QStringLiteral("engineVersion")] = QStringLiteral("11.0.2100.60");
+            h[QStringLiteral("engineVersion")] = ProductVersion::text();
             h[QStringLiteral("databaseVersion")] = kDatabaseVersion;
             h[QStringLiteral("pageSize")] = pageSize;
             h[QStringLiteral("pageCount")] = pages;

@@ -665,8 +665,8 @@ Fragment Binder::bindExpr(const Expr& e, const TableScope& scope) {
             f.type.size = 128;
             return f;
         } else if (collation::asciiEquals(v, "@@MICROSOFTVERSION")) {
-            // Version 11.0.2100 as the server packs it: major in the top byte, build in the low word.
-            b.value = qlonglong((11 << 24) | 2100);
+            // The version as the server packs it: major in the top byte, build in the low word.
+            b.value = qlonglong((ProductVersion::major << 24) | (ProductVersion::minor << 16) | ProductVersion::build);
             f.binding = addBinding(b);
             f.sql = mark(f.binding);
             f.type.type = SqlType::Int;
@@ -682,8 +682,8 @@ Fragment Binder::bindExpr(const Expr& e, const TableScope& scope) {
             throw msg::notImplemented(QStringLiteral("sistem değişkeni ") + v.toUpper());
         } else if (collation::asciiEquals(v, "@@VERSION")) {
             // Scripts read it to tell releases apart; this says what answers them.
-            b.value = QStringLiteral("KavanDB gömülü motoru: SQL Server 11.0.2100 uyumlu, SQLite %1")
-                          .arg(QLatin1String(sqlite3_libversion()));
+            b.value = QStringLiteral("KavanDB gömülü motoru: SQL Server %1 uyumlu, SQLite %2")
+                          .arg(ProductVersion::text(), QLatin1String(sqlite3_libversion()));
             f.binding = addBinding(b);
             f.sql = mark(f.binding);
             f.type.type = SqlType::NVarChar;

@@ -327,13 +327,17 @@ Fragment constantProperty(Binder& binder, const Expr& property, const std::funct
 
 Fragment serverProperty(Binder& binder, const Expr& e, const TableScope&) {
     return constantProperty(binder, *e.args[0], [&](const QString& name) -> QVariant {
-        static const std::pair<const char*, const char*> texts[] = {
-            {"ProductVersion", "11.0.2100.60"},   {"ProductMajorVersion", "11"},
-            {"ProductMinorVersion", "0"},         {"ProductLevel", "RTM"},
-            {"Edition", "KavanDB gömülü motoru"}, {"Collation", "Turkish_CI_AS"},
+        const std::pair<const char*, QString> texts[] = {
+            {"ProductVersion", ProductVersion::text()},
+            {"ProductMajorVersion", QString::number(ProductVersion::major)},
+            {"ProductMinorVersion", QString::number(ProductVersion::minor)},
+            {"ProductBuild", QString::number(ProductVersion::build)},
+            {"ProductLevel", QStringLiteral("RTM")},
+            {"Edition", QStringLiteral("KavanDB gömülü motoru")},
+            {"Collation", QStringLiteral("Turkish_CI_AS")},
         };
         for (const auto& [key, text] : texts)
-            if (collation::asciiEquals(name, key)) return QString::fromUtf8(text);
+            if (collation::asciiEquals(name, key)) return text;
         if (collation::asciiEquals(name, "ServerName") || collation::asciiEquals(name, "MachineName"))
             return QSysInfo::machineHostName();
         if (collation::asciiEquals(name, "IsFullTextInstalled") || collation::asciiEquals(name, "IsSingleUser") ||
