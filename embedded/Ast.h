@@ -175,6 +175,7 @@ struct OrderItem {
 struct Window {
     std::vector<ExprPtr> partitionBy;
     std::vector<OrderItem> orderBy;
+    QString frame;  // ROWS / RANGE ..., as SQLite writes it (only fixed words and whole numbers); empty: none
 };
 
 // ---- queries: FROM sources, grouping, unions ----

@@ -2021,13 +2021,28 @@ Fragment Binder::windowed(const Expr& e, const TableScope& scope) {
     if (!orders.isEmpty())
         over += (partitions.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("ORDER BY ") +
                 orders.join(QStringLiteral(", "));
+    const bool ntile = name == u"NTILE";
+    const bool distribution = name == u"PERCENT_RANK" || name == u"CUME_DIST";
+    const bool ranking = ntile || distribution || name == u"ROW_NUMBER" || name == u"RANK" || name == u"DENSE_RANK";
+    if (!e.over->frame.isEmpty()) {
+        if (ranking || name == u"LAG" || name == u"LEAD") throw msg::error(10752, {name});
+        if (orders.isEmpty()) throw msg::notImplemented(QStringLiteral("ORDER BY olmadan pencere çerçevesi"));
+        // The frame is made of fixed words and whole numbers only (see the parser).
+        over += u' ' + e.over->frame;
+    }
     over += u')';
 
     Fragment f;
     f.constant = false;
-    const bool ntile = name == u"NTILE";
-    if (ntile || name == u"ROW_NUMBER" || name == u"RANK" || name == u"DENSE_RANK") {
+    if (ranking) {
         if (orders.isEmpty()) throw msg::error(4112, {name});
+        if (distribution) {
+            if (!e.args.empty()) throw msg::error(174, {name, QStringLiteral("0")});
+            f.sql = name.toLower() + QStringLiteral("()") + over;
+            f.type.type = SqlType::Float;
+            f.type.isFloat = true;
+            return f;
+        }
         if (int(e.args.size()) != (ntile ? 1 : 0)) throw msg::error(174, {name, ntile ? "1" : "0"});
         QString argument;
         if (ntile) {

@@ -201,6 +201,8 @@ const Message messages[] = {
     {8116,  0, 16, 1,   C, 0,    "Argument data type %1 is invalid for argument %2 of %3 function."},
     {10760, 0, 16, 1,   C, 0,    "Scale argument is not valid. Valid expressions for data type %1 scale argument are integer constants and integer constant expressions."},
     {10709, 0, 16, 1,   C, 0,    "The number of columns for each row in a table value constructor must be the same."},
+    {4194,  0, 16, 1,   C, 0,    "RANGE is only supported with UNBOUNDED and CURRENT ROW window frame delimiters."},
+    {10752, 0, 15, 1,   C, 0,    "The function '%1' may not have a window frame."},
     {1062,  0, 15, 1,   C, 0,    "The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause."},
     {10741, 0, 15, 2,   C, 0,    "A TOP can not be used in the same query or sub-query as a OFFSET."},
     {10742, 0, 16, 1,   S, 0,    "The offset specified in a OFFSET clause may not be negative."},

@@ -1759,9 +1759,10 @@ private:
                 a = std::move(cast);
             }
         if (peekWord("OVER") && peekSymbol("(", 1)) {
-            static const char* const windowed[] = {"ROW_NUMBER", "RANK", "DENSE_RANK",  "NTILE",     "COUNT",
-                                                   "COUNT_BIG",  "SUM",  "AVG",         "MIN",       "MAX",
-                                                   "LAG",        "LEAD", "FIRST_VALUE", "LAST_VALUE"};
+            static const char* const windowed[] = {"ROW_NUMBER",   "RANK",     "DENSE_RANK", "NTILE",
+                                                   "COUNT",        "COUNT_BIG", "SUM",       "AVG",
+                                                   "MIN",          "MAX",       "LAG",       "LEAD",
+                                                   "FIRST_VALUE",  "LAST_VALUE", "PERCENT_RANK", "CUME_DIST"};
             bool known = false;
             for (const char* w : windowed) known = known || collation::asciiEquals(name, w);
             if (!known) unsupported(name.toUpper() + QStringLiteral("(...) OVER (...)"));
@@ -1810,9 +1811,50 @@ private:
             expectWord("BY");
             w->orderBy = orderItems();
         }
-        if (peekWord("ROWS") || peekWord("RANGE")) unsupported(QStringLiteral("OVER içinde ROWS / RANGE çerçevesi"));
+        if (peekWord("ROWS") || peekWord("RANGE")) w->frame = windowFrame();
         expectSymbol(")");
         return w;
+    }
+
+    // ROWS | RANGE <bound> or BETWEEN <bound> AND <bound>, each bound UNBOUNDED PRECEDING |
+    // n PRECEDING | CURRENT ROW | n FOLLOWING | UNBOUNDED FOLLOWING; RANGE takes no n (4194).
+    QString windowFrame() {
+        const bool range = word("RANGE");
+        if (!range) expectWord("ROWS");
+        bool offset = false;
+        // The bound's text and its place in the order of bounds.
+        const auto bound = [&]() -> std::pair<QString, int> {
+            if (word("UNBOUNDED")) {
+                if (word("PRECEDING")) return {QStringLiteral("UNBOUNDED PRECEDING"), 0};
+                expectWord("FOLLOWING");
+                return {QStringLiteral("UNBOUNDED FOLLOWING"), 4};
+            }
+            if (word("CURRENT")) {
+                expectWord("ROW");
+                return {QStringLiteral("CURRENT ROW"), 2};
+            }
+            if (peek().kind != TokenKind::Number) fail();
+            const qlonglong n = integer();
+            offset = true;
+            if (word("PRECEDING")) return {QString::number(n) + QStringLiteral(" PRECEDING"), 1};
+            expectWord("FOLLOWING");
+            return {QString::number(n) + QStringLiteral(" FOLLOWING"), 3};
+        };
+        QString text;
+        if (word("BETWEEN")) {
+            const auto start = bound();
+            expectWord("AND");
+            const auto end = bound();
+            if (start.second == 4 || end.second == 0 || start.second > end.second)
+                unsupported(QStringLiteral("başlangıcı sonundan sonra gelen pencere çerçevesi"));
+            text = QStringLiteral("BETWEEN %1 AND %2").arg(start.first, end.first);
+        } else {
+            const auto start = bound();
+            if (start.second > 2) unsupported(QStringLiteral("başlangıcı sonundan sonra gelen pencere çerçevesi"));
+            text = start.first;
+        }
+        if (range && offset) throw msg::error(4194);
+        return (range ? QStringLiteral("RANGE ") : QStringLiteral("ROWS ")) + text;
     }
 
     // The target of CAST / CONVERT: a character type written without a length is 30 long.
