@@ -46,6 +46,7 @@ struct Expr {
     QVariant value;          // Literal: qlonglong, double, QString, or null
     bool national = false;   // Literal: N'...'
     bool exact = false;      // Literal: a number with a point or past bigint, value its text: numeric(p, s)
+    bool money = false;      // Literal: a $ constant, value its digits (exact too)
     int parameterIndex = 0;  // Parameter
     QStringList name;        // Column: [qualifier.]column; Variable: @@NAME; Function: name
     QString op;              // Unary/Binary/Compare/Logical operator; IsNull: "NOT" when negated
@@ -57,6 +58,7 @@ struct Expr {
     bool distinct = false;                 // Function: an aggregate over distinct values
     std::shared_ptr<TypeSpec> castType;
     std::shared_ptr<Window> over;  // Function / CountStar: OVER (...), a windowed function
+    std::shared_ptr<Window> withinGroup;  // Function: STRING_AGG's WITHIN GROUP (ORDER BY ...)
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -173,17 +175,20 @@ struct OrderItem {
 struct Window {
     std::vector<ExprPtr> partitionBy;
     std::vector<OrderItem> orderBy;
+    QString frame;  // ROWS / RANGE ..., as SQLite writes it (only fixed words and whole numbers); empty: none
 };
 
 // ---- queries: FROM sources, grouping, unions ----
 
 // One source of a FROM clause: a table or view by name, a derived table, or a join of two.
 struct TableRef {
-    enum Kind { Named, Derived, Join } kind = Named;
+    enum Kind { Named, Derived, Join, Call } kind = Named;  // Call: a table-valued built-in function
     ObjectName name;                    // Named
     QString alias;                      // Named, Derived
     std::shared_ptr<SelectStmt> query;  // Derived
-    enum JoinType { Inner, Left, Right, Full, Cross } joinType = Inner;
+    QStringList columns;                // Derived: the column names written after its alias
+    std::vector<std::unique_ptr<Expr>> args;  // Call
+    enum JoinType { Inner, Left, Right, Full, Cross, CrossApply, OuterApply } joinType = Inner;
     std::unique_ptr<TableRef> left, right;  // Join
     ExprPtr on;                             // Join (not Cross)
 };
@@ -202,6 +207,7 @@ struct SelectStmt : Statement {
     std::optional<ObjectName> into;  // SELECT ... INTO table: a new table of the result
     ExprPtr top;
     bool topPercent = false;
+    bool withTies = false;  // TOP ... WITH TIES
     bool distinct = false;
     std::vector<SelectItem> items;
     std::optional<ObjectName> from;  // the single named table of a plain FROM, else empty

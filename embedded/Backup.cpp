@@ -30,7 +30,7 @@ namespace embedded {
 namespace {
 
 const QByteArray kMagic("KVYEDEK1");
-constexpr int kDatabaseVersion = 706;  // the server version SERVERPROPERTY reports (11.0) writes this
+constexpr int kDatabaseVersion = ProductVersion::databaseVersion;
 constexpr qint64 kMaxHeader = 1 << 20;
 
 struct BackupSet {
@@ -263,7 +263,7 @@ QDateTime timeOf(const QJsonObject& h, const char* key) {
     return QDateTime::fromString(h.value(QLatin1String(key)).toString(), Qt::ISODateWithMs).toLocalTime();
 }
 
-// The server's columns of RESTORE HEADERONLY and FILELISTONLY as version 11 sends them, in its
+// The server's columns of RESTORE HEADERONLY and FILELISTONLY as the engine's version sends them, in its
 // order, since clients read them by position. What a file of this engine has no counterpart for
 // (log sequence numbers, recovery forks) is NULL.
 ResultSet headers(const QList<BackupSet>& sets, std::optional<qlonglong> only) {
@@ -326,7 +326,10 @@ ResultSet headers(const QList<BackupSet>& sets, std::optional<qlonglong> only) {
                   column(QStringLiteral("BackupTypeDescription"), N, 60),
                   column(QStringLiteral("BackupSetGUID"), G),
                   column(QStringLiteral("CompressedBackupSize"), SqlType::BigInt),
-                  column(QStringLiteral("containment"), SqlType::TinyInt)};
+                  column(QStringLiteral("containment"), SqlType::TinyInt),
+                  column(QStringLiteral("KeyAlgorithm"), N, 32),
+                  column(QStringLiteral("EncryptorThumbprint"), SqlType::VarBinary, 20),
+                  column(QStringLiteral("EncryptorType"), N, 32)};
     for (qsizetype i = 0; i < sets.size(); ++i) {
         if (only && *only != i + 1) continue;
         const QJsonObject& h = sets[i].header;
@@ -342,13 +345,14 @@ ResultSet headers(const QList<BackupSet>& sets, std::optional<qlonglong> only) {
                         QVariant(), QVariant(), QVariant(), QVariant(), timeOf(h, "started"), timeOf(h, "finished"),
                         // A Windows collation: no sort order id; Turkish's code page and locale; case
                         // ignored, kana and width ignored, as CI_AS compares.
-                        qlonglong(0), qlonglong(1254), qlonglong(1055), qlonglong(196609), qlonglong(110),
+                        qlonglong(0), qlonglong(1254), qlonglong(1055), qlonglong(196609), qlonglong(ProductVersion::compatibilityLevel),
                         qlonglong(4608), part(0), part(1), part(2), text("machine"), qlonglong(checksum ? 16 : 0),
                         QVariant(), QVariant(), QStringLiteral("Turkish_CI_AS"), QVariant(), false, false, false,
                         h.value(QStringLiteral("singleUser")).toBool(), checksum, false, false, false, false,
                         h.value(QStringLiteral("copyOnly")).toBool(), QVariant(), QVariant(), QStringLiteral("FULL"),
                         QVariant(), QVariant(), QStringLiteral("Database"), text("setGuid"),
-                        qlonglong(sets[i].payloadSize), qlonglong(0)});
+                        qlonglong(sets[i].payloadSize), qlonglong(0), QStringLiteral("NO_Encryption"), QVariant(),
+                        QVariant()});
     }
     return rs;
 }
@@ -379,7 +383,8 @@ ResultSet fileList(const BackupSet& set) {
                   column(QStringLiteral("DifferentialBaseGUID"), G),
                   column(QStringLiteral("IsReadOnly"), B),
                   column(QStringLiteral("IsPresent"), B),
-                  column(QStringLiteral("TDEThumbprint"), SqlType::VarBinary, 32)};
+                  column(QStringLiteral("TDEThumbprint"), SqlType::VarBinary, 32),
+                  column(QStringLiteral("SnapshotURL"), N, 360)};
     const QJsonObject& h = set.header;
     const QString size = QString::number(set.payloadSize);
     // Files that may grow without limit: the server's largest data file and log file, in bytes.
@@ -387,11 +392,12 @@ ResultSet fileList(const BackupSet& set) {
                     QStringLiteral("D"), QStringLiteral("PRIMARY"), size, QStringLiteral("35184372080640"),
                     qlonglong(1), QStringLiteral("0"), QVariant(), QVariant(), QStringLiteral("0"), QStringLiteral("0"),
                     qlonglong(set.payloadSize), qlonglong(512), qlonglong(1), QVariant(), QVariant(), QVariant(), false,
-                    true, QVariant()});
+                    true, QVariant(), QVariant()});
     rs.rows.append({h.value(QStringLiteral("logLogical")).toString(), h.value(QStringLiteral("logPhysical")).toString(),
                     QStringLiteral("L"), QVariant(), QStringLiteral("0"), QStringLiteral("2199023255552"), qlonglong(2),
                     QStringLiteral("0"), QVariant(), QVariant(), QStringLiteral("0"), QStringLiteral("0"), qlonglong(0),
-                    qlonglong(512), qlonglong(0), QVariant(), QVariant(), QVariant(), false, true, QVariant()});
+                    qlonglong(512), qlonglong(0), QVariant(), QVariant(), QVariant(), false, true, QVariant(),
+                    QVariant()});
     return rs;
 }
 
@@ -469,7 +475,8 @@ void Executor::backupOrRestore(BackupStmt& st, QList<ResultSet>& results) {
             h[QStringLiteral("description")] = o.description;
             h[QStringLiteral("started")] = started.toUTC().toString(Qt::ISODateWithMs);
             h[QStringLiteral("finished")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-            h[QStringLiteral("engineVersion")] = QStringLiteral("11.0.2100.60");
+            h[QStringLiteral("engineVersion")] = ProductVersion::text();
+            h[QStringLiteral("user")] = s_.client.login;
             h[QStringLiteral("server")] = QSysInfo::machineHostName();
             h[QStringLiteral("machine")] = QSysInfo::machineHostName();
             h[QStringLiteral("created")] =

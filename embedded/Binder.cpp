@@ -150,6 +150,15 @@ Binding Binder::literalBinding(const Expr& e, ExprType* type) {
     } else if (e.value.typeId() == QMetaType::Double) {
         t.type = SqlType::Float;
         t.isFloat = true;
+    } else if (e.money) {
+        t.type = SqlType::Money;
+        try {
+            b.value = values::toStorage(e.value.toString(), SqlType::Money, 0);
+        } catch (const SqlError&) {
+            throw msg::error(8115, {QStringLiteral("money")});
+        }
+        b.typed = true;
+        b.fromType = t.type;
     } else if (e.exact || e.value.toLongLong() > 2147483647LL || e.value.toLongLong() < -2147483648LL) {
         // numeric(p, s) from the digits as written: 0.5 is (1, 1), 12.50 (4, 2), 3000000000 (10, 0).
         QString digits = e.value.toString();
@@ -662,8 +671,8 @@ Fragment Binder::bindExpr(const Expr& e, const TableScope& scope) {
             f.type.size = 128;
             return f;
         } else if (collation::asciiEquals(v, "@@MICROSOFTVERSION")) {
-            // Version 11.0.2100 as the server packs it: major in the top byte, build in the low word.
-            b.value = qlonglong((11 << 24) | 2100);
+            // The version as the server packs it: major in the top byte, build in the low word.
+            b.value = qlonglong((ProductVersion::major << 24) | (ProductVersion::minor << 16) | ProductVersion::build);
             f.binding = addBinding(b);
             f.sql = mark(f.binding);
             f.type.type = SqlType::Int;
@@ -679,8 +688,8 @@ Fragment Binder::bindExpr(const Expr& e, const TableScope& scope) {
             throw msg::notImplemented(QStringLiteral("sistem değişkeni ") + v.toUpper());
         } else if (collation::asciiEquals(v, "@@VERSION")) {
             // Scripts read it to tell releases apart; this says what answers them.
-            b.value = QStringLiteral("KavanDB gömülü motoru: SQL Server 11.0.2100 uyumlu, SQLite %1")
-                          .arg(QLatin1String(sqlite3_libversion()));
+            b.value = QStringLiteral("KavanDB gömülü motoru: SQL Server %1 uyumlu, SQLite %2")
+                          .arg(ProductVersion::text(), QLatin1String(sqlite3_libversion()));
             f.binding = addBinding(b);
             f.sql = mark(f.binding);
             f.type.type = SqlType::NVarChar;
@@ -1007,7 +1016,7 @@ Fragment Binder::bindExpr(const Expr& e, const TableScope& scope) {
     }
     case Expr::CountStar:
         f.sql = QStringLiteral("count(*)") + takeWindow();
-        f.type.type = SqlType::Int;
+        f.type.type = e.name.isEmpty() ? SqlType::Int : SqlType::BigInt;
         f.constant = false;
         return f;
     case Expr::Exists: {
@@ -1071,6 +1080,8 @@ QString joinWord(TableRef::JoinType type) {
     case TableRef::Right: return QStringLiteral(" RIGHT JOIN ");
     case TableRef::Full: return QStringLiteral(" FULL JOIN ");
     case TableRef::Cross: return QStringLiteral(" CROSS JOIN ");
+    case TableRef::CrossApply: return QStringLiteral(" JOIN ");
+    case TableRef::OuterApply: return QStringLiteral(" LEFT JOIN ");
     }
     return QString();
 }
@@ -1112,7 +1123,10 @@ CatalogTable derivedTable(const QString& name, const SelectShape& shape) {
 
 bool hasAggregate(const Expr* e) { return containsAggregate(e); }
 
-QString Binder::derivedSource(const SelectShape& shape, const QString& name, const QString& alias, TableScope& scope) {
+namespace {
+
+// Every column of a query used as a source needs a name of its own (8155, 8156).
+void checkColumnNames(const SelectShape& shape, const QString& name) {
     QSet<QString> seen;
     for (int k = 0; k < shape.columns.size(); ++k) {
         const QString& n = shape.columns.at(k).name;
@@ -1120,6 +1134,12 @@ QString Binder::derivedSource(const SelectShape& shape, const QString& name, con
         if (seen.contains(collation::foldKey(n))) throw msg::error(8156, {n, name});
         seen.insert(collation::foldKey(n));
     }
+}
+
+}  // namespace
+
+QString Binder::derivedSource(const SelectShape& shape, const QString& name, const QString& alias, TableScope& scope) {
+    checkColumnNames(shape, name);
     TableScope src;
     src.alias = alias;
     src.sqlAlias = newAlias();
@@ -1139,7 +1159,8 @@ bool readsCommon(const TableRef& r, const QString& name, bool* outer = nullptr, 
         if (found && outer) *outer = *outer || underOuter;
         return found;
     }
-    case TableRef::Derived: return false;
+    case TableRef::Derived:
+    case TableRef::Call: return false;
     case TableRef::Join: {
         const bool nowOuter =
             underOuter || r.joinType == TableRef::Left || r.joinType == TableRef::Right || r.joinType == TableRef::Full;
@@ -1183,11 +1204,80 @@ QString Binder::commonSource(const CommonTable& c, const QString& alias, TableSc
     return derivedSource(shape, c.name, alias.isEmpty() ? c.name : alias, scope);
 }
 
-void Binder::nameColumns(const CommonTable& c, SelectShape& shape) {
-    if (c.columns.isEmpty()) return;
-    if (c.columns.size() < shape.columns.size()) throw msg::error(8158, {c.name});
-    if (c.columns.size() > shape.columns.size()) throw msg::error(8159, {c.name});
-    for (int k = 0; k < c.columns.size(); ++k) shape.columns[k].name = c.columns.at(k);
+namespace {
+
+void renameColumns(const QStringList& columns, const QString& name, SelectShape& shape) {
+    if (columns.isEmpty()) return;
+    if (columns.size() < shape.columns.size()) throw msg::error(8158, {name});
+    if (columns.size() > shape.columns.size()) throw msg::error(8159, {name});
+    for (int k = 0; k < columns.size(); ++k) shape.columns[k].name = columns.at(k);
+}
+
+}  // namespace
+
+void Binder::nameColumns(const CommonTable& c, SelectShape& shape) { renameColumns(c.columns, c.name, shape); }
+
+void Binder::nameColumns(const TableRef& r, SelectShape& shape) { renameColumns(r.columns, r.alias, shape); }
+
+// STRING_SPLIT(text, separator): a row per piece, in column `value` of the text's type, made by
+// kv_splitjson as a JSON array that json_each walks (its arguments may read the row before it).
+QString Binder::splitSource(const TableRef& r, const TableScope& arguments, TableScope& scope) {
+    if (r.args.size() != 2) throw msg::error(174, {QStringLiteral("STRING_SPLIT"), QStringLiteral("2")});
+    const Fragment text = bind(*r.args[0], arguments);
+    const Fragment separator = bind(*r.args[1], arguments);
+    CatalogTable t;
+    t.name = QStringLiteral("STRING_SPLIT");
+    CatalogColumn c;
+    c.name = QStringLiteral("value");
+    c.colid = 1;
+    const bool national = !text.type.null && (text.type.type == SqlType::NVarChar || text.type.type == SqlType::NChar ||
+                                              text.type.type == SqlType::NText);
+    c.type = national ? SqlType::NVarChar : SqlType::VarChar;
+    c.size = text.type.null || !isStringType(text.type.type) ? 8000 / (national ? 2 : 1) : text.type.size;
+    if (!text.type.null && (text.type.type == SqlType::Text || text.type.type == SqlType::NText)) c.size = -1;
+    c.nullable = false;
+    c.sqlName = QStringLiteral("value");
+    t.columns.append(c);
+    TableScope src;
+    src.alias = r.alias;
+    src.sqlAlias = newAlias();
+    src.table = &derived_.emplace_back(std::move(t));
+    const QString sql = QStringLiteral("json_each(kv_splitjson(%1, %2)) AS %3").arg(text.sql, separator.sql, src.sqlAlias);
+    enter(scope, std::move(src));
+    return sql;
+}
+
+// SQLite has no lateral join, but a table-valued function's arguments may read the sources
+// before it: the applied query's rows for the current row travel as one JSON array that
+// json_each walks. A float goes as the text of its 17 digits, which JSON would round.
+QString Binder::appliedSource(const TableRef& r, TableScope& scope) {
+    SelectShape shape = select(*r.query, &scope);
+    nameColumns(r, shape);
+    QStringList values;
+    for (int k = 0; k < shape.columns.size(); ++k) {
+        const ExprType& t = shape.types[size_t(k)];
+        if (!t.null && (t.type == SqlType::Binary || t.type == SqlType::VarBinary || t.type == SqlType::Image ||
+                        values::mayBeWide(t.type, t.size)))
+            throw msg::notImplemented(QStringLiteral("APPLY ile %1 sütunu").arg(values::typeName(t.type)));
+        values.append(!t.null && values::isFloatType(t.type)
+                          ? QStringLiteral("CASE WHEN r%1 IS NULL THEN NULL ELSE printf('%!.17g', r%1) END").arg(k + 1)
+                          : QStringLiteral("r%1").arg(k + 1));
+    }
+    const QString rows = newAlias();
+    CatalogTable t = derivedTable(r.alias, shape);
+    for (int k = 0; k < t.columns.size(); ++k) {
+        const ExprType& type = shape.types[size_t(k)];
+        const QString value = QStringLiteral("json_extract(%1.value, '$[%2]')").arg(rows).arg(k);
+        t.columns[k].sqlName =
+            !type.null && values::isFloatType(type.type) ? QStringLiteral("CAST(%1 AS REAL)").arg(value) : value;
+    }
+    TableScope src;
+    src.alias = r.alias;
+    src.table = &derived_.emplace_back(std::move(t));
+    checkColumnNames(shape, r.alias);
+    enter(scope, std::move(src));
+    return QStringLiteral("json_each((SELECT json_group_array(json_array(%1)) FROM (%2))) AS %3")
+        .arg(values.join(QStringLiteral(", ")), shape.sql, rows);
 }
 
 SelectShape Binder::recursiveShape(const CommonTable& c) {
@@ -1319,13 +1409,31 @@ QString Binder::namedSource(const ObjectName& name, const QString& alias, TableS
 QString Binder::source(const TableRef& r, TableScope& scope) {
     switch (r.kind) {
     case TableRef::Named: return namedSource(r.name, r.alias, scope);
-    case TableRef::Derived: return derivedSource(select(*r.query), r.alias, r.alias, scope);
+    case TableRef::Derived: {
+        // A derived table sees the queries around its own, never the other sources of its FROM.
+        SelectShape shape = select(*r.query, scope.outer);
+        nameColumns(r, shape);
+        return derivedSource(shape, r.alias, r.alias, scope);
+    }
+    case TableRef::Call: {
+        // Its arguments see the queries around this one, not the other sources of the FROM.
+        TableScope around;
+        around.outer = scope.outer;
+        return splitSource(r, around, scope);
+    }
     case TableRef::Join: {
         const QString left = source(*r.left, scope);
+        const bool apply = r.joinType == TableRef::CrossApply || r.joinType == TableRef::OuterApply;
+        const QString on = r.joinType == TableRef::OuterApply ? QStringLiteral(" ON 1") : QString();
+        if (apply && r.right->kind == TableRef::Derived)
+            return left + joinWord(r.joinType) + appliedSource(*r.right, scope) + on;
+        if (apply && r.right->kind == TableRef::Call)
+            return left + joinWord(r.joinType) + splitSource(*r.right, scope, scope) + on;
         QString right = source(*r.right, scope);
         if (r.right->kind == TableRef::Join) right = u'(' + right + u')';
         QString sql = left + joinWord(r.joinType) + right;
         if (r.on) sql += QStringLiteral(" ON ") + condition(*r.on, scope);
+        sql += on;
         return sql;
     }
     }
@@ -1440,6 +1548,8 @@ SelectShape Binder::selectBody(const SelectStmt& s, const TableScope* outer) {
             .arg(topLimit(q), body);
     };
     const bool compound = !s.unions.empty();
+    if (s.withTies && s.orderBy.empty()) throw msg::error(1062);
+    if (s.withTies && compound) throw msg::notImplemented(QStringLiteral("birleşik sorguda TOP WITH TIES"));
     if (compound) {
         if (s.top)
             sql = QStringLiteral("SELECT * FROM (%1 LIMIT %2)")
@@ -1549,6 +1659,8 @@ SelectShape Binder::selectBody(const SelectStmt& s, const TableScope* outer) {
         closeGroup();
         sql = joined;
     }
+    const QString unordered = sql;
+    QStringList tieOrder;  // the ORDER BY over the query's own columns r1, r2, ...: TOP WITH TIES ranks by it
     if (!s.orderBy.empty()) {
         QStringList order;
         bool wrapped = false;
@@ -1596,6 +1708,15 @@ SelectShape Binder::selectBody(const SelectStmt& s, const TableScope* outer) {
                     term = QStringLiteral("kv_deckey(r%1)").arg(position);
                 }
             }
+            if (s.withTies) {
+                if (position == 0)
+                    throw msg::notImplemented(QStringLiteral("TOP WITH TIES ile seçim listesinde olmayan ORDER BY"));
+                const ExprType& t = shape.types[position - 1];
+                QString tie = QStringLiteral("r%1").arg(position);
+                if (isStringType(t.type) && !t.null) tie += QStringLiteral(" COLLATE kv_tr");
+                if (!t.null && values::mayBeWide(t.type, t.size)) tie = QStringLiteral("kv_deckey(r%1)").arg(position);
+                tieOrder.append(o.descending ? tie + QStringLiteral(" DESC") : tie);
+            }
             if (o.descending) term += QStringLiteral(" DESC");
             order.append(term);
         }
@@ -1618,7 +1739,16 @@ SelectShape Binder::selectBody(const SelectStmt& s, const TableScope* outer) {
                        .arg(s.fetch ? rows(*s.fetch, 1, 10744) : QStringLiteral("-1"), rows(*s.offset, 0, 10742));
         }
     }
-    if (s.top && !compound) {
+    if (s.withTies) {
+        // The rows ranked at most n are the first n and every row tied with the last of them.
+        QStringList columns;
+        for (int k = 1; k <= shape.columns.size(); ++k) columns.append(QStringLiteral("r%1").arg(k));
+        const QString ties = tieOrder.join(QStringLiteral(", "));
+        sql = QStringLiteral("SELECT %1 FROM (SELECT *, rank() OVER (ORDER BY %2) AS kv_tie FROM (%3)) "
+                             "WHERE kv_tie <= %4 ORDER BY %2")
+                  .arg(columns.join(QStringLiteral(", ")), ties, unordered,
+                       s.topPercent ? percentLimit(s, unordered) : topLimit(s));
+    } else if (s.top && !compound) {
         if (s.topPercent) {
             const QString body = sql;
             sql += QStringLiteral(" LIMIT ") + percentLimit(s, body);
@@ -1897,13 +2027,28 @@ Fragment Binder::windowed(const Expr& e, const TableScope& scope) {
     if (!orders.isEmpty())
         over += (partitions.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("ORDER BY ") +
                 orders.join(QStringLiteral(", "));
+    const bool ntile = name == u"NTILE";
+    const bool distribution = name == u"PERCENT_RANK" || name == u"CUME_DIST";
+    const bool ranking = ntile || distribution || name == u"ROW_NUMBER" || name == u"RANK" || name == u"DENSE_RANK";
+    if (!e.over->frame.isEmpty()) {
+        if (ranking || name == u"LAG" || name == u"LEAD") throw msg::error(10752, {name});
+        if (orders.isEmpty()) throw msg::notImplemented(QStringLiteral("ORDER BY olmadan pencere çerçevesi"));
+        // The frame is made of fixed words and whole numbers only (see the parser).
+        over += u' ' + e.over->frame;
+    }
     over += u')';
 
     Fragment f;
     f.constant = false;
-    const bool ntile = name == u"NTILE";
-    if (ntile || name == u"ROW_NUMBER" || name == u"RANK" || name == u"DENSE_RANK") {
+    if (ranking) {
         if (orders.isEmpty()) throw msg::error(4112, {name});
+        if (distribution) {
+            if (!e.args.empty()) throw msg::error(174, {name, QStringLiteral("0")});
+            f.sql = name.toLower() + QStringLiteral("()") + over;
+            f.type.type = SqlType::Float;
+            f.type.isFloat = true;
+            return f;
+        }
         if (int(e.args.size()) != (ntile ? 1 : 0)) throw msg::error(174, {name, ntile ? "1" : "0"});
         QString argument;
         if (ntile) {
@@ -1950,9 +2095,31 @@ Fragment Binder::windowed(const Expr& e, const TableScope& scope) {
     return bindExpr(e, scope);
 }
 
+namespace {
+
+// The pairs the server's conversion chart never converts, not even explicitly (529): TRY_CAST
+// and TRY_CONVERT refuse them as they bind, whatever the value.
+bool neverConverts(SqlType from, SqlType to) {
+    const auto text = [](SqlType t) { return isStringType(t); };
+    const auto bytes = [](SqlType t) { return t == SqlType::Binary || t == SqlType::VarBinary || t == SqlType::Image; };
+    const auto newDate = [](SqlType t) { return t == SqlType::Date || t == SqlType::Time || t == SqlType::DateTime2; };
+    if (to == SqlType::UniqueIdentifier) return !text(from) && !bytes(from) && from != to;
+    if (from == SqlType::UniqueIdentifier) return !text(to) && !bytes(to) && from != to;
+    if ((from == SqlType::Date && to == SqlType::Time) || (from == SqlType::Time && to == SqlType::Date)) return true;
+    if (newDate(to) && values::isNumericType(from)) return true;
+    if (newDate(from) && values::isNumericType(to)) return true;
+    if ((from == SqlType::Text || from == SqlType::NText) && !text(to)) return true;
+    return bytes(from) && values::isFloatType(to);
+}
+
+}  // namespace
+
 Fragment Binder::castExpr(const Expr& e, const TableScope& scope) {
     Fragment a = bind(*e.args[0], scope);
     const TypeSpec& target = *e.castType;
+    const bool attempt = e.name.first().startsWith(QLatin1String("TRY_"), Qt::CaseInsensitive);
+    if (attempt && !a.type.null && neverConverts(a.type.type, target.type))
+        throw msg::error(529, {values::typeName(a.type.type), values::typeName(target.type)});
     int style = -1;
     if (e.args.size() > 1) {
         if (e.args[1]->kind != Expr::Literal || e.args[1]->value.typeId() != QMetaType::LongLong)
@@ -1961,13 +2128,14 @@ Fragment Binder::castExpr(const Expr& e, const TableScope& scope) {
     }
     const int size = target.size;
     Fragment f;
-    f.sql = QStringLiteral("kv_convert(%1, %2, %3, %4, %5, %6)")
+    f.sql = QStringLiteral("kv_convert(%1, %2, %3, %4, %5, %6%7)")
                 .arg(a.sql)
                 .arg(a.type.null ? -1 : int(a.type.type))
                 .arg(a.type.size)
                 .arg(int(target.type))
                 .arg(size)
-                .arg(style);
+                .arg(style)
+                .arg(attempt ? QStringLiteral(", 1") : QString());
     f.type.type = target.type;
     f.type.size = size;
     f.type.isFloat = values::isFloatType(target.type);

@@ -222,6 +222,10 @@ private:
     SelectShape recursiveShape(const CommonTable& c);
     // A common table's column list names its query's columns (8158, 8159).
     void nameColumns(const CommonTable& c, SelectShape& shape);
+    void nameColumns(const TableRef& r, SelectShape& shape);
+    // The right side of CROSS / OUTER APPLY: a query that reads the sources before it.
+    QString appliedSource(const TableRef& r, TableScope& scope);
+    QString splitSource(const TableRef& r, const TableScope& arguments, TableScope& scope);
     // The hidden last column of a recursive query's rows: its depth, checked against MAXRECURSION.
     QString recursionLevel(const SelectStmt& s, const SelectShape& shape);
     // A query's result as a source named `name`: its columns checked (8155, 8156) and entered into `scope`.

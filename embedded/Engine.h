@@ -17,6 +17,18 @@
 
 namespace embedded {
 
+// The SQL Server release the engine answers as, wherever a version shows (SERVERPROPERTY,
+// @@VERSION, @@MICROSOFTVERSION, DATABASEPROPERTYEX, backup headers, the TDS front's LOGINACK
+// and PRELOGIN): 2017 RTM, the first release with all the syntax the engine takes (TRIM,
+// CONCAT_WS, TRANSLATE, STRING_AGG), so that scripts choosing a branch by version take one
+// the engine runs. A database of that release has internal version 869.
+struct ProductVersion {
+    static constexpr int major = 14, minor = 0, build = 1000, revision = 169;
+    static constexpr int databaseVersion = 869;
+    static constexpr int compatibilityLevel = 140;
+    static QString text() { return QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(build).arg(revision); }
+};
+
 // The numbers are stored in database files: new types go at the end.
 enum class SqlType {
     VarChar,

@@ -343,13 +343,17 @@ Fragment constantProperty(Binder& binder, const Expr& property, const std::funct
 
 Fragment serverProperty(Binder& binder, const Expr& e, const TableScope&) {
     return constantProperty(binder, *e.args[0], [&](const QString& name) -> QVariant {
-        static const std::pair<const char*, const char*> texts[] = {
-            {"ProductVersion", "11.0.2100.60"},   {"ProductMajorVersion", "11"},
-            {"ProductMinorVersion", "0"},         {"ProductLevel", "RTM"},
-            {"Edition", "KavanDB gömülü motoru"}, {"Collation", "Turkish_CI_AS"},
+        const std::pair<const char*, QString> texts[] = {
+            {"ProductVersion", ProductVersion::text()},
+            {"ProductMajorVersion", QString::number(ProductVersion::major)},
+            {"ProductMinorVersion", QString::number(ProductVersion::minor)},
+            {"ProductBuild", QString::number(ProductVersion::build)},
+            {"ProductLevel", QStringLiteral("RTM")},
+            {"Edition", QStringLiteral("KavanDB gömülü motoru")},
+            {"Collation", QStringLiteral("Turkish_CI_AS")},
         };
         for (const auto& [key, text] : texts)
-            if (collation::asciiEquals(name, key)) return QString::fromUtf8(text);
+            if (collation::asciiEquals(name, key)) return text;
         if (collation::asciiEquals(name, "ServerName") || collation::asciiEquals(name, "MachineName"))
             return QSysInfo::machineHostName();
         if (collation::asciiEquals(name, "IsFullTextInstalled") || collation::asciiEquals(name, "IsSingleUser") ||
@@ -500,12 +504,22 @@ Fragment aggregate(Binder& binder, const Expr& e, const TableScope& scope) {
         throw msg::error(8117, {values::typeName(a.type.type), name});
     if (name == u"count" || name == u"count_big") {
         f.sql = call("count", a.sql + collate);
-        f.type.type = SqlType::Int;
+        f.type.type = name == u"count" ? SqlType::Int : SqlType::BigInt;
         return f;
     }
     const SqlType t = a.type.null ? SqlType::Int : a.type.type;
-    if ((name == u"avg" || name == u"sum") && !a.type.null && !values::isNumericType(t))
+    const bool spread = name == u"stdev" || name == u"stdevp" || name == u"var" || name == u"varp";
+    if ((name == u"avg" || name == u"sum" || spread) && !a.type.null && !values::isNumericType(t))
         throw msg::error(8117, {values::typeName(t), name});
+    if (spread) {
+        // A decimal's stored form is its scaled digits: the spread is of the values, as floats.
+        if (!a.type.null && values::isExactDecimal(t)) binder.convertSide(a, SqlType::Float);
+        const QByteArray function = QByteArray("kv_") + name.toLatin1();
+        f.sql = call(function.constData(), a.sql);
+        f.type.type = SqlType::Float;
+        f.type.isFloat = true;
+        return f;
+    }
     // sum and avg of decimal(p, s) are decimal(38, s) and decimal(38, max(s, 6)); of tinyint and
     // smallint int; of money money; of real float.
     const int scale = values::scaleOf(t, a.type.size);
@@ -559,6 +573,217 @@ Fragment aggregate(Binder& binder, const Expr& e, const TableScope& scope) {
     return f;
 }
 
+// ---- functions of the server's later versions ----
+
+// A value as the text CAST makes of it (CONCAT_WS, STRING_AGG); text stays as it is.
+void asText(Fragment& f, int size) {
+    if (f.type.null || isText(f.type)) return;
+    f.sql = QStringLiteral("kv_convert(%1, %2, %3, %4, %5, -1)")
+                .arg(f.sql)
+                .arg(int(f.type.type))
+                .arg(f.type.size)
+                .arg(int(SqlType::NVarChar))
+                .arg(size);
+    f.type = ExprType{SqlType::NVarChar, size, false, false};
+}
+
+// ISNUMERIC: text by the server's rules (kv_isnumeric), any number 1, any other type 0.
+Fragment isNumeric(Binder& binder, const Expr& e, const TableScope& scope) {
+    const Fragment a = binder.bind(*e.args[0], scope);
+    Fragment f;
+    f.type.type = SqlType::Int;
+    f.constant = a.constant;
+    if (a.type.null)
+        f.sql = QStringLiteral("0");
+    else if (isText(a.type))
+        f.sql = QStringLiteral("kv_isnumeric(%1)").arg(a.sql);
+    else if (values::isNumericType(a.type.type))
+        f.sql = QStringLiteral("(CASE WHEN %1 IS NULL THEN 0 ELSE 1 END)").arg(a.sql);
+    else
+        f.sql = QStringLiteral("(CASE WHEN %1 IS NULL THEN 0 ELSE 0 END)").arg(a.sql);
+    return f;
+}
+
+// CHOOSE(i, a, b, ...): the i-th value (i as an int), NULL out of range; the values meet at one
+// type as CASE's do.
+Fragment choose(Binder& binder, const Expr& e, const TableScope& scope) {
+    Fragment index = binder.bind(*e.args[0], scope);
+    if (!index.type.null && !values::isIntegerType(index.type.type)) binder.convertSide(index, SqlType::Int);
+    QStringList whens;
+    std::vector<Fragment> results;
+    for (size_t k = 1; k < e.args.size(); ++k) {
+        whens.append(QStringLiteral("%1 = %2").arg(index.sql).arg(k));
+        results.push_back(binder.bind(*e.args[k], scope));
+    }
+    return binder.caseOf(whens, std::move(results), false);
+}
+
+// CONCAT_WS(separator, a, b, ...): the values that are not NULL, the separator between them.
+Fragment concatWs(Binder& binder, const Expr& e, const TableScope& scope) {
+    Fragment separator = binder.bind(*e.args[0], scope);
+    asText(separator, 4000);
+    const QString sep = separator.type.null ? QStringLiteral("''") : QStringLiteral("ifnull(%1, '')").arg(separator.sql);
+    Fragment f;
+    f.type = ExprType{SqlType::NVarChar, -1, false, false};
+    f.constant = separator.constant;
+    QStringList parts;
+    for (size_t k = 1; k < e.args.size(); ++k) {
+        Fragment part = binder.bind(*e.args[k], scope);
+        if (part.type.null) continue;
+        asText(part, 4000);
+        if (!part.constant) f.constant = false;
+        parts.append(QStringLiteral("ifnull(%1 || %2, '')").arg(sep, part.sql));
+    }
+    // The separator is read even when no value is there: each bound value appears in the text.
+    f.sql = QStringLiteral("substr(%1, length(%2) + 1)")
+                .arg(parts.isEmpty() ? QStringLiteral("''") : parts.join(QStringLiteral(" || ")), sep);
+    return f;
+}
+
+// TRIM(text) drops spaces at both ends; TRIM(characters FROM text), which the parser gives as
+// (characters, text), any of the characters.
+Fragment trim(Binder& binder, const Expr& e, const TableScope& scope) {
+    if (e.args.size() > 1 && e.op != u"FROM") throw msg::error(174, {QStringLiteral("trim"), QStringLiteral("1")});
+    Fragment text = binder.bind(*e.args.back(), scope);
+    Fragment f;
+    f.type = isText(text.type) ? text.type : ExprType{SqlType::VarChar, 0, false, false};
+    f.constant = text.constant;
+    if (e.args.size() == 1) {
+        f.sql = QStringLiteral("kv_ltrim(kv_rtrim(%1))").arg(text.sql);
+        return f;
+    }
+    const Fragment characters = binder.bind(*e.args[0], scope);
+    f.constant = f.constant && characters.constant;
+    f.sql = QStringLiteral("kv_trimchars(%1, %2)").arg(text.sql, characters.sql);
+    return f;
+}
+
+// A date argument of EOMONTH and the like: a date type or text read as datetime, else 8116.
+Fragment dateArgument(Binder& binder, const Expr& e, size_t k, const TableScope& scope) {
+    Fragment a = binder.bind(*e.args[k], scope);
+    if (!a.type.null && isText(a.type)) binder.convertSide(a, SqlType::DateTime);
+    if (!a.type.null && (!values::isDateTimeType(a.type.type) || a.type.type == SqlType::Time))
+        throw msg::error(8116, {values::typeName(a.type.type), QString::number(k + 1), e.name.first().toUpper()});
+    return a;
+}
+
+Fragment endOfMonth(Binder& binder, const Expr& e, const TableScope& scope) {
+    const Fragment date = dateArgument(binder, e, 0, scope);
+    Fragment months;
+    months.sql = QStringLiteral("0");
+    if (e.args.size() > 1) {
+        months = binder.bind(*e.args[1], scope);
+        if (!months.type.null && !values::isIntegerType(months.type.type)) binder.convertSide(months, SqlType::Int);
+    }
+    Fragment f;
+    f.type.type = SqlType::Date;
+    f.constant = date.constant && months.constant;
+    f.sql = QStringLiteral("kv_eomonth(%1, %2)").arg(date.sql, months.sql);
+    return f;
+}
+
+// DATEFROMPARTS and the others: each part an int; datetime2 and time take their precision from
+// a constant last argument.
+Fragment fromParts(Binder& binder, const Expr& e, const TableScope& scope) {
+    const QString name = e.name.first().toUpper();
+    const SqlType type = name == u"DATEFROMPARTS"        ? SqlType::Date
+                         : name == u"DATETIMEFROMPARTS"  ? SqlType::DateTime
+                         : name == u"DATETIME2FROMPARTS" ? SqlType::DateTime2
+                         : name == u"TIMEFROMPARTS"      ? SqlType::Time
+                                                         : SqlType::SmallDateTime;
+    Fragment f;
+    f.type.type = type;
+    QStringList parts;
+    const bool precise = type == SqlType::DateTime2 || type == SqlType::Time;
+    for (size_t k = 0; k < e.args.size(); ++k) {
+        if (precise && k + 1 == e.args.size()) {
+            const Expr& p = *e.args[k];
+            if (p.kind != Expr::Literal || p.value.typeId() != QMetaType::LongLong || p.value.toLongLong() < 0 ||
+                p.value.toLongLong() > 7)
+                throw msg::error(10760, {values::typeName(type)});
+            f.type.size = values::dateTimeSize(type, int(p.value.toLongLong()));
+            parts.append(p.value.toString());
+            continue;
+        }
+        Fragment a = binder.bind(*e.args[k], scope);
+        if (!a.type.null && !values::isIntegerType(a.type.type)) binder.convertSide(a, SqlType::Int);
+        f.constant = f.constant && a.constant;
+        parts.append(a.sql);
+    }
+    f.sql = QStringLiteral("kv_fromparts(%1, %2, %3)").arg(int(type)).arg(f.type.size).arg(parts.join(u", "));
+    return f;
+}
+
+// DATABASEPROPERTYEX(database, 'property'): read from sys.databases, NULL for a database that
+// is not there or a property the engine does not keep. The server's sql_variant is the
+// value's own type here.
+Fragment databaseProperty(Binder& binder, const Expr& e, const TableScope& scope) {
+    const Expr& p = *e.args[1];
+    if (p.kind != Expr::Literal || p.value.typeId() != QMetaType::QString)
+        throw msg::notImplemented(QStringLiteral("DATABASEPROPERTYEX yalnızca sabit bir özellik adıyla kullanılabilir"));
+    // clang-format off
+    static const std::pair<const char*, const char*> properties[] = {
+        {"Collation",              "collation_name"},
+        {"Status",                 "state_desc"},
+        {"Recovery",               "recovery_model_desc"},
+        {"Updateability",          "CASE WHEN is_read_only THEN 'READ_ONLY' ELSE 'READ_WRITE' END"},
+        {"UserAccess",             "user_access_desc"},
+        {"Version",                "869"},
+        {"IsAutoClose",            "is_auto_close_on"},
+        {"IsAutoShrink",           "is_auto_shrink_on"},
+        {"IsAutoCreateStatistics", "is_auto_create_stats_on"},
+        {"IsAutoUpdateStatistics", "is_auto_update_stats_on"},
+        {"IsFulltextEnabled",      "is_fulltext_enabled"},
+        {"IsInStandBy",            "is_in_standby"},
+    };
+    // clang-format on
+    const char* column = nullptr;
+    for (const auto& [name, wanted] : properties)
+        if (collation::asciiEquals(p.value.toString().trimmed(), name)) column = wanted;
+    Fragment f;
+    f.constant = false;
+    const bool number = column && (column[0] == 'i' || column[0] == '8');
+    f.type = number ? ExprType{SqlType::Int, 0, false, false} : ExprType{SqlType::NVarChar, 128, false, false};
+    const CatalogTable* databases = binder.findTable(ObjectName{{QStringLiteral("sys"), QStringLiteral("databases")}});
+    if (!column || !databases) {
+        f.sql = QStringLiteral("NULL");
+        return f;
+    }
+    const Fragment name = binder.bind(*e.args[0], scope);
+    f.sql = QStringLiteral("(SELECT %1 FROM %2 WHERE name = %3 COLLATE kv_tr)")
+                .arg(QLatin1String(column), databases->sqlName, name.sql);
+    return f;
+}
+
+// STRING_AGG(value, separator) [WITHIN GROUP (ORDER BY ...)]: text of the values not NULL. Its
+// type follows the value's: (n)varchar(max) stays max, other text is varchar(8000) or
+// nvarchar(4000) (9829 past it), any other value nvarchar(4000).
+Fragment stringAgg(Binder& binder, const Expr& e, const TableScope& scope) {
+    Fragment value = binder.bind(*e.args[0], scope);
+    Fragment separator = binder.bind(*e.args[1], scope);
+    asText(value, 4000);
+    asText(separator, 4000);
+    Fragment f;
+    f.constant = false;
+    const bool national = value.type.null || isNational(value.type);
+    const bool max = value.type.size < 0 || value.type.type == SqlType::Text || value.type.type == SqlType::NText;
+    f.type = ExprType{national ? SqlType::NVarChar : SqlType::VarChar, max ? -1 : national ? 4000 : 8000, false, false};
+    QStringList keys;
+    if (e.withinGroup)
+        for (const OrderItem& o : e.withinGroup->orderBy) {
+            const Fragment k = binder.bind(*o.expr, scope);
+            const bool wide = !k.type.null && values::mayBeWide(k.type.type, k.type.size);
+            keys.append(QStringLiteral("%1, %2").arg(wide ? QStringLiteral("kv_deckey(%1)").arg(k.sql) : k.sql,
+                                                       o.descending ? QStringLiteral("1") : QStringLiteral("0")));
+        }
+    f.sql = QStringLiteral("kv_stringagg(%1, %2, %3%4)")
+                .arg(value.type.null ? QStringLiteral("NULL") : value.sql,
+                     separator.type.null ? QStringLiteral("''") : separator.sql)
+                .arg(max ? 0 : f.type.size)
+                .arg(keys.isEmpty() ? QString() : QStringLiteral(", ") + keys.join(QStringLiteral(", ")));
+    return f;
+}
+
 // clang-format off
 const Function table[] = {
     // text
@@ -586,6 +811,11 @@ const Function table[] = {
     {"QUOTENAME",  1, 2, false, "xx",  Result::NText,    "kv_quotename(%*)",                   nullptr},
     {"CONCAT",     2, 254, false, "",  Result::Custom,   nullptr,                              concat},
     {"IIF",        3, 3, false, "",    Result::Custom,   nullptr,                              iif},
+    {"CONCAT_WS",  3, 254, false, "",  Result::Custom,   nullptr,                              concatWs},
+    {"TRIM",       1, 2, false, "",    Result::Custom,   nullptr,                              trim},
+    {"TRANSLATE",  3, 3, false, "xxx", Result::First,    "kv_translate(%1, %2, %3)",           nullptr},
+    {"CHOOSE",     2, 1000, false, "", Result::Custom,   nullptr,                              choose},
+    {"ISNUMERIC",  1, 1, false, "",    Result::Custom,   nullptr,                              isNumeric},
     // null handling
     {"ISNULL",     2, 2, false, "xx",  Result::Custom,   nullptr,                              isNull},
     {"COALESCE",   2, 1000, false, "", Result::Highest,  "coalesce(%*)",                       nullptr},
@@ -602,6 +832,12 @@ const Function table[] = {
     {"YEAR",       1, 1, false, "d",   Result::Int,      "kv_datepart('year', %1)",            nullptr},
     {"MONTH",      1, 1, false, "d",   Result::Int,      "kv_datepart('month', %1)",           nullptr},
     {"DAY",        1, 1, false, "d",   Result::Int,      "kv_datepart('day', %1)",             nullptr},
+    {"EOMONTH",    1, 2, false, "",    Result::Custom,   nullptr,                              endOfMonth},
+    {"DATEFROMPARTS", 3, 3, false, "", Result::Custom,   nullptr,                              fromParts},
+    {"DATETIMEFROMPARTS", 7, 7, false, "", Result::Custom, nullptr,                            fromParts},
+    {"DATETIME2FROMPARTS", 8, 8, false, "", Result::Custom, nullptr,                           fromParts},
+    {"SMALLDATETIMEFROMPARTS", 5, 5, false, "", Result::Custom, nullptr,                       fromParts},
+    {"TIMEFROMPARTS", 5, 5, false, "", Result::Custom,   nullptr,                              fromParts},
     // numbers
     {"ROUND",      2, 3, false, "nnn", Result::First,    "kv_round(%*)",                       nullptr},
     {"ABS",        1, 1, false, "n",   Result::First,    "abs(%1)",                            nullptr},
@@ -641,6 +877,7 @@ const Function table[] = {
     {"IDENT_INCR",     1, 1, false, "x", Result::Custom, nullptr,                              identity},
     {"SERVERPROPERTY", 1, 1, false, "x", Result::Custom, nullptr,                              serverProperty},
     {"FULLTEXTSERVICEPROPERTY", 1, 1, false, "x", Result::Custom, nullptr,                     fullTextServiceProperty},
+    {"DATABASEPROPERTYEX", 2, 2, false, "xx", Result::Custom, nullptr,                         databaseProperty},
     // aggregates
     {"COUNT",      1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
     {"COUNT_BIG",  1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
@@ -648,6 +885,11 @@ const Function table[] = {
     {"AVG",        1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
     {"MIN",        1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
     {"MAX",        1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
+    {"STDEV",      1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
+    {"STDEVP",     1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
+    {"VAR",        1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
+    {"VARP",       1, 1, true,  "x",   Result::Custom,   nullptr,                              aggregate},
+    {"STRING_AGG", 2, 2, true,  "xx",  Result::Custom,   nullptr,                              stringAgg},
 };
 // clang-format on
 
@@ -706,16 +948,9 @@ Fragment call(Binder& binder, const Expr& e, const TableScope& scope) {
     if (!fn) {
         // The server's own functions the engine lacks are named as such, not as unknown names.
         static const char* const lacking[] = {"FORMAT",
-                                              "TRY_CAST",
-                                              "TRY_CONVERT",
                                               "TRY_PARSE",
                                               "PARSE",
-                                              "STRING_AGG",
                                               "STRING_SPLIT",
-                                              "TRANSLATE",
-                                              "TRIM",
-                                              "CONCAT_WS",
-                                              "ISNUMERIC",
                                               "ISDATE",
                                               "CHECKSUM",
                                               "BINARY_CHECKSUM",
@@ -734,12 +969,6 @@ Fragment call(Binder& binder, const Expr& e, const TableScope& scope) {
                                               "TAN",
                                               "DEGREES",
                                               "RADIANS",
-                                              "EOMONTH",
-                                              "DATEFROMPARTS",
-                                              "DATETIMEFROMPARTS",
-                                              "TIMEFROMPARTS",
-                                              "DATETIME2FROMPARTS",
-                                              "SMALLDATETIMEFROMPARTS",
                                               "DATETIMEOFFSETFROMPARTS",
                                               "SYSDATETIME",
                                               "SYSUTCDATETIME",
@@ -747,7 +976,6 @@ Fragment call(Binder& binder, const Expr& e, const TableScope& scope) {
                                               "SWITCHOFFSET",
                                               "TODATETIMEOFFSET",
                                               "DATEDIFF_BIG",
-                                              "CHOOSE",
                                               "ROW_NUMBER",
                                               "RANK",
                                               "DENSE_RANK",
@@ -756,14 +984,13 @@ Fragment call(Binder& binder, const Expr& e, const TableScope& scope) {
                                               "LEAD",
                                               "FIRST_VALUE",
                                               "LAST_VALUE",
-                                              "STDEV",
-                                              "STDEVP",
-                                              "VAR",
-                                              "VARP",
+                                              "PERCENT_RANK",
+                                              "CUME_DIST",
+                                              "PERCENTILE_CONT",
+                                              "PERCENTILE_DISC",
                                               "GROUPING_ID",
                                               "INDEXPROPERTY",
                                               "TYPEPROPERTY",
-                                              "DATABASEPROPERTYEX",
                                               "DATABASEPROPERTY",
                                               "TYPE_NAME",
                                               "TYPE_ID",

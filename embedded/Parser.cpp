@@ -522,7 +522,10 @@ private:
             } else
                 s->top = primary();
             if (word("PERCENT")) s->topPercent = true;
-            if (peekWord("WITH") && peekWord("TIES", 1)) unsupported("TOP WITH TIES");
+            if (peekWord("WITH") && peekWord("TIES", 1)) {
+                p_ += 2;
+                s->withTies = true;
+            }
         }
         do {
             SelectItem item;
@@ -638,12 +641,15 @@ private:
             return TableRef::Inner;
         }
         if (peekWord("CROSS")) {
-            if (peekWord("APPLY", 1)) unsupported("CROSS APPLY");
             ++p_;
+            if (word("APPLY")) return TableRef::CrossApply;
             expectWord("JOIN");
             return TableRef::Cross;
         }
-        if (peekWord("OUTER") && peekWord("APPLY", 1)) unsupported("OUTER APPLY");
+        if (peekWord("OUTER") && peekWord("APPLY", 1)) {
+            p_ += 2;
+            return TableRef::OuterApply;
+        }
         static const std::pair<const char*, TableRef::JoinType> outer[] = {
             {"LEFT", TableRef::Left}, {"RIGHT", TableRef::Right}, {"FULL", TableRef::Full}};
         for (const auto& [w, type] : outer) {
@@ -657,13 +663,17 @@ private:
         return std::nullopt;
     }
 
+    static bool onLess(TableRef::JoinType t) {
+        return t == TableRef::Cross || t == TableRef::CrossApply || t == TableRef::OuterApply;
+    }
+
     TableRefPtr makeJoin(TableRefPtr left, TableRef::JoinType type, TableRefPtr right) {
         auto j = std::make_unique<TableRef>();
         j->kind = TableRef::Join;
         j->joinType = type;
         j->left = std::move(left);
         j->right = std::move(right);
-        if (type != TableRef::Cross) {
+        if (type != TableRef::Cross && type != TableRef::CrossApply && type != TableRef::OuterApply) {
             expectWord("ON");
             j->on = condition();
         }
@@ -674,7 +684,7 @@ private:
         Depth nest(depth_, kLevel);
         TableRefPtr left = tablePrimary();
         while (const std::optional<TableRef::JoinType> type = joinKeyword()) {
-            TableRefPtr right = *type == TableRef::Cross ? tablePrimary() : joinRight();
+            TableRefPtr right = onLess(*type) ? tablePrimary() : joinRight();
             left = makeJoin(std::move(left), *type, std::move(right));
         }
         return left;
@@ -687,7 +697,7 @@ private:
         while (!peekWord("ON")) {
             const std::optional<TableRef::JoinType> type = joinKeyword();
             if (!type) break;
-            TableRefPtr inner = *type == TableRef::Cross ? tablePrimary() : joinRight();
+            TableRefPtr inner = onLess(*type) ? tablePrimary() : joinRight();
             r = makeJoin(std::move(r), *type, std::move(inner));
         }
         return r;
@@ -729,7 +739,16 @@ private:
                 expectSymbol(")");
                 r->alias = sourceAlias();
                 if (r->alias.isEmpty()) fail();
-                if (peekSymbol("(")) unsupported("türetilmiş tablo sütun adları");
+                derivedColumns(*r);
+                return r;
+            }
+            if (peekWord("VALUES")) {
+                r->kind = TableRef::Derived;
+                r->query = valuesTable();
+                expectSymbol(")");
+                r->alias = sourceAlias();
+                if (r->alias.isEmpty()) fail();
+                derivedColumns(*r);
                 return r;
             }
             TableRefPtr inner = joinedTable();
@@ -740,11 +759,60 @@ private:
             (peek().kind == TokenKind::Identifier && peek().text.startsWith(u'@')))
             unsupported("tablo değişkeni");
         r->name = objectName();
+        if (r->name.parts.size() == 1 && collation::asciiEquals(r->name.name(), "STRING_SPLIT") && symbol("(")) {
+            r->kind = TableRef::Call;
+            do {
+                r->args.push_back(expression());
+            } while (symbol(","));
+            expectSymbol(")");
+            r->alias = sourceAlias();
+            return r;
+        }
         tableHints();
         if (peekSymbol("(")) unsupported("tablo değerli fonksiyon");
         r->alias = sourceAlias();
         tableHints();
         return r;
+    }
+
+    // t(a, b, ...) after a derived table's alias: its columns' names.
+    void derivedColumns(TableRef& r) {
+        if (!symbol("(")) return;
+        do {
+            r.columns.append(identifier());
+        } while (symbol(","));
+        expectSymbol(")");
+    }
+
+    // VALUES (...), (...) as a source: one query per row joined by UNION ALL, so the rows'
+    // types meet as a union's columns do.
+    std::shared_ptr<SelectStmt> valuesTable() {
+        expectWord("VALUES");
+        auto first = std::make_shared<SelectStmt>();
+        size_t width = 0;
+        int rows = 0;
+        do {
+            SelectStmt* row = first.get();
+            std::shared_ptr<SelectStmt> member;
+            if (rows > 0) {
+                member = std::make_shared<SelectStmt>();
+                row = member.get();
+            }
+            expectSymbol("(");
+            do {
+                SelectItem item;
+                item.expr = expression();
+                row->items.push_back(std::move(item));
+            } while (symbol(","));
+            expectSymbol(")");
+            if (rows == 0) width = row->items.size();
+            if (row->items.size() != width) throw msg::error(10709);
+            if (member) first->unions.emplace_back(true, std::move(member));
+            ++rows;
+        } while (symbol(","));
+        // SQLite joins at most 500 queries in one compound.
+        if (rows > 500) unsupported(QStringLiteral("500'den çok satırlı VALUES tablosu"));
+        return first;
     }
 
     QString aliasName(bool required) {
@@ -1537,6 +1605,13 @@ private:
             ExprPtr e = node(Expr::Literal);
             bool ok = false;
             const qlonglong whole = tok.text.toLongLong(&ok);
+            if (tok.text.startsWith(u'$')) {
+                e->value = tok.text.size() == 1 ? QStringLiteral("0") : tok.text.mid(1);
+                e->exact = true;
+                e->money = true;
+                if (e->value.toString().count(u'.') > 1) fail();
+                return e;
+            }
             if (tok.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
                 // An odd count of digits reads as if led by a zero.
                 QByteArray hex = tok.text.mid(2).toLatin1();
@@ -1642,13 +1717,15 @@ private:
     ExprPtr functionCall() {
         const QString name = t_.at(p_++).text;
         expectSymbol("(");
-        if (collation::asciiEquals(name, "COUNT") && symbol("*")) {
+        const bool big = collation::asciiEquals(name, "COUNT_BIG");
+        if ((big || collation::asciiEquals(name, "COUNT")) && symbol("*")) {
             expectSymbol(")");
             ExprPtr e = node(Expr::CountStar);
+            if (big) e->name = QStringList{name};
             if (peekWord("OVER") && peekSymbol("(", 1)) e->over = window();
             return e;
         }
-        if (collation::asciiEquals(name, "CAST")) {
+        if (collation::asciiEquals(name, "CAST") || collation::asciiEquals(name, "TRY_CAST")) {
             ExprPtr e = node(Expr::Cast);
             e->name = QStringList{name};
             e->args.push_back(expression());
@@ -1657,7 +1734,7 @@ private:
             expectSymbol(")");
             return e;
         }
-        if (collation::asciiEquals(name, "CONVERT")) {
+        if (collation::asciiEquals(name, "CONVERT") || collation::asciiEquals(name, "TRY_CONVERT")) {
             ExprPtr e = node(Expr::Cast);
             e->name = QStringList{name};
             e->castType = castType();
@@ -1680,6 +1757,12 @@ private:
             if (iif) level.emplace(caseDepth_);
             do {
                 e->args.push_back(iif && e->args.empty() ? condition() : expression());
+                // TRIM(characters FROM text)
+                if (e->args.size() == 1 && collation::asciiEquals(name, "TRIM") && word("FROM")) {
+                    e->op = QStringLiteral("FROM");
+                    e->args.push_back(expression());
+                    break;
+                }
             } while (symbol(","));
             expectSymbol(")");
         }
@@ -1694,15 +1777,25 @@ private:
                 a = std::move(cast);
             }
         if (peekWord("OVER") && peekSymbol("(", 1)) {
-            static const char* const windowed[] = {"ROW_NUMBER", "RANK", "DENSE_RANK",  "NTILE",     "COUNT",
-                                                   "COUNT_BIG",  "SUM",  "AVG",         "MIN",       "MAX",
-                                                   "LAG",        "LEAD", "FIRST_VALUE", "LAST_VALUE"};
+            static const char* const windowed[] = {"ROW_NUMBER",   "RANK",     "DENSE_RANK", "NTILE",
+                                                   "COUNT",        "COUNT_BIG", "SUM",       "AVG",
+                                                   "MIN",          "MAX",       "LAG",       "LEAD",
+                                                   "FIRST_VALUE",  "LAST_VALUE", "PERCENT_RANK", "CUME_DIST"};
             bool known = false;
             for (const char* w : windowed) known = known || collation::asciiEquals(name, w);
             if (!known) unsupported(name.toUpper() + QStringLiteral("(...) OVER (...)"));
             e->over = window();
         }
-        if (peekWord("WITHIN") && peekWord("GROUP", 1)) unsupported(name.toUpper() + QStringLiteral(" WITHIN GROUP"));
+        if (peekWord("WITHIN") && peekWord("GROUP", 1)) {
+            if (!collation::asciiEquals(name, "STRING_AGG")) unsupported(name.toUpper() + QStringLiteral(" WITHIN GROUP"));
+            p_ += 2;
+            expectSymbol("(");
+            expectWord("ORDER");
+            expectWord("BY");
+            e->withinGroup = std::make_shared<Window>();
+            e->withinGroup->orderBy = orderItems();
+            expectSymbol(")");
+        }
         return e;
     }
 
@@ -1736,9 +1829,50 @@ private:
             expectWord("BY");
             w->orderBy = orderItems();
         }
-        if (peekWord("ROWS") || peekWord("RANGE")) unsupported(QStringLiteral("OVER içinde ROWS / RANGE çerçevesi"));
+        if (peekWord("ROWS") || peekWord("RANGE")) w->frame = windowFrame();
         expectSymbol(")");
         return w;
+    }
+
+    // ROWS | RANGE <bound> or BETWEEN <bound> AND <bound>, each bound UNBOUNDED PRECEDING |
+    // n PRECEDING | CURRENT ROW | n FOLLOWING | UNBOUNDED FOLLOWING; RANGE takes no n (4194).
+    QString windowFrame() {
+        const bool range = word("RANGE");
+        if (!range) expectWord("ROWS");
+        bool offset = false;
+        // The bound's text and its place in the order of bounds.
+        const auto bound = [&]() -> std::pair<QString, int> {
+            if (word("UNBOUNDED")) {
+                if (word("PRECEDING")) return {QStringLiteral("UNBOUNDED PRECEDING"), 0};
+                expectWord("FOLLOWING");
+                return {QStringLiteral("UNBOUNDED FOLLOWING"), 4};
+            }
+            if (word("CURRENT")) {
+                expectWord("ROW");
+                return {QStringLiteral("CURRENT ROW"), 2};
+            }
+            if (peek().kind != TokenKind::Number) fail();
+            const qlonglong n = integer();
+            offset = true;
+            if (word("PRECEDING")) return {QString::number(n) + QStringLiteral(" PRECEDING"), 1};
+            expectWord("FOLLOWING");
+            return {QString::number(n) + QStringLiteral(" FOLLOWING"), 3};
+        };
+        QString text;
+        if (word("BETWEEN")) {
+            const auto start = bound();
+            expectWord("AND");
+            const auto end = bound();
+            if (start.second == 4 || end.second == 0 || start.second > end.second)
+                unsupported(QStringLiteral("başlangıcı sonundan sonra gelen pencere çerçevesi"));
+            text = QStringLiteral("BETWEEN %1 AND %2").arg(start.first, end.first);
+        } else {
+            const auto start = bound();
+            if (start.second > 2) unsupported(QStringLiteral("başlangıcı sonundan sonra gelen pencere çerçevesi"));
+            text = start.first;
+        }
+        if (range && offset) throw msg::error(4194);
+        return (range ? QStringLiteral("RANGE ") : QStringLiteral("ROWS ")) + text;
     }
 
     // The target of CAST / CONVERT: a character type written without a length is 30 long.

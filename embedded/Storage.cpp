@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QElapsedTimer>
 #include <QThread>
@@ -842,7 +844,10 @@ QVariant dateFromText(const QString& text, int style) {
 
 // kv_convert(value, fromType, fromSize, toType, size, style): CAST / CONVERT. Unlike an
 // assignment, a character target cuts the text to its length without an error.
-void fnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// kv_convert(value, from, fromSize, to, toSize, style[, attempt]): CAST and CONVERT; with attempt
+// 1, TRY_CAST and TRY_CONVERT: a value that does not convert is NULL, but a pair of types the
+// server never converts (529) and a conversion the engine lacks still fail.
+void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     try {
         const QVariant v = valueOf(argv[0]);
@@ -964,8 +969,271 @@ void fnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
             return setResult(ctx, values::convert(v, SqlType(from), fromSize, to, size));
         setResult(ctx, values::toStorage(v, to, values::isNumericType(to) ? size : 0));
     } catch (SqlError& e) {
+        const int number = e.messages.isEmpty() ? 0 : e.messages.first().number;
+        if (argc > 6 && sqlite3_value_int(argv[6]) != 0 && number != 529 && number < 50000)
+            return sqlite3_result_null(ctx);
         raise(ctx, std::move(e));
     }
+}
+
+// ---- functions of the server's later versions ----
+
+// The currency symbols money conversion takes before its digits.
+bool isCurrencySymbol(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u'$' || (u >= 0xA2 && u <= 0xA5) || (u >= 0x20A0 && u <= 0x20AC) || u == 0x09F2 || u == 0x09F3 ||
+           u == 0x0E3F || u == 0x17DB || u == 0xFDFC || u == 0xFE69 || u == 0xFF04 || u == 0xFFE0 || u == 0xFFE1 ||
+           u == 0xFFE5 || u == 0xFFE6;
+}
+
+bool asciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// What converts to money: a sign and a currency symbol in either order, digits with commas
+// anywhere, a point; no digit at all is money 0, so '$', '.', ',' and '-' pass.
+bool moneyText(const QString& s) {
+    qsizetype k = 0;
+    bool sign = false, symbol = false;
+    while (k < s.size()) {
+        if (!sign && (s.at(k) == u'+' || s.at(k) == u'-'))
+            sign = true;
+        else if (!symbol && isCurrencySymbol(s.at(k)))
+            symbol = true;
+        else
+            break;
+        ++k;
+    }
+    while (k < s.size() && (asciiDigit(s.at(k)) || s.at(k) == u',')) ++k;
+    if (k < s.size() && s.at(k) == u'.') ++k;
+    while (k < s.size() && asciiDigit(s.at(k))) ++k;
+    return k == s.size();
+}
+
+// What converts to float with an exponent (e, or d as the server also reads it), within range.
+bool floatText(QString s) {
+    qsizetype k = 0, digits = 0;
+    if (k < s.size() && (s.at(k) == u'+' || s.at(k) == u'-')) ++k;
+    for (; k < s.size() && asciiDigit(s.at(k)); ++k) ++digits;
+    if (k < s.size() && s.at(k) == u'.') ++k;
+    for (; k < s.size() && asciiDigit(s.at(k)); ++k) ++digits;
+    if (digits == 0 || k >= s.size() || !QString(QStringLiteral("eEdD")).contains(s.at(k))) return false;
+    s[k] = u'e';
+    ++k;
+    if (k < s.size() && (s.at(k) == u'+' || s.at(k) == u'-')) ++k;
+    qsizetype exponent = 0;
+    for (; k < s.size() && asciiDigit(s.at(k)); ++k) ++exponent;
+    if (exponent == 0 || k != s.size()) return false;
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    return ok && std::isfinite(v);
+}
+
+// kv_isnumeric(text): ISNUMERIC of a text, 1 when it converts to int, money or float.
+void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_int(ctx, 0);
+    const QString s = textArg(argv[0]).trimmed();
+    sqlite3_result_int(ctx, !s.isEmpty() && (moneyText(s) || floatText(s)) ? 1 : 0);
+}
+
+// Where c stands in `set` under the server's collation, or -1.
+qsizetype indexFolded(const QString& set, QChar c) {
+    for (qsizetype k = 0; k < set.size(); ++k)
+        if (set.at(k) == c || collation::compare(QString(set.at(k)), QString(c)) == 0) return k;
+    return -1;
+}
+
+// kv_translate(text, from, to): each character of `from` becomes the one at its place in `to`,
+// compared as REPLACE compares; a character is replaced once.
+void fnTranslate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QString s = textArg(argv[0]), from = textArg(argv[1]), to = textArg(argv[2]);
+    if (from.size() != to.size()) return raise(ctx, msg::error(9828));
+    QString out = s;
+    for (QChar& c : out) {
+        const qsizetype k = indexFolded(from, c);
+        if (k >= 0) c = to.at(k);
+    }
+    setResult(ctx, out);
+}
+
+// kv_trimchars(text, characters): TRIM(characters FROM text).
+void fnTrimChars(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const QString s = textArg(argv[0]), set = textArg(argv[1]);
+    qsizetype first = 0, last = s.size();
+    while (first < last && indexFolded(set, s.at(first)) >= 0) ++first;
+    while (last > first && indexFolded(set, s.at(last - 1)) >= 0) --last;
+    setResult(ctx, s.mid(first, last - first));
+}
+
+// kv_eomonth(date, months): the last day of the month, months later.
+void fnEndOfMonth(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    Moment m;
+    if (!momentArg(argv[0], m)) return raise(ctx, msg::error(241));
+    const qint64 months = sqlite3_value_int64(argv[1]);
+    const qint64 index = qint64(m.day.year()) * 12 + m.day.month() - 1 + months;
+    if (months < -120000 || months > 120000 || index < 12 || index >= 10000 * 12)
+        return raise(ctx, msg::error(517, {QStringLiteral("date")}, 1));
+    const QDate first(int(index / 12), int(index % 12) + 1, 1);
+    setResult(ctx, first.addDays(first.daysInMonth() - 1).toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+// kv_fromparts(type, size, parts...): DATEFROMPARTS and the others; NULL when a part is NULL,
+// 289 when the parts make no value of the type.
+void fnFromParts(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    const auto type = SqlType(sqlite3_value_int(argv[0]));
+    const int size = sqlite3_value_int(argv[1]);
+    std::vector<qint64> p;
+    for (int k = 2; k < argc; ++k) p.push_back(sqlite3_value_int64(argv[k]));
+    const auto invalid = [&] { return raise(ctx, msg::error(289, {values::typeName(type)})); };
+    const auto within = [](qint64 v, qint64 lo, qint64 hi) { return v >= lo && v <= hi; };
+    QDate day(1900, 1, 1);
+    qint64 ticks = 0;
+    size_t at = 0;
+    if (type != SqlType::Time) {
+        if (!within(p[0], 1, 9999) || !within(p[1], 1, 12) || !within(p[2], 1, 31)) return invalid();
+        day = QDate(int(p[0]), int(p[1]), int(p[2]));
+        if (!day.isValid()) return invalid();
+        at = 3;
+    }
+    if (type != SqlType::Date) {
+        const qint64 h = p[at], mi = p[at + 1], s = type == SqlType::SmallDateTime ? 0 : p[at + 2];
+        if (!within(h, 0, 23) || !within(mi, 0, 59) || !within(s, 0, 59)) return invalid();
+        ticks = ((h * 60 + mi) * 60 + s) * 10000000LL;
+        if (type == SqlType::DateTime) {
+            if (!within(p[at + 3], 0, 999)) return invalid();
+            ticks += p[at + 3] * 10000;
+        } else if (type == SqlType::DateTime2 || type == SqlType::Time) {
+            const int digits = int(p[at + 4]);
+            qint64 unit = 1;
+            for (int k = 0; k < digits; ++k) unit *= 10;
+            if (!within(p[at + 3], 0, unit - 1)) return invalid();
+            ticks += p[at + 3] * (10000000LL / unit);
+        }
+    }
+    if ((type == SqlType::DateTime && day.year() < 1753) ||
+        (type == SqlType::SmallDateTime && (day < QDate(1900, 1, 1) || day > QDate(2079, 6, 6))))
+        return invalid();
+    try {
+        setResult(ctx, values::storeMoment(day, ticks, type, size, values::typeName(type), false));
+    } catch (SqlError&) {
+        invalid();
+    }
+}
+
+// kv_splitjson(text, separator): STRING_SPLIT's pieces as a JSON array; none for NULL text.
+void fnSplitJson(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const QString separator = textArg(argv[1]);
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || separator.size() != 1)
+        return raise(ctx, msg::error(214, {QStringLiteral("separator"), QStringLiteral("nchar(1)/nvarchar(1)")}));
+    QJsonArray pieces;
+    if (sqlite3_value_type(argv[0]) != SQLITE_NULL) {
+        const QString s = textArg(argv[0]);
+        qsizetype start = 0;
+        for (qsizetype k = 0; k <= s.size(); ++k) {
+            if (k < s.size() && indexFolded(separator, s.at(k)) < 0) continue;
+            pieces.append(s.mid(start, k - start));
+            start = k + 1;
+        }
+    }
+    setResult(ctx, QString::fromUtf8(QJsonDocument(pieces).toJson(QJsonDocument::Compact)));
+}
+
+// kv_stdev, kv_stdevp, kv_var, kv_varp (x): from the count, sum and sum of squares, so that
+// whole numbers give the exact quotient; NULL without enough rows.
+struct Variance {
+    double count, sum, squares;
+};
+
+void varianceStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    auto* v = static_cast<Variance*>(sqlite3_aggregate_context(ctx, sizeof(Variance)));
+    if (!v) return sqlite3_result_error_nomem(ctx);
+    const double x = sqlite3_value_double(argv[0]);
+    v->count += 1;
+    v->sum += x;
+    v->squares += x * x;
+}
+
+template <bool Sample, bool Root>
+void varianceFinal(sqlite3_context* ctx) {
+    auto* v = static_cast<Variance*>(sqlite3_aggregate_context(ctx, 0));
+    const double n = v ? v->count : 0;
+    if (n < (Sample ? 2 : 1)) return sqlite3_result_null(ctx);
+    const double variance = std::max(0.0, (n * v->squares - v->sum * v->sum) / (n * (Sample ? n - 1 : n)));
+    sqlite3_result_double(ctx, Root ? std::sqrt(variance) : variance);
+}
+
+// kv_stringagg(value, separator, limit, [key, descending]...): STRING_AGG, the values in the
+// order of the keys (WITHIN GROUP), compared as ORDER BY compares them; past `limit`
+// characters (0: none) 9829.
+struct Gathered {
+    QString value, separator;
+    std::vector<QVariant> keys;
+};
+struct StringAgg {
+    std::vector<Gathered>* rows;
+    std::vector<bool>* descending;
+    qint64 limit;
+};
+
+int compareKeys(const QVariant& a, const QVariant& b) {
+    const auto rank = [](const QVariant& v) {
+        if (v.isNull()) return 0;
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double) return 1;
+        return v.typeId() == QMetaType::QByteArray ? 3 : 2;
+    };
+    if (rank(a) != rank(b)) return rank(a) < rank(b) ? -1 : 1;
+    switch (rank(a)) {
+    case 0: return 0;
+    case 1: {
+        if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong)
+            return a.toLongLong() < b.toLongLong() ? -1 : a.toLongLong() > b.toLongLong() ? 1 : 0;
+        return a.toDouble() < b.toDouble() ? -1 : a.toDouble() > b.toDouble() ? 1 : 0;
+    }
+    case 2: return collation::compare(a.toString(), b.toString());
+    default: {
+        const QByteArray x = a.toByteArray(), y = b.toByteArray();
+        return x < y ? -1 : y < x ? 1 : 0;
+    }
+    }
+}
+
+void stringAggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* agg = static_cast<StringAgg*>(sqlite3_aggregate_context(ctx, sizeof(StringAgg)));
+    if (!agg) return sqlite3_result_error_nomem(ctx);
+    if (!agg->rows) {
+        agg->rows = new std::vector<Gathered>;
+        agg->descending = new std::vector<bool>;
+        agg->limit = sqlite3_value_int64(argv[2]);
+        for (int k = 4; k < argc; k += 2) agg->descending->push_back(sqlite3_value_int(argv[k]) != 0);
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    Gathered g{textArg(argv[0]), textArg(argv[1]), {}};
+    for (int k = 3; k < argc; k += 2) g.keys.push_back(valueOf(argv[k]));
+    agg->rows->push_back(std::move(g));
+}
+
+void stringAggFinal(sqlite3_context* ctx) {
+    auto* agg = static_cast<StringAgg*>(sqlite3_aggregate_context(ctx, 0));
+    if (!agg || !agg->rows) return sqlite3_result_null(ctx);
+    std::unique_ptr<std::vector<Gathered>> rows(agg->rows);
+    std::unique_ptr<std::vector<bool>> descending(agg->descending);
+    agg->rows = nullptr;
+    agg->descending = nullptr;
+    if (rows->empty()) return sqlite3_result_null(ctx);
+    std::stable_sort(rows->begin(), rows->end(), [&](const Gathered& a, const Gathered& b) {
+        for (size_t k = 0; k < a.keys.size(); ++k) {
+            const int c = compareKeys(a.keys[k], b.keys[k]);
+            if (c != 0) return (*descending)[k] ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    QString out = rows->front().value;
+    for (size_t k = 1; k < rows->size(); ++k) out += (*rows)[k].separator + (*rows)[k].value;
+    if (agg->limit > 0 && out.size() > agg->limit) return raise(ctx, msg::error(9829));
+    setResult(ctx, out);
 }
 
 QString damagedFile(sqlite3* db);
@@ -1241,6 +1509,7 @@ Database::Database(const QString& path, bool create) : path_(path) {
         {"kv_floor", 1, true, fnWhole<std::floor>},
         {"kv_ceiling", 1, true, fnWhole<std::ceil>},
         {"kv_convert", 6, false, fnConvert},
+        {"kv_convert", 7, false, fnConvert},
         {"kv_dec", 8, true, fnDecimal},
         {"kv_dayarith", 6, true, fnDayArithmetic},
         {"kv_newid", 0, false, fnNewId},
@@ -1260,10 +1529,25 @@ Database::Database(const QString& path, bool create) : path_(path) {
         {"kv_deckey", 1, true, fnDecimalKey},
         {"kv_deccmp", 2, true, fnDecimalCompare},
         {"kv_decvalue", 1, true, fnDecimalValue},
+        {"kv_isnumeric", 1, true, fnIsNumeric},
+        {"kv_translate", 3, true, fnTranslate},
+        {"kv_trimchars", 2, true, fnTrimChars},
+        {"kv_eomonth", 2, true, fnEndOfMonth},
+        {"kv_fromparts", -1, true, fnFromParts},
+        {"kv_splitjson", 2, true, fnSplitJson},
     };
     for (const Registered& f : queryFunctions)
         check(raw, sqlite3_create_function_v2(raw, f.name, f.arguments, f.deterministic ? det : SQLITE_UTF8, this,
                                               f.function, nullptr, nullptr, nullptr));
+    using Final = void (*)(sqlite3_context*);
+    const std::pair<const char*, Final> variances[] = {{"kv_stdev", varianceFinal<true, true>},
+                                                       {"kv_stdevp", varianceFinal<false, true>},
+                                                       {"kv_var", varianceFinal<true, false>},
+                                                       {"kv_varp", varianceFinal<false, false>}};
+    for (const auto& [name, final] : variances)
+        check(raw, sqlite3_create_function_v2(raw, name, 1, det, this, nullptr, varianceStep, final, nullptr));
+    check(raw, sqlite3_create_function_v2(raw, "kv_stringagg", -1, det, this, nullptr, stringAggStep, stringAggFinal,
+                                          nullptr));
     // Also a window function: SUM(decimal) OVER (...).
     check(raw, sqlite3_create_window_function(raw, "kv_decsum", 1, det, this, decimalSumStep, decimalSumFinal,
                                               decimalSumFinal, decimalSumInverse, nullptr));

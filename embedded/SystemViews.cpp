@@ -269,7 +269,7 @@ const ViewDef masterViews[] = {
      "crdate FROM sysdatabases",
      {{"name", N, 128}, {"dbid", SqlType::SmallInt, 0}, {"filename", N, 260}, {"crdate", SqlType::DateTime, 0}}},
     {"sys.databases", "kv_sys_databases",
-     "SELECT name, dbid AS database_id, NULL AS source_database_id, crdate AS create_date, 110 AS "
+     "SELECT name, dbid AS database_id, NULL AS source_database_id, crdate AS create_date, 140 AS "
      "compatibility_level, 'Turkish_CI_AS' AS collation_name, 0 AS user_access, 'MULTI_USER' AS user_access_desc, "
      "0 AS is_read_only, 0 AS is_auto_close_on, 0 AS is_auto_shrink_on, 0 AS state, 'ONLINE' AS state_desc, 0 AS "
      "is_in_standby, dbid = 1 AS snapshot_isolation_state, CASE WHEN dbid = 1 THEN 'ON' ELSE 'OFF' END AS "

@@ -89,6 +89,16 @@ private:
             while (i_ < s_.size() && hex(s_.at(i_))) ++i_;
             return Token{TokenKind::Number, s_.mid(start, i_ - start), start};
         }
+        // $12.50 is a money constant; a lone $ is one of value 0, as the server reads it.
+        if (c == u'$' && !isIdentPart(at(i_ + 1)) && !(at(i_ + 1) == u'.' && at(i_ + 2).isDigit())) {
+            ++i_;
+            return Token{TokenKind::Number, QStringLiteral("$"), start};
+        }
+        if (c == u'$' && (at(i_ + 1).isDigit() || (at(i_ + 1) == u'.' && at(i_ + 2).isDigit()))) {
+            ++i_;
+            while (i_ < s_.size() && (s_.at(i_).isDigit() || s_.at(i_) == u'.')) ++i_;
+            return Token{TokenKind::Number, s_.mid(start, i_ - start), start};
+        }
         if (c.isDigit() || (c == u'.' && at(i_ + 1).isDigit())) {
             while (i_ < s_.size() && (s_.at(i_).isDigit() || s_.at(i_) == u'.')) ++i_;
             // An exponent makes the number a float: 1e5, 2.5E-3.

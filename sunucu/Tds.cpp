@@ -4,6 +4,7 @@
 #include "sunucu/Tds.h"
 
 #include "common/Cp1254.h"
+#include "embedded/Engine.h"
 
 #include <QDateTime>
 #include <cstring>
@@ -16,10 +17,10 @@ namespace {
 // significant, collation version 0, sort id 0 (a Windows collation).
 const char kCollation[5] = {'\x1F', '\x04', '\xD0', '\x00', '\x00'};
 
-// SQL Server 2012's product version, the first release that speaks TDS 7.4.
-constexpr uint8_t kVersionMajor = 11;
-constexpr uint8_t kVersionMinor = 0;
-constexpr uint16_t kVersionBuild = 2100;
+// The product version the engine answers as (a release that speaks TDS 7.4).
+constexpr uint8_t kVersionMajor = embedded::ProductVersion::major;
+constexpr uint8_t kVersionMinor = embedded::ProductVersion::minor;
+constexpr uint16_t kVersionBuild = embedded::ProductVersion::build;
 
 // Data type bytes of TYPE_INFO.
 enum : uint8_t {

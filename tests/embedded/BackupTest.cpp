@@ -92,11 +92,12 @@ TEST_F(BackupTest, ReportsPagesAndSpeedAsTheServer) {
         "RecoveryForkID Collation FamilyGUID HasBulkLoggedData IsSnapshot IsReadOnly IsSingleUser HasBackupChecksums "
         "IsDamaged BeginsLogChain HasIncompleteMetaData IsForceOffline IsCopyOnly FirstRecoveryForkID ForkPointLSN "
         "RecoveryModel DifferentialBaseLSN DifferentialBaseGUID BackupTypeDescription BackupSetGUID "
-        "CompressedBackupSize containment").split(u' ');
+        "CompressedBackupSize containment KeyAlgorithm EncryptorThumbprint EncryptorType").split(u' ');
     EXPECT_EQ(names, headerColumns);
     ASSERT_EQ(header.rows[0].size(), headerColumns.size());
     EXPECT_EQ(at(0, "DatabaseCreationDate").toDateTime().date(), QDate::currentDate());
-    EXPECT_EQ(at(0, "SoftwareVersionMajor").toLongLong(), 11);
+    EXPECT_EQ(at(0, "SoftwareVersionMajor").toLongLong(), embedded::ProductVersion::major);
+    EXPECT_EQ(at(0, "UserName").toString(), QStringLiteral("sa"));
     EXPECT_NE(at(0, "BackupSetGUID").toString(), at(1, "BackupSetGUID").toString());
     EXPECT_EQ(at(1, "CompressedBackupSize").toLongLong(), at(1, "BackupSize").toLongLong());
 
@@ -106,7 +107,7 @@ TEST_F(BackupTest, ReportsPagesAndSpeedAsTheServer) {
     EXPECT_EQ(fileColumns,
               QStringLiteral("LogicalName PhysicalName Type FileGroupName Size MaxSize FileId CreateLSN DropLSN UniqueId "
                              "ReadOnlyLSN ReadWriteLSN BackupSizeInBytes SourceBlockSize FileGroupId LogGroupGUID "
-                             "DifferentialBaseLSN DifferentialBaseGUID IsReadOnly IsPresent TDEThumbprint")
+                             "DifferentialBaseLSN DifferentialBaseGUID IsReadOnly IsPresent TDEThumbprint SnapshotURL")
                   .split(u' '));
     ASSERT_EQ(files.rows.size(), 2);
     EXPECT_EQ(files.rows[0].at(2).toString(), QStringLiteral("D"));

@@ -146,7 +146,7 @@ TEST_F(CollationFile, CatalogViewsOfAnEarlierBuildAreReplacedWhenTheFileOpens) {
         value("select k.unique_index_id from sys.key_constraints k join sysindexes i on i.id = k.parent_object_id "
               "and i.indid = k.unique_index_id where k.name = 'PK_T'"),
         QStringLiteral("1"));
-    EXPECT_EQ(value("select compatibility_level from sys.databases where name = 'D'"), QStringLiteral("110"));
+    EXPECT_EQ(value("select compatibility_level from sys.databases where name = 'D'"), QStringLiteral("140"));
 }
 
 }  // namespace
