@@ -53,6 +53,8 @@ QList<ResultSet> Session::execute(const QString& batch, const QList<Variable>& v
                                   const QList<QVariant>& parameters) {
     try {
         return d->executor.run(batch, parameters, variables);
+    } catch (const storage::Interrupted&) {
+        throw BatchInterrupted(std::move(d->executor.interruptedResults));
     } catch (const SqlError& e) {
         // The errors of statements that ran are already in place among the messages; a batch
         // stopped before its first statement has only its errors to tell.
@@ -72,6 +74,11 @@ QVariant Session::variable(const QString& name) const {
 }
 
 void Session::setStatementHook(std::function<void(int statement)> hook) { d->state.statementHook = std::move(hook); }
+
+void Session::setInterruptCheck(std::function<bool()> check) {
+    d->state.interruptCheck = std::move(check);
+    d->executor.attachInterruptCheck();
+}
 
 void Session::beginTransaction(const QString& name) {
     d->guarded([&] { d->executor.beginTransaction(name); });
