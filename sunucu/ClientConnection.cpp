@@ -6,10 +6,12 @@
 
 #include "sunucu/Parameters.h"
 
+#include <QScopeGuard>
 #include <cerrno>
 #include <chrono>
 #include <optional>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -39,9 +41,20 @@ constexpr uint16_t kServerProcessId = 51;
 }  // namespace
 
 ClientConnection::ClientConnection(int fd, QString peer, const ServerSettings& settings)
-    : fd_(fd), peer_(std::move(peer)), settings_(settings) {}
+    : fd_(fd), peer_(std::move(peer)), settings_(settings), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-ClientConnection::~ClientConnection() { ::close(fd_); }
+ClientConnection::~ClientConnection() {
+    if (fd_ >= 0) ::close(fd_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void ClientConnection::requestStop() {
+    stopRequested_ = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void ClientConnection::abandonRunningBatch() { abandon_ = true; }
 
 QString escapedForLog(const QString& text) {
     QString out;
@@ -64,6 +77,15 @@ void ClientConnection::log(const QString& text) const {
 }
 
 void ClientConnection::run() {
+    serve();
+    // The session's transaction and locks go now, not when the server gets round to the
+    // thread; the socket closes here too, on this thread, so the server never touches it.
+    session_.reset();
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void ClientConnection::serve() {
     try {
         if (!handshake()) return;
         Message m;
@@ -85,7 +107,7 @@ void ClientConnection::run() {
                     QStringLiteral("desteklenmeyen paket türü 0x%1").arg(m.type, 2, 16, QChar(u'0')).toStdString());
             }
         }
-        log(QStringLiteral("bağlantı kapandı"));
+        log(stopRequested_ ? QStringLiteral("sunucu duruyor; bağlantı kapatıldı") : QStringLiteral("bağlantı kapandı"));
     } catch (const ProtocolError& e) {
         log(QStringLiteral("protokol hatası: %1; bağlantı kapatıldı").arg(QString::fromUtf8(e.what())));
     } catch (const ClientGone&) {
@@ -100,15 +122,19 @@ void ClientConnection::run() {
 bool ClientConnection::readExactly(char* buffer, int size, bool mayEndHere) {
     int got = 0;
     while (got < size) {
-        pollfd p{fd_, POLLIN, 0};
+        // A stopping server takes no new request (nor login); a message already begun is read whole.
+        const bool atStart = mayEndHere && got == 0 && !lookingForAttention_;
+        if (atStart && stopRequested_) return false;
+        pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         // Between requests a logged-in client may stay silent as long as it likes; before
         // login, silence would only hold a thread, so it ends the connection.
-        const bool idle = mayEndHere && got == 0 && session_;
+        const bool idle = atStart && session_;
         const int timeout = idle ? -1 : settings_.partialMessageTimeoutMs;
-        const int ready = ::poll(&p, 1, timeout);
+        const int ready = ::poll(p, atStart ? 2 : 1, timeout);
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) throw ProtocolError("ileti yarıda kaldı (zaman aşımı)");
         if (ready < 0) throw ProtocolError("soket beklenirken hata");
+        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         const ssize_t n = ::recv(fd_, buffer + got, size_t(size - got), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -174,6 +200,7 @@ void ClientConnection::resetSession(bool keepTransaction) {
     } else {
         session_.reset();
         session_ = std::make_unique<embedded::Session>(settings_.serverFolder, loginDatabase_);
+        session_->setInterruptCheck([this] { return interruptWanted(); });
     }
     resetAcknowledged_ = false;
 }
@@ -212,11 +239,42 @@ void ClientConnection::send(const Writer& out) {
     } while (offset < data.size());
 }
 
+bool ClientConnection::interruptWanted() {
+    if (abandon_) {
+        if (stopped_ == Stop::None) stopped_ = Stop::ServerStopping;
+        return true;
+    }
+    if (stopped_ != Stop::None) return true;
+    if (!socketWatched_) return false;
+    // The engine asks often; the socket is looked at every few milliseconds.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextLook_) return false;
+    nextLook_ = now + std::chrono::milliseconds(5);
+    try {
+        if (attentionArrived()) {
+            attention_ = true;
+            stopped_ = Stop::Attention;
+        } else if (havePending_) {
+            socketWatched_ = false;  // a request behind this one; it waits its turn
+        }
+    } catch (...) {
+        clientGone_ = true;
+        stopped_ = Stop::ClientGone;
+    }
+    return stopped_ != Stop::None;
+}
+
 bool ClientConnection::attentionArrived() {
-    if (havePending_) return pending_.type == kAttention;
+    if (havePending_) {
+        if (pending_.type != kAttention) return false;
+        havePending_ = false;
+        return true;
+    }
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return false;
     Message m;
+    lookingForAttention_ = true;
+    const auto done = qScopeGuard([this] { lookingForAttention_ = false; });
     if (!readMessage(m)) throw ClientGone();
     if (m.type == kAttention) return true;
     pending_ = std::move(m);
@@ -289,6 +347,7 @@ bool ClientConnection::handshake() {
     if (settings_.throttle) settings_.throttle->succeeded(address, login.userName);
     try {
         session_ = std::make_unique<embedded::Session>(settings_.serverFolder, login.database);
+        session_->setInterruptCheck([this] { return interruptWanted(); });
     } catch (const embedded::EngineError& e) {
         QList<embedded::ServerMessage> messages = e.messages();
         messages.append(loginFailed);
@@ -344,6 +403,10 @@ bool ClientConnection::execute(const QString& text, const QList<QVariant>& value
     bool failed = false;
     try {
         sets = session_->execute(text, variables, values);
+    } catch (const embedded::BatchInterrupted& e) {
+        // What ran before the stop goes out as it would have; the stop itself is told by
+        // finishResponse.
+        sets = e.results();
     } catch (const embedded::EngineError& e) {
         sets = e.results();
         failed = true;
@@ -414,24 +477,56 @@ void ClientConnection::serveBatch(const QByteArray& payload) {
     if (in.remaining() % 2 != 0) throw ProtocolError("SQL metninin uzunluğu tek sayı");
     const QString text = in.ucs2(in.remaining() / 2);
     Writer out;
+    startRequest();
     execute(text, {}, out, false);
-    out.markLastDoneFinal();
-    if (attentionArrived()) {
-        sendAttentionAck();
-        return;
-    }
-    send(out);
+    finishResponse(out);
 }
 
 void ClientConnection::serveRpc(const QByteArray& payload) {
     const QList<RpcCall> calls = readRpc(payload);
     Writer out;
-    for (int i = 0; i < calls.size(); ++i) callProcedure(calls.at(i), out, i + 1 == calls.size());
-    if (attentionArrived()) {
-        sendAttentionAck();
+    startRequest();
+    for (int i = 0; i < calls.size() && stopped_ == Stop::None; ++i)
+        callProcedure(calls.at(i), out, i + 1 == calls.size());
+    finishResponse(out);
+}
+
+void ClientConnection::startRequest() {
+    stopped_ = Stop::None;
+    attention_ = clientGone_ = false;
+    socketWatched_ = true;
+    nextLook_ = {};
+}
+
+void ClientConnection::finishResponse(Writer& out) {
+    switch (stopped_) {
+    case Stop::ClientGone:
+        log(QStringLiteral("istemci çalışan toplu iş sürerken ayrıldı; iş durduruldu ve geri alındı"));
+        throw ClientGone();
+    case Stop::ServerStopping:
+        log(QStringLiteral("sunucu duruyor; bitmeyen toplu iş durduruldu ve geri alındı"));
+        out.message(serverMessage(6005, 14, 1, QStringLiteral("SHUTDOWN is in progress.")), 1);
+        out.done(kTokenDone, kDoneError | transactionFlag(), 0, 0);
+        send(out);
         return;
+    case Stop::Attention:
+    case Stop::None: break;
     }
+    // An ATTENTION that came after the batch had ended still gets its acknowledgement.
+    if (!attention_ && stopped_ == Stop::None) {
+        try {
+            attention_ = attentionArrived();
+        } catch (const ClientGone&) {
+            throw;
+        } catch (...) {
+            throw ClientGone();
+        }
+    }
+    if (stopped_ == Stop::None) out.markLastDoneFinal();
+    else if (!out.endsWithDone())
+        out.done(kTokenDone, kDoneMore | transactionFlag(), 0, 0);
     send(out);
+    if (attention_) sendAttentionAck();
 }
 
 void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last) {
@@ -458,6 +553,7 @@ void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last
             return;
         }
         ok = execute(batch->text, batch->values, out, true, batch->variables);
+        if (stopped_ != Stop::None) return;
         const QVariant returned = session_->variable(statusVariable());
         if (!returned.isNull()) status = int32_t(returned.toLongLong());
         for (int i = first; i < params.size(); ++i)
@@ -527,6 +623,7 @@ void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last
     } else {
         run(call.written, {}, 0);
     }
+    if (stopped_ != Stop::None) return;
 
     out.returnStatus(status.value_or(ok ? 0 : -6));
     if (handle >= 0) {

@@ -9,6 +9,8 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -20,6 +22,7 @@ struct ServerSettings {
     LoginThrottle* throttle = nullptr;  // failed logins slow down and then hold back their source
     int maxMessageBytes = 64 * 1024 * 1024;
     int partialMessageTimeoutMs = 10000;  // a client silent this long inside a message is dropped
+    int stopGraceMs = 10000;  // on SIGTERM, how long running batches may go on before they are stopped
     std::function<void(const QString&)> log;
 };
 
@@ -35,8 +38,15 @@ public:
     ClientConnection(const ClientConnection&) = delete;
     ClientConnection& operator=(const ClientConnection&) = delete;
 
-    // Serves the client until it leaves, breaks the protocol or the socket is shut down.
+    // Serves the client until it leaves, breaks the protocol or the server stops; closes the
+    // socket before it returns.
     void run();
+    // From any thread: take no new request; a batch that runs finishes and gets its answer
+    // first, then the connection closes.
+    void requestStop();
+    // From any thread, after requestStop(): the running batch is stopped and rolled back as an
+    // attention would stop it, and its client told so with an error.
+    void abandonRunningBatch();
 
 private:
     struct Message {
@@ -51,10 +61,19 @@ private:
         QString declarations;
     };
 
+    void serve();
     bool readMessage(Message& message);
     bool readExactly(char* buffer, int size, bool mayEndHere);
     void send(const tds::Writer& out);
     bool attentionArrived();
+    // The session's interrupt check: the client's ATTENTION or its leaving, seen by looking at
+    // the socket now and then while a batch runs, or the server's stop that ran out of time.
+    bool interruptWanted();
+    // Sends a response whose batch may have been stopped: an interrupted one as it stands,
+    // then the attention's acknowledgement in a message of its own (clients read it from the
+    // next message: tedious discards the one it was reading).
+    void finishResponse(tds::Writer& out);
+    void startRequest();
 
     bool handshake();
     void serveBatch(const QByteArray& payload);
@@ -89,6 +108,18 @@ private:
     QHash<int, Prepared> prepared_;
     int nextHandle_ = 1;
     uint64_t transactionDescriptor_ = 0;
+
+    // While a batch runs (reset at each request).
+    enum class Stop { None, Attention, ClientGone, ServerStopping };
+    Stop stopped_ = Stop::None;   // what stopped the running request
+    bool attention_ = false;      // an ATTENTION came while it ran
+    bool clientGone_ = false;
+    bool socketWatched_ = true;   // false once another request came in behind it
+    bool lookingForAttention_ = false;  // reading the socket inside a batch, not between requests
+    std::chrono::steady_clock::time_point nextLook_{};
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> abandon_{false};
+    int wakeFd_ = -1;  // readable once stop was requested: ends a wait for the next request
 };
 
 }  // namespace sunucu

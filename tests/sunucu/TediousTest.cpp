@@ -48,7 +48,8 @@ TEST_P(Tedious, ScriptPasses) {
 
 INSTANTIATE_TEST_SUITE_P(Betikler, Tedious,
                          testing::Values("parametreler.js", "zaman.js", "islemler.js", "yoksay.js", "satirsayilari.js",
-                                         "yordamlar.js", "buyuk.js", "sifirla.js", "satirlar.js"),
+                                         "yordamlar.js", "buyuk.js", "sifirla.js", "satirlar.js",
+                                         "iptal.js"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));
