@@ -22,6 +22,8 @@ struct Session::Impl {
             return f();
         } catch (const SqlError& e) {
             throw EngineError(e.messages, e.results);
+        } catch (const storage::Interrupted&) {
+            throw BatchInterrupted({});
         }
     }
 };

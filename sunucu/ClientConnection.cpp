@@ -240,6 +240,7 @@ void ClientConnection::send(const Writer& out) {
 }
 
 bool ClientConnection::interruptWanted() {
+    if (!inBatch_) return false;
     if (abandon_) {
         if (stopped_ == Stop::None) stopped_ = Stop::ServerStopping;
         return true;
@@ -401,6 +402,8 @@ bool ClientConnection::execute(const QString& text, const QList<QVariant>& value
     const bool wasInTransaction = session_->inTransaction();
     QList<embedded::ResultSet> sets;
     bool failed = false;
+    inBatch_ = true;
+    const auto batchEnded = qScopeGuard([this] { inBatch_ = false; });
     try {
         sets = session_->execute(text, variables, values);
     } catch (const embedded::BatchInterrupted& e) {

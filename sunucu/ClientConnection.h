@@ -111,6 +111,7 @@ private:
 
     // While a batch runs (reset at each request).
     enum class Stop { None, Attention, ClientGone, ServerStopping };
+    bool inBatch_ = false;        // the interrupt check answers only while a batch runs
     Stop stopped_ = Stop::None;   // what stopped the running request
     bool attention_ = false;      // an ATTENTION came while it ran
     bool clientGone_ = false;
