@@ -130,11 +130,16 @@ bool ClientConnection::readExactly(char* buffer, int size, bool mayEndHere) {
         // login, silence would only hold a thread, so it ends the connection.
         const bool idle = atStart && session_;
         const int timeout = idle ? -1 : settings_.partialMessageTimeoutMs;
-        const int ready = ::poll(p, atStart ? 2 : 1, timeout);
+        // Before login a stop ends the connection even inside a message: nothing of it can run.
+        const bool stoppable = (atStart || !session_) && !lookingForAttention_;
+        const int ready = ::poll(p, stoppable ? 2 : 1, timeout);
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) throw ProtocolError("ileti yarıda kaldı (zaman aşımı)");
         if (ready < 0) throw ProtocolError("soket beklenirken hata");
-        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (!atStart && stopRequested_) throw ProtocolError("sunucu duruyor; giriş yarıda kaldı");
+            continue;
+        }
         const ssize_t n = ::recv(fd_, buffer + got, size_t(size - got), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
