@@ -66,6 +66,22 @@ cases([
     expect(!error || error.code === 'ECANCEL', `beklenmeyen hata: ${error?.message}`);
     same((await sql(c, 'select 4 as dort')).rows, [{ dort: 4 }], 'sonraki istek');
   }],
+  ['LOCK_TIMEOUT kilit beklemesini sınırlar (1222)', async (c) => {
+    const other = await connect();
+    try {
+      await batch(other, 'begin tran; insert into T values (7)');
+      const started = Date.now();
+      const { error } = await batch(c, 'set lock_timeout 300; insert into T values (8)');
+      const ms = Date.now() - started;
+      expect(error && error.number === 1222, `1222 bekleniyordu: ${error?.message}`);
+      expect(ms >= 250 && ms < 1500, `bekleme ${ms} ms sürdü`);
+      await batch(other, 'rollback');
+      await batch(c, 'set lock_timeout -1');
+      same(await state(c), { acik: 0, adet: 0 }, 'hiçbir satır kalmadı');
+    } finally {
+      other.close();
+    }
+  }],
   ['ayrılan istemcinin sorgusu durur, kilidi bırakılır', async (c) => {
     // Another process opens a transaction that writes T, then runs a long query and is killed.
     const child = spawn(process.execPath, ['-e', `
