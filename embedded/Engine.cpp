@@ -23,6 +23,7 @@ struct Session::Impl {
         } catch (const SqlError& e) {
             throw EngineError(e.messages, e.results);
         } catch (const storage::Interrupted&) {
+            if (state.db) state.db->clearInterrupt();
             throw BatchInterrupted({});
         }
     }

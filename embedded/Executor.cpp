@@ -196,6 +196,8 @@ void Executor::afterInterrupt() {
         }
     }
     reloadCatalog();
+    // The cleanup has run; a later failure of this connection is its own again.
+    s_.db->clearInterrupt();
 }
 
 Executor::Access Executor::accessOf(const Statement& st) {

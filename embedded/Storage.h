@@ -75,7 +75,8 @@ public:
     // says the statement writes, so that SQLite would roll back the connection's whole
     // transaction with it; a lock wait has done nothing yet and asks with false. Once it has
     // stopped a statement it is not asked again until clearInterrupt(), so that the rollbacks
-    // that follow run. Empty = never asked, and no progress handler costs anything.
+    // that follow run (and until then a failing statement reports Interrupted). Empty = never
+    // asked, and no progress handler costs anything.
     void setInterruptCheck(std::function<bool(bool writing)> check);
     void clearInterrupt() { interrupted_ = false; }
     // The check asked between statements (as for one that reads); true latches as above.
