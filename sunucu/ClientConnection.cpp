@@ -56,6 +56,11 @@ void ClientConnection::requestStop() {
 
 void ClientConnection::abandonRunningBatch() { abandon_ = true; }
 
+void ClientConnection::cutOff() {
+    std::lock_guard lock(socketMutex_);
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
 QString escapedForLog(const QString& text) {
     QString out;
     out.reserve(text.size());
@@ -81,6 +86,7 @@ void ClientConnection::run() {
     // The session's transaction and locks go now, not when the server gets round to the
     // thread; the socket closes here too, on this thread, so the server never touches it.
     session_.reset();
+    std::lock_guard lock(socketMutex_);
     ::close(fd_);
     fd_ = -1;
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace sunucu {
 
@@ -47,6 +48,9 @@ public:
     // From any thread, after requestStop(): the running batch is stopped and rolled back as an
     // attention would stop it, and its client told so with an error.
     void abandonRunningBatch();
+    // From any thread, last of all: a client that does not take its answer (a send that
+    // blocks) is cut off, so that the server can end.
+    void cutOff();
 
 private:
     struct Message {
@@ -121,6 +125,7 @@ private:
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> abandon_{false};
     int wakeFd_ = -1;  // readable once stop was requested: ends a wait for the next request
+    std::mutex socketMutex_;  // cutOff() against the close at the end of run()
 };
 
 }  // namespace sunucu

@@ -140,20 +140,28 @@ void Server::stopClients() {
         if (!clients_.empty() && settings_.log)
             settings_.log(QStringLiteral("sunucu duruyor: %1 bağlantı kapatılıyor").arg(clients_.size()));
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.stopGraceMs);
-    for (;;) {
-        reapFinished();
-        {
-            std::lock_guard lock(mutex_);
-            if (clients_.empty()) return;
+    const auto waitUntil = [this](std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            reapFinished();
+            {
+                std::lock_guard lock(mutex_);
+                if (clients_.empty()) return true;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::list<Client> all;
+    };
+    if (waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.stopGraceMs))) return;
     {
         std::lock_guard lock(mutex_);
         for (Client& c : clients_) c.connection->abandonRunningBatch();
+    }
+    // A stopped batch answers at once; only a client that does not read its answer is left.
+    if (waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(5))) return;
+    std::list<Client> all;
+    {
+        std::lock_guard lock(mutex_);
+        for (Client& c : clients_) c.connection->cutOff();
         all.splice(all.end(), clients_);
     }
     for (Client& c : all) c.thread.join();
