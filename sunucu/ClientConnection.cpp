@@ -270,7 +270,6 @@ bool ClientConnection::interruptWanted() {
             socketWatched_ = false;  // a request behind this one; it waits its turn
         }
     } catch (...) {
-        clientGone_ = true;
         stopped_ = Stop::ClientGone;
     }
     return stopped_ != Stop::None;
@@ -507,7 +506,7 @@ void ClientConnection::serveRpc(const QByteArray& payload) {
 
 void ClientConnection::startRequest() {
     stopped_ = Stop::None;
-    attention_ = clientGone_ = false;
+    attention_ = false;
     socketWatched_ = true;
     nextLook_ = {};
 }

@@ -33,7 +33,7 @@ QString escapedForLog(const QString& text);
 
 class ClientConnection {
 public:
-    // Takes over fd (closed by the destructor).
+    // Takes over fd (closed at the end of run(), else by the destructor).
     ClientConnection(int fd, QString peer, const ServerSettings& settings);
     ~ClientConnection();
     ClientConnection(const ClientConnection&) = delete;
@@ -118,7 +118,6 @@ private:
     bool inBatch_ = false;        // the interrupt check answers only while a batch runs
     Stop stopped_ = Stop::None;   // what stopped the running request
     bool attention_ = false;      // an ATTENTION came while it ran
-    bool clientGone_ = false;
     bool socketWatched_ = true;   // false once another request came in behind it
     bool lookingForAttention_ = false;  // reading the socket inside a batch, not between requests
     std::chrono::steady_clock::time_point nextLook_{};
