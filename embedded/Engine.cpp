@@ -23,6 +23,9 @@ struct Session::Impl {
             return f();
         } catch (const SqlError& e) {
             throw EngineError(e.messages, e.results);
+        } catch (const storage::Interrupted&) {
+            if (state.db) state.db->clearInterrupt();
+            throw BatchInterrupted({});
         }
     }
 };
@@ -55,6 +58,8 @@ QList<ResultSet> Session::execute(const QString& batch, const QList<Variable>& v
                                   const QList<QVariant>& parameters) {
     try {
         return d->executor.run(batch, parameters, variables);
+    } catch (const storage::Interrupted&) {
+        throw BatchInterrupted(std::move(d->executor.interruptedResults));
     } catch (const SqlError& e) {
         // The errors of statements that ran are already in place among the messages; a batch
         // stopped before its first statement has only its errors to tell.
@@ -83,6 +88,11 @@ bool Session::identityInsertOn(const QString& table) {
 
 void Session::setClient(const QString& login, const QString& host, const QString& program) {
     d->state.client = ClientInfo{login, host, program};
+}
+
+void Session::setInterruptCheck(std::function<bool()> check) {
+    d->state.interruptCheck = std::move(check);
+    d->executor.attachInterruptCheck();
 }
 
 void Session::beginTransaction(const QString& name) {

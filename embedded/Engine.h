@@ -88,6 +88,15 @@ private:
     std::shared_ptr<const QList<ResultSet>> results_;
 };
 
+// A batch stopped by the session's interrupt check (Session::setInterruptCheck), as an
+// attention stops one on the server: no message of its own; the statements before it stay
+// done, the one it stopped is undone, an open transaction stays open (rolled back under SET
+// XACT_ABORT ON). messages() and statementEnds() hold what the statements before it gave.
+class BatchInterrupted : public EngineError {
+public:
+    explicit BatchInterrupted(QList<ResultSet> results) : EngineError({}, std::move(results)) {}
+};
+
 struct ColumnInfo {
     QString name;
     SqlType type = SqlType::VarChar;
@@ -193,6 +202,13 @@ public:
     // give `login`, HOST_NAME() `host`, APP_NAME() `program`. Until set: "sa", this machine's
     // name and no program, as for a tool on the server's own machine.
     void setClient(const QString& login, const QString& host, const QString& program);
+
+    // Asked on the session's own thread while a batch runs: at every statement, every few
+    // thousand steps inside one and at every pause of a lock wait. True stops the batch, and
+    // execute() throws BatchInterrupted. A statement that writes inside a transaction that must
+    // survive the stop (SQLite could only roll back all of it) runs to its end first and is
+    // then undone. Empty = never asked.
+    void setInterruptCheck(std::function<bool()> check);
 
 private:
     struct Impl;

@@ -41,6 +41,18 @@ RunContext Executor::context() const {
 
 QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& parameters,
                                const QList<Session::Variable>& variables) {
+    s_.db->clearInterrupt();
+    interruptedResults.clear();
+    try {
+        return runBatch(text, parameters, variables);
+    } catch (const storage::Interrupted&) {
+        afterInterrupt();
+        throw;
+    }
+}
+
+QList<ResultSet> Executor::runBatch(const QString& text, const QList<QVariant>& parameters,
+                                    const QList<Session::Variable>& variables) {
     s_.messages.clear();
     s_.ends.clear();
     std::shared_ptr<Batch> batch = parsedOnce(text);
@@ -100,6 +112,9 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
             continue;
         } catch (const ReturnSignal&) {
             break;
+        } catch (const storage::Interrupted&) {
+            interruptedResults = std::move(results);
+            throw;
         } catch (const SqlError& e) {
             endAheadTransaction(false);
             for (ServerMessage m : e.messages) {
@@ -147,6 +162,43 @@ QList<ResultSet> Executor::run(const QString& text, const QList<QVariant>& param
         throw failed;
     }
     return results;
+}
+
+void Executor::attachInterruptCheck() {
+    if (!s_.db) return;
+    if (s_.interruptCheck)
+        s_.db->setInterruptCheck([this](bool writing) { return interruptWanted(writing); });
+    else
+        s_.db->setInterruptCheck({});
+}
+
+bool Executor::interruptWanted(bool writing) {
+    if (!s_.interruptCheck || !s_.interruptCheck()) return false;
+    return !writing || s_.tranCount == 0 || s_.options.value(QStringLiteral("XACT_ABORT")) == u"ON";
+}
+
+void Executor::checkInterrupt() {
+    if (s_.db->interruptNow()) throw storage::Interrupted{};
+}
+
+void Executor::afterInterrupt() {
+    endAheadTransaction(false);
+    // The server keeps an open transaction through an attention unless XACT_ABORT is ON; here
+    // SQLite may also have taken it down with the stopped statement, which the check allows
+    // only where the server would have rolled it back too.
+    const bool xactAbort = s_.options.value(QStringLiteral("XACT_ABORT")) == u"ON";
+    if (s_.tranCount > 0 && (xactAbort || s_.doomed || !s_.db->inTransaction())) {
+        s_.tranCount = 0;
+        s_.doomed = false;
+        if (s_.db->inTransaction()) {
+            try {
+                runSql(QStringLiteral("ROLLBACK"));
+            } catch (...) {}
+        }
+    }
+    reloadCatalog();
+    // The cleanup has run; a later failure of this connection is its own again.
+    s_.db->clearInterrupt();
 }
 
 Executor::Access Executor::accessOf(const Statement& st) {
@@ -427,6 +479,7 @@ bool Executor::withheld(Statement& st, QList<ResultSet>& results) {
 }
 
 void Executor::execute(Statement& st, QList<ResultSet>& results) {
+    checkInterrupt();
     if (withheld(st, results)) return;
     // Every statement that runs sets @@ERROR, to 0 when it succeeds; IF, WHILE and blocks leave
     // it to the statements inside them.

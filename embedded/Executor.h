@@ -54,6 +54,7 @@ struct SessionState {
     VariableFrame lastVariables;      // the last batch's own variables as it left them
     std::function<void(int)> statementHook;  // Session::setStatementHook
     ClientInfo client;                       // Session::setClient
+    std::function<bool()> interruptCheck;    // Session::setInterruptCheck
 };
 
 class Executor {
@@ -71,6 +72,12 @@ public:
 
     // Rereads the catalog when another connection changed the schema since it was read.
     void refreshCatalog();
+
+    // Hands the session's interrupt check to the current database's connection.
+    void attachInterruptCheck();
+    // The result sets of the statements that ran before run() was interrupted (it then
+    // throws storage::Interrupted).
+    QList<ResultSet> interruptedResults;
 
     void beginTransaction(const QString& name = {});
     // SET IMPLICIT_TRANSACTIONS ON: the transaction a listed statement opens when none is open,
@@ -103,6 +110,8 @@ public:
                     const QString& name, QList<ResultSet>& results);
 
 private:
+    QList<ResultSet> runBatch(const QString& text, const QList<QVariant>& parameters,
+                              const QList<Session::Variable>& variables);
     // What a statement needs from its own transaction: nothing of its own (transaction
     // control, databases, blocks), a read snapshot, or the write lock from the start.
     enum class Access { None, Read, Write };
@@ -111,6 +120,14 @@ private:
     // against the file's schema generation inside it.
     void inSchemaScope(Access access, const std::function<void()>& body);
     void endAheadTransaction(bool commit);
+    // Whether the session's interrupt check stops the running statement now: one that writes
+    // only where SQLite's rollback of the whole transaction is what the server would undo (the
+    // statement's own transaction, or any under XACT_ABORT ON).
+    bool interruptWanted(bool writing);
+    // Throws storage::Interrupted when the interrupt check says stop.
+    void checkInterrupt();
+    // After an interrupt: what the server keeps of the transaction, as an attention leaves it.
+    void afterInterrupt();
     void beginWrite();  // a transaction holding the current database's write lock from its start
     void commitSql();   // COMMIT of the session's own transaction, keeping the schema check valid
 

@@ -45,6 +45,8 @@ void Executor::inStatementScope(const std::function<void()>& body) {
         beginWrite();
     try {
         body();
+        // A write that the interrupt could not stop midway (see interruptWanted) is undone at its end.
+        checkInterrupt();
         runSql(nested ? QStringLiteral("RELEASE kv_stmt") : QStringLiteral("COMMIT"));
     } catch (...) {
         try {
@@ -196,6 +198,7 @@ void Executor::openServer() {
         }
         if (initialized) {
             catalog::upgrade(*s_.db, true);
+            attachInterruptCheck();
             reloadCatalog();
             return;
         }
@@ -261,6 +264,7 @@ void Executor::useDatabase(const QString& name) {
         databases::release(s_.db->path());
     s_.db = std::move(db);
     s_.db->setLockTimeout(s_.lockTimeout);
+    attachInterruptCheck();
     s_.masterSchema = masterSchema;
     s_.database = actual;
     reloadCatalog();

@@ -12,6 +12,7 @@
 #include "common/Cp1254.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sqlite3.h>
 
 #include <QDir>
@@ -1404,18 +1405,29 @@ bool Statement::step() {
     // serves connections that hold no snapshot yet. Nothing is done before the lock is taken,
     // so the statement can start again.
     const bool holdsSnapshot = sqlite3_txn_state(owner_.handle(), nullptr) == SQLITE_TXN_READ;
+    sqlite3_stmt* const outer = owner_.stepping_;
+    owner_.stepping_ = handle_;
+    ++owner_.stepDepth_;
     int rc = sqlite3_step(handle_);
     if (holdsSnapshot && rc == SQLITE_BUSY && owner_.lockTimeout() != 0) {
         QElapsedTimer waited;
         waited.start();
-        while (rc == SQLITE_BUSY && (owner_.lockTimeout() < 0 || waited.elapsed() < owner_.lockTimeout())) {
+        while (rc == SQLITE_BUSY && (owner_.lockTimeout() < 0 || waited.elapsed() < owner_.lockTimeout()) &&
+               !owner_.interruptWanted(false)) {
             sqlite3_reset(handle_);
             QThread::msleep(2);
             rc = sqlite3_step(handle_);
         }
     }
+    --owner_.stepDepth_;
+    owner_.stepping_ = outer;
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
+    if (owner_.interrupted_ && owner_.stepDepth_ == 0) {
+        sqlite3_reset(handle_);
+        owner_.pendingError.reset();
+        throw Interrupted{};
+    }
     SqlError error = failure(sqlite3_extended_errcode(owner_.handle()),
                              QString::fromUtf8(sqlite3_errmsg(owner_.handle())), owner_.handle());
     sqlite3_reset(handle_);
@@ -1467,7 +1479,7 @@ Database::Database(const QString& path, bool create) : path_(path) {
         throw failure(rc, text);
     }
     sqlite3_extended_result_codes(raw, 1);
-    setLockTimeout(-1);
+    sqlite3_busy_handler(raw, onBusy, this);
     check(raw, sqlite3_create_collation_v2(raw, "kv_tr", SQLITE_UTF8, nullptr, collate, nullptr));
     const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     check(raw, sqlite3_create_function_v2(raw, "kv_len", 1, det, this, fnLen, nullptr, nullptr, nullptr));
@@ -1593,7 +1605,17 @@ void Database::trimCache() {
 
 void Database::exec(const QString& sql) {
     char* error = nullptr;
+    sqlite3_stmt* const outer = stepping_;
+    stepping_ = nullptr;
+    ++stepDepth_;
     const int rc = sqlite3_exec(db_.get(), sql.toUtf8().constData(), nullptr, nullptr, &error);
+    --stepDepth_;
+    stepping_ = outer;
+    if (rc != SQLITE_OK && interrupted_ && stepDepth_ == 0) {
+        sqlite3_free(error);
+        pendingError.reset();
+        throw Interrupted{};
+    }
     if (rc != SQLITE_OK) {
         SqlError e = failure(sqlite3_extended_errcode(db_.get()),
                              error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(db_.get())), db_.get());
@@ -1619,9 +1641,44 @@ qlonglong Database::dataVersion() const {
     return version;
 }
 
-void Database::setLockTimeout(int ms) {
-    lockTimeout_ = ms;
-    sqlite3_busy_timeout(db_.get(), ms < 0 ? std::numeric_limits<int>::max() : ms);
+void Database::setLockTimeout(int ms) { lockTimeout_ = ms; }
+
+void Database::setInterruptCheck(std::function<bool(bool writing)> check) {
+    interruptCheck_ = std::move(check);
+    interrupted_ = false;
+    sqlite3_progress_handler(db_.get(), interruptCheck_ ? 4000 : 0, interruptCheck_ ? onProgress : nullptr, this);
+}
+
+bool Database::interruptWanted(bool writing) {
+    if (interrupted_ || !interruptCheck_ || stepDepth_ > 1) return false;
+    interrupted_ = interruptCheck_(writing);
+    return interrupted_;
+}
+
+int Database::onProgress(void* self) {
+    auto* db = static_cast<Database*>(self);
+    // A statement that writes takes SQLite's whole transaction down with it when stopped;
+    // sqlite3_exec's statements (DDL, transaction control) count as writing.
+    const bool writing = !db->stepping_ || !sqlite3_stmt_readonly(db->stepping_);
+    return db->interruptWanted(writing) ? 1 : 0;
+}
+
+int Database::onBusy(void* self, int attempt) {
+    // SQLite's own timeout handler, with the interrupt check at every pause so that a cancel
+    // does not wait for the lock; giving up on a lock leaves the transaction as it was.
+    auto* db = static_cast<Database*>(self);
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (attempt == 0) db->busySinceMs_ = now;
+    if (db->interruptWanted(false)) return 0;
+    const qint64 waited = now - db->busySinceMs_;
+    if (db->lockTimeout_ >= 0 && waited >= db->lockTimeout_) return 0;
+    static constexpr int kPauses[] = {1, 2, 5, 10, 10, 10, 20};
+    qint64 pause = kPauses[std::min<int>(attempt, int(std::size(kPauses)) - 1)];
+    if (db->lockTimeout_ >= 0) pause = std::min(pause, db->lockTimeout_ - waited);
+    QThread::msleep(std::max<qint64>(pause, 1));
+    return 1;
 }
 
 void run(Database& db, const QString& sql, const QList<QVariant>& binds) {

@@ -7,6 +7,7 @@
 #include "embedded/Errors.h"
 
 #include <QHash>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -69,6 +70,17 @@ public:
     // How long a statement waits for another connection's lock: ms, 0 not at all, -1 as long as it takes.
     void setLockTimeout(int ms);
     int lockTimeout() const { return lockTimeout_; }
+    // Asked on this connection's thread every few thousand steps of a running statement and at
+    // every pause of a lock wait; true stops the statement, which throws Interrupted. `writing`
+    // says the statement writes, so that SQLite would roll back the connection's whole
+    // transaction with it; a lock wait has done nothing yet and asks with false. Once it has
+    // stopped a statement it is not asked again until clearInterrupt(), so that the rollbacks
+    // that follow run (and until then a failing statement reports Interrupted). Empty = never
+    // asked, and no progress handler costs anything.
+    void setInterruptCheck(std::function<bool(bool writing)> check);
+    void clearInterrupt() { interrupted_ = false; }
+    // The check asked between statements (as for one that reads); true latches as above.
+    bool interruptNow() { return interruptWanted(false); }
     const QString& path() const { return path_; }
 
     // Values kv_live(n) returns: variables a running statement assigns and reads row by row.
@@ -80,15 +92,31 @@ public:
     sqlite3* handle() const { return db_.get(); }
 
 private:
+    friend class Statement;
     struct Closer {
         void operator()(sqlite3* db) const;
     };
+    static int onProgress(void* self);
+    static int onBusy(void* self, int attempt);
+    // The interrupt check asked for a statement of the outermost level (a statement a SQL
+    // function of the engine runs must not throw through SQLite).
+    bool interruptWanted(bool writing);
+
     QString path_;
     int lockTimeout_ = -1;
+    std::function<bool(bool)> interruptCheck_;
+    bool interrupted_ = false;
+    int stepDepth_ = 0;
+    sqlite3_stmt* stepping_ = nullptr;
+    qint64 busySinceMs_ = 0;
     std::unique_ptr<sqlite3, Closer> db_;
     QHash<QString, std::shared_ptr<Statement>> cache_;
     qsizetype cacheText_ = 0;
 };
+
+// What Statement::step and Database::exec throw when the interrupt check stopped them. Not an
+// SqlError: nothing that handles the server's errors (TRY...CATCH above all) may catch it.
+struct Interrupted {};
 
 // Resets a statement when the scope ends, however it ends.
 struct ResetGuard {

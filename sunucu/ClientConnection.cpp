@@ -6,10 +6,12 @@
 
 #include "sunucu/Parameters.h"
 
+#include <QScopeGuard>
 #include <cerrno>
 #include <chrono>
 #include <optional>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -39,9 +41,25 @@ constexpr uint16_t kServerProcessId = 51;
 }  // namespace
 
 ClientConnection::ClientConnection(int fd, QString peer, const ServerSettings& settings)
-    : fd_(fd), peer_(std::move(peer)), settings_(settings) {}
+    : fd_(fd), peer_(std::move(peer)), settings_(settings), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-ClientConnection::~ClientConnection() { ::close(fd_); }
+ClientConnection::~ClientConnection() {
+    if (fd_ >= 0) ::close(fd_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void ClientConnection::requestStop() {
+    stopRequested_ = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void ClientConnection::abandonRunningBatch() { abandon_ = true; }
+
+void ClientConnection::cutOff() {
+    std::lock_guard lock(socketMutex_);
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
 
 QString escapedForLog(const QString& text) {
     QString out;
@@ -64,6 +82,16 @@ void ClientConnection::log(const QString& text) const {
 }
 
 void ClientConnection::run() {
+    serve();
+    // The session's transaction and locks go now, not when the server gets round to the
+    // thread; the socket closes here too, on this thread, so the server never touches it.
+    session_.reset();
+    std::lock_guard lock(socketMutex_);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void ClientConnection::serve() {
     try {
         if (!handshake()) return;
         Message m;
@@ -86,7 +114,7 @@ void ClientConnection::run() {
                     QStringLiteral("desteklenmeyen paket türü 0x%1").arg(m.type, 2, 16, QChar(u'0')).toStdString());
             }
         }
-        log(QStringLiteral("bağlantı kapandı"));
+        log(stopRequested_ ? QStringLiteral("sunucu duruyor; bağlantı kapatıldı") : QStringLiteral("bağlantı kapandı"));
     } catch (const ProtocolError& e) {
         log(QStringLiteral("protokol hatası: %1; bağlantı kapatıldı").arg(QString::fromUtf8(e.what())));
     } catch (const ClientGone&) {
@@ -101,15 +129,24 @@ void ClientConnection::run() {
 bool ClientConnection::readExactly(char* buffer, int size, bool mayEndHere) {
     int got = 0;
     while (got < size) {
-        pollfd p{fd_, POLLIN, 0};
+        // A stopping server takes no new request (nor login); a message already begun is read whole.
+        const bool atStart = mayEndHere && got == 0 && !lookingForAttention_;
+        if (atStart && stopRequested_) return false;
+        pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         // Between requests a logged-in client may stay silent as long as it likes; before
         // login, silence would only hold a thread, so it ends the connection.
-        const bool idle = mayEndHere && got == 0 && session_;
+        const bool idle = atStart && session_;
         const int timeout = idle ? -1 : settings_.partialMessageTimeoutMs;
-        const int ready = ::poll(&p, 1, timeout);
+        // Before login a stop ends the connection even inside a message: nothing of it can run.
+        const bool stoppable = (atStart || !session_) && !lookingForAttention_;
+        const int ready = ::poll(p, stoppable ? 2 : 1, timeout);
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) throw ProtocolError("ileti yarıda kaldı (zaman aşımı)");
         if (ready < 0) throw ProtocolError("soket beklenirken hata");
+        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (!atStart && stopRequested_) throw ProtocolError("sunucu duruyor; giriş yarıda kaldı");
+            continue;
+        }
         const ssize_t n = ::recv(fd_, buffer + got, size_t(size - got), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -176,6 +213,7 @@ void ClientConnection::resetSession(bool keepTransaction) {
         session_.reset();
         session_ = std::make_unique<embedded::Session>(settings_.serverFolder, loginDatabase_);
         session_->setClient(login_, clientHost_, clientProgram_);
+        session_->setInterruptCheck([this] { return interruptWanted(); });
     }
     resetAcknowledged_ = false;
 }
@@ -214,11 +252,42 @@ void ClientConnection::send(const Writer& out) {
     } while (offset < data.size());
 }
 
+bool ClientConnection::interruptWanted() {
+    if (!inBatch_) return false;
+    if (abandon_) {
+        if (stopped_ == Stop::None) stopped_ = Stop::ServerStopping;
+        return true;
+    }
+    if (stopped_ != Stop::None) return true;
+    if (!socketWatched_) return false;
+    // The engine asks often; the socket is looked at every few milliseconds.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextLook_) return false;
+    nextLook_ = now + std::chrono::milliseconds(5);
+    try {
+        if (attentionArrived()) {
+            attention_ = true;
+            stopped_ = Stop::Attention;
+        } else if (havePending_) {
+            socketWatched_ = false;  // a request behind this one; it waits its turn
+        }
+    } catch (...) {
+        stopped_ = Stop::ClientGone;
+    }
+    return stopped_ != Stop::None;
+}
+
 bool ClientConnection::attentionArrived() {
-    if (havePending_) return pending_.type == kAttention;
+    if (havePending_) {
+        if (pending_.type != kAttention) return false;
+        havePending_ = false;
+        return true;
+    }
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return false;
     Message m;
+    lookingForAttention_ = true;
+    const auto done = qScopeGuard([this] { lookingForAttention_ = false; });
     if (!readMessage(m)) throw ClientGone();
     if (m.type == kAttention) return true;
     pending_ = std::move(m);
@@ -302,6 +371,7 @@ bool ClientConnection::handshake() {
     if (settings_.throttle) settings_.throttle->succeeded(address, login.userName);
     try {
         session_ = std::make_unique<embedded::Session>(settings_.serverFolder, login.database);
+        session_->setInterruptCheck([this] { return interruptWanted(); });
     } catch (const embedded::EngineError& e) {
         QList<embedded::ServerMessage> messages = e.messages();
         messages.append(loginFailed);
@@ -358,8 +428,14 @@ bool ClientConnection::execute(const QString& text, const QList<QVariant>& value
     const bool wasInTransaction = session_->inTransaction();
     QList<embedded::ResultSet> sets;
     bool failed = false;
+    inBatch_ = true;
+    const auto batchEnded = qScopeGuard([this] { inBatch_ = false; });
     try {
         sets = session_->execute(text, variables, values);
+    } catch (const embedded::BatchInterrupted& e) {
+        // What ran before the stop goes out as it would have; the stop itself is told by
+        // finishResponse.
+        sets = e.results();
     } catch (const embedded::EngineError& e) {
         sets = e.results();
         failed = true;
@@ -435,13 +511,9 @@ void ClientConnection::serveBatch(const QByteArray& payload) {
         return;
     }
     Writer out;
+    startRequest();
     execute(text, {}, out, false);
-    out.markLastDoneFinal();
-    if (attentionArrived()) {
-        sendAttentionAck();
-        return;
-    }
-    send(out);
+    finishResponse(out);
 }
 
 void ClientConnection::serveInsertBulk(const InsertBulk& request) {
@@ -544,12 +616,48 @@ void ClientConnection::serveBulkLoad(const QByteArray& payload) {
 void ClientConnection::serveRpc(const QByteArray& payload) {
     const QList<RpcCall> calls = readRpc(payload);
     Writer out;
-    for (int i = 0; i < calls.size(); ++i) callProcedure(calls.at(i), out, i + 1 == calls.size());
-    if (attentionArrived()) {
-        sendAttentionAck();
+    startRequest();
+    for (int i = 0; i < calls.size() && stopped_ == Stop::None; ++i)
+        callProcedure(calls.at(i), out, i + 1 == calls.size());
+    finishResponse(out);
+}
+
+void ClientConnection::startRequest() {
+    stopped_ = Stop::None;
+    attention_ = false;
+    socketWatched_ = true;
+    nextLook_ = {};
+}
+
+void ClientConnection::finishResponse(Writer& out) {
+    switch (stopped_) {
+    case Stop::ClientGone:
+        log(QStringLiteral("istemci çalışan toplu iş sürerken ayrıldı; iş durduruldu ve geri alındı"));
+        throw ClientGone();
+    case Stop::ServerStopping:
+        log(QStringLiteral("sunucu duruyor; bitmeyen toplu iş durduruldu ve geri alındı"));
+        out.message(serverMessage(6005, 14, 1, QStringLiteral("SHUTDOWN is in progress.")), 1);
+        out.done(kTokenDone, kDoneError | transactionFlag(), 0, 0);
+        send(out);
         return;
+    case Stop::Attention:
+    case Stop::None: break;
     }
+    // An ATTENTION that came after the batch had ended still gets its acknowledgement.
+    if (!attention_ && stopped_ == Stop::None) {
+        try {
+            attention_ = attentionArrived();
+        } catch (const ClientGone&) {
+            throw;
+        } catch (...) {
+            throw ClientGone();
+        }
+    }
+    if (stopped_ == Stop::None) out.markLastDoneFinal();
+    else if (!out.endsWithDone())
+        out.done(kTokenDone, kDoneMore | transactionFlag(), 0, 0);
     send(out);
+    if (attention_) sendAttentionAck();
 }
 
 void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last) {
@@ -576,6 +684,7 @@ void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last
             return;
         }
         ok = execute(batch->text, batch->values, out, true, batch->variables);
+        if (stopped_ != Stop::None) return;
         const QVariant returned = session_->variable(statusVariable());
         if (!returned.isNull()) status = int32_t(returned.toLongLong());
         for (int i = first; i < params.size(); ++i)
@@ -645,6 +754,7 @@ void ClientConnection::callProcedure(const RpcCall& call, Writer& out, bool last
     } else {
         run(call.written, {}, 0);
     }
+    if (stopped_ != Stop::None) return;
 
     out.returnStatus(status.value_or(ok ? 0 : -6));
     if (handle >= 0) {

@@ -10,8 +10,11 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace sunucu {
 
@@ -21,6 +24,7 @@ struct ServerSettings {
     LoginThrottle* throttle = nullptr;  // failed logins slow down and then hold back their source
     int maxMessageBytes = 64 * 1024 * 1024;
     int partialMessageTimeoutMs = 10000;  // a client silent this long inside a message is dropped
+    int stopGraceMs = 10000;  // on SIGTERM, how long running batches may go on before they are stopped
     std::function<void(const QString&)> log;
 };
 
@@ -30,14 +34,24 @@ QString escapedForLog(const QString& text);
 
 class ClientConnection {
 public:
-    // Takes over fd (closed by the destructor).
+    // Takes over fd (closed at the end of run(), else by the destructor).
     ClientConnection(int fd, QString peer, const ServerSettings& settings);
     ~ClientConnection();
     ClientConnection(const ClientConnection&) = delete;
     ClientConnection& operator=(const ClientConnection&) = delete;
 
-    // Serves the client until it leaves, breaks the protocol or the socket is shut down.
+    // Serves the client until it leaves, breaks the protocol or the server stops; closes the
+    // socket before it returns.
     void run();
+    // From any thread: take no new request; a batch that runs finishes and gets its answer
+    // first, then the connection closes.
+    void requestStop();
+    // From any thread, after requestStop(): the running batch is stopped and rolled back as an
+    // attention would stop it, and its client told so with an error.
+    void abandonRunningBatch();
+    // From any thread, last of all: a client that does not take its answer (a send that
+    // blocks) is cut off, so that the server can end.
+    void cutOff();
 
 private:
     struct Message {
@@ -52,10 +66,19 @@ private:
         QString declarations;
     };
 
+    void serve();
     bool readMessage(Message& message);
     bool readExactly(char* buffer, int size, bool mayEndHere);
     void send(const tds::Writer& out);
     bool attentionArrived();
+    // The session's interrupt check: the client's ATTENTION or its leaving, seen by looking at
+    // the socket now and then while a batch runs, or the server's stop that ran out of time.
+    bool interruptWanted();
+    // Sends a response whose batch may have been stopped: an interrupted one as it stands,
+    // then the attention's acknowledgement in a message of its own (clients read it from the
+    // next message: tedious discards the one it was reading).
+    void finishResponse(tds::Writer& out);
+    void startRequest();
 
     bool handshake();
     void serveBatch(const QByteArray& payload);
@@ -95,6 +118,19 @@ private:
     int nextHandle_ = 1;
     uint64_t transactionDescriptor_ = 0;
     std::optional<BulkTarget> pendingBulk_;  // the last INSERT BULK, until its rows come
+
+    // While a batch runs (reset at each request).
+    enum class Stop { None, Attention, ClientGone, ServerStopping };
+    bool inBatch_ = false;        // the interrupt check answers only while a batch runs
+    Stop stopped_ = Stop::None;   // what stopped the running request
+    bool attention_ = false;      // an ATTENTION came while it ran
+    bool socketWatched_ = true;   // false once another request came in behind it
+    bool lookingForAttention_ = false;  // reading the socket inside a batch, not between requests
+    std::chrono::steady_clock::time_point nextLook_{};
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> abandon_{false};
+    int wakeFd_ = -1;  // readable once stop was requested: ends a wait for the next request
+    std::mutex socketMutex_;  // cutOff() against the close at the end of run()
 };
 
 }  // namespace sunucu

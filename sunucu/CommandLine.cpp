@@ -17,6 +17,7 @@ struct Options {
     QString folder;
     QString address = QStringLiteral("127.0.0.1");
     int port = 1433;
+    int stopGraceSeconds = 10;
     QString command;
     QStringList commandArguments;
 };
@@ -47,6 +48,12 @@ Options parse(const QStringList& arguments) {
             bool ok = false;
             o.port = text.toInt(&ok);
             if (!ok || o.port < 0 || o.port > 65535) throw UsageError(QStringLiteral("geçersiz port: %1").arg(text));
+        } else if (a == u"--durma-suresi") {
+            const QString text = value();
+            bool ok = false;
+            o.stopGraceSeconds = text.toInt(&ok);
+            if (!ok || o.stopGraceSeconds < 0 || o.stopGraceSeconds > 3600)
+                throw UsageError(QStringLiteral("geçersiz durma süresi (0..3600 saniye): %1").arg(text));
         } else if (a.startsWith(u"--")) {
             throw UsageError(QStringLiteral("bilinmeyen seçenek: %1").arg(a));
         } else {
@@ -56,7 +63,7 @@ Options parse(const QStringList& arguments) {
     if (!folderGiven || o.folder.isEmpty())
         throw UsageError(
             QStringLiteral("--klasor verilmedi (kullanım: kavandb-sunucu --klasor KLASÖR "
-                           "[--adres 127.0.0.1] [--port 1433] | giris-ekle GİRİŞ | giris-sil GİRİŞ)"));
+                           "[--adres 127.0.0.1] [--port 1433] [--durma-suresi 10] | giris-ekle GİRİŞ | giris-sil GİRİŞ)"));
     if (!QFileInfo(o.folder).isDir()) throw UsageError(QStringLiteral("klasör yok: %1").arg(o.folder));
     if (!o.command.isEmpty() && o.command != u"giris-ekle" && o.command != u"giris-sil")
         throw UsageError(QStringLiteral("bilinmeyen komut: %1").arg(o.command));
@@ -99,6 +106,7 @@ int serve(const Options& o, QTextStream& out, QTextStream& err) {
     settings.logins = &logins;
     LoginThrottle throttle;
     settings.throttle = &throttle;
+    settings.stopGraceMs = o.stopGraceSeconds * 1000;
     settings.log = [&err](const QString& line) {
         QMutexLocker lock(&logMutex);
         err << line << "\n" << Qt::flush;

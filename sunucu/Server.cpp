@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -118,29 +119,49 @@ void Server::run() {
         }
         clients_.emplace_back();
         Client& client = clients_.back();
-        client.fd = fd;
-        client.thread = std::thread([this, &client, fd, peer] {
-            {
-                ClientConnection connection(fd, peer, settings_);
-                connection.run();
-            }
+        client.connection = std::make_unique<ClientConnection>(fd, peer, settings_);
+        client.thread = std::thread([this, &client] {
+            client.connection->run();
             std::lock_guard lock(mutex_);
-            client.fd = -1;
             client.finished = true;
         });
     }
     ::close(listenFd_);
     listenFd_ = -1;
+    stopClients();
+}
+
+void Server::stopClients() {
     {
-        // A client waiting for its next request wakes up to an ended stream; one inside a
-        // batch finishes it first, so nothing it was told is stored is lost.
+        // A client waiting for its next request is let go; one inside a batch finishes it and
+        // gets its answer first, so that what it was told is stored is stored, and nothing else.
         std::lock_guard lock(mutex_);
-        for (Client& c : clients_)
-            if (c.fd >= 0) ::shutdown(c.fd, SHUT_RDWR);
+        for (Client& c : clients_) c.connection->requestStop();
+        if (!clients_.empty() && settings_.log)
+            settings_.log(QStringLiteral("sunucu duruyor: %1 bağlantı kapatılıyor").arg(clients_.size()));
     }
+    const auto waitUntil = [this](std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            reapFinished();
+            {
+                std::lock_guard lock(mutex_);
+                if (clients_.empty()) return true;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    if (waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.stopGraceMs))) return;
+    {
+        std::lock_guard lock(mutex_);
+        for (Client& c : clients_) c.connection->abandonRunningBatch();
+    }
+    // A stopped batch answers at once; only a client that does not read its answer is left.
+    if (waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(5))) return;
     std::list<Client> all;
     {
         std::lock_guard lock(mutex_);
+        for (Client& c : clients_) c.connection->cutOff();
         all.splice(all.end(), clients_);
     }
     for (Client& c : all) c.thread.join();

@@ -1,12 +1,15 @@
 // kavandb-sunucu's listener: one socket on the given address, one thread per client,
-// a bounded number of clients, and a clean stop (SIGTERM/SIGINT or stop()) that closes
-// the listener, shuts every client socket and waits for their threads.
+// a bounded number of clients, and a clean stop (SIGTERM/SIGINT or stop()): the listener
+// closes, waiting clients are let go, running batches finish and are answered (those still
+// running after the settings' grace are stopped, rolled back and told so), then every
+// thread ends.
 #pragma once
 
 #include "sunucu/ClientConnection.h"
 
 #include <QString>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -32,11 +35,12 @@ public:
 
 private:
     struct Client {
-        int fd = -1;
+        std::unique_ptr<ClientConnection> connection;
         std::thread thread;
         bool finished = false;
     };
     void reapFinished();
+    void stopClients();
 
     ServerSettings settings_;
     int listenFd_ = -1;

@@ -2,6 +2,7 @@
 #include "embedded/Engine.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QFile>
 #include <QFileInfo>
@@ -471,6 +472,100 @@ TEST(SessionOpen, UncreatableServerFolderIsAClearError) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_THROW(embedded::Session(dir.filePath(QStringLiteral("dosya/data")), QString()), embedded::EngineError);
+}
+
+// ---- Interrupts: what an attention (a client's cancel, its vanishing) leaves behind ----
+
+// A check that says stop from its n-th question on; the first question of a batch comes at its
+// first statement, the next ones from inside the statements.
+std::shared_ptr<int> stopFromQuestion(embedded::Session& s, int n) {
+    auto asked = std::make_shared<int>(0);
+    s.setInterruptCheck([asked, n] { return ++*asked >= n; });
+    return asked;
+}
+
+// The result sets of the statements before the interrupt, or -1 when the batch was not interrupted.
+int interruptedAfterSets(embedded::Session& s, const QString& sql) {
+    try {
+        s.execute(sql);
+    } catch (const embedded::BatchInterrupted& e) {
+        EXPECT_TRUE(e.messages().isEmpty());
+        return int(e.results().size());
+    }
+    return -1;
+}
+
+qlonglong countOf(embedded::Session& s, const QString& table) {
+    s.setInterruptCheck({});
+    return s.execute(QStringLiteral("select count(*) from ") + table).first().rows.first().first().toLongLong();
+}
+
+const QString kLongRead = QStringLiteral(
+    "with n(i) as (select 1 union all select i + 1 from n where i < 100000000) "
+    "select count(*) from n option (maxrecursion 0)");
+const QString kLongInsert = QStringLiteral(
+    "with n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+    "insert into T select i from n option (maxrecursion 0)");
+
+TEST_F(SessionTest, AnInterruptStopsAReadAtOnceAndKeepsTheTransaction) {
+    session->execute(QStringLiteral("create table T (N int not null); begin tran; insert into T values (1)"));
+    stopFromQuestion(*session, 3);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(interruptedAfterSets(*session, QStringLiteral("select 1; insert into T values (2); ") + kLongRead), 1);
+    EXPECT_LT(clock.elapsed(), 2000);
+    // As on the server, the statements before the stop stay done and the transaction stays open.
+    EXPECT_TRUE(session->inTransaction());
+    EXPECT_EQ(countOf(*session, QStringLiteral("T")), 2);
+    session->execute(QStringLiteral("rollback"));
+    EXPECT_EQ(countOf(*session, QStringLiteral("T")), 0);
+
+    // TRY...CATCH does not see an attention.
+    stopFromQuestion(*session, 3);
+    EXPECT_EQ(interruptedAfterSets(*session, QStringLiteral("begin try ") + kLongRead +
+                                                 QStringLiteral(" end try begin catch select 'yakalandı' end catch")),
+              0);
+    EXPECT_EQ(countOf(*session, QStringLiteral("T")), 0);
+}
+
+// SQLite can stop a write midway only by rolling back its whole transaction, so a write is
+// stopped midway only where that is what the server undoes; elsewhere it ends and is undone.
+TEST_F(SessionTest, AnInterruptedWriteIsUndoneAndOnlyXactAbortEndsTheTransaction) {
+    session->execute(QStringLiteral("create table T (N int not null)"));
+    struct Case {
+        const char* name;
+        const char* before;  // run before the interrupted batch
+        bool inTransaction;  // after the interrupt
+        qlonglong rows;      // in T after the interrupt
+    };
+    const Case cases[] = {
+        {"kendi işleminde", "", false, 0},
+        {"açık işlemde", "begin tran; insert into T values (1)", true, 1},
+        {"XACT_ABORT ON ile", "set xact_abort on; begin tran; insert into T values (1)", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.before) session->execute(QString::fromUtf8(c.before));
+        stopFromQuestion(*session, 3);
+        EXPECT_EQ(interruptedAfterSets(*session, kLongInsert), 0);
+        EXPECT_EQ(session->inTransaction(), c.inTransaction);
+        EXPECT_EQ(countOf(*session, QStringLiteral("T")), c.rows);
+        session->execute(QStringLiteral("if @@trancount > 0 rollback; set xact_abort off; delete from T"));
+    }
+}
+
+TEST_F(SessionTest, AnInterruptEndsALockWait) {
+    session->execute(QStringLiteral("create table T (N int not null)"));
+    embedded::Session other(dir.filePath(QStringLiteral("data")), QStringLiteral("D"));
+    other.execute(QStringLiteral("begin tran; insert into T values (1)"));
+    stopFromQuestion(*session, 20);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(interruptedAfterSets(*session, QStringLiteral("insert into T values (2)")), 0);
+    EXPECT_LT(clock.elapsed(), 2000);
+    other.execute(QStringLiteral("commit"));
+    EXPECT_EQ(countOf(*session, QStringLiteral("T")), 1);
+    EXPECT_EQ(firstError(*session, QStringLiteral("insert into T values (3)")), 0);
 }
 
 }  // namespace

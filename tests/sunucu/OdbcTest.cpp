@@ -6,10 +6,13 @@
 #include "ServerProcess.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <cstdio>
 #include <thread>
 
 using sunucu_test::OdbcConnection;
@@ -202,6 +205,53 @@ TEST_F(Odbc, ServesSeveralClientsAtOnceWithoutLosingRows) {
     const Outcome count = c.run(QStringLiteral("select count(*) from S"));
     ASSERT_EQ(count.rows.size(), 1) << show(count);
     EXPECT_EQ(count.rows.first().first(), QString::number(kClients * kRows));
+}
+
+// A long query stopped by SQLCancel from another thread and by SQL_ATTR_QUERY_TIMEOUT: the
+// call returns promptly with HY008 / HYT00 and the connection goes on.
+TEST_F(Odbc, CancelAndQueryTimeoutStopALongQuery) {
+    OdbcConnection c(server.port());
+    ASSERT_TRUE(c.connected()) << show(c.connectOutcome());
+    const std::u16string query = u"with n(i) as (select 1 union all select i + 1 from n where i < 100000000) "
+                                 u"select count(*) from n option (maxrecursion 0)";
+    struct Case {
+        const char* name;
+        bool byTimeout;
+        const char* state;
+        qint64 withinMs;  // from the start of the call; the timeout itself is one second
+    };
+    const Case cases[] = {{"SQLCancel", false, "HY008", 1500}, {"SQL_ATTR_QUERY_TIMEOUT", true, "HYT00", 2500}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, c.handle(), &st)));
+        if (k.byTimeout) SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0);
+        QElapsedTimer clock;
+        clock.start();
+        std::thread canceller;
+        if (!k.byTimeout)
+            canceller = std::thread([st] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                SQLCancel(st);
+            });
+        std::u16string text = query;
+        const SQLRETURN rc = SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS);
+        const qint64 took = clock.elapsed();
+        if (canceller.joinable()) canceller.join();
+        EXPECT_EQ(rc, SQL_ERROR);
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        SQLCHAR text8[512] = {};
+        SQLGetDiagRecA(SQL_HANDLE_STMT, st, 1, state, &native, text8, sizeof text8, &length);
+        EXPECT_STREQ(reinterpret_cast<const char*>(state), k.state) << text8;
+        EXPECT_LT(took, k.withinMs);
+        std::printf("  %s: %lld ms\n", k.name, static_cast<long long>(took));
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        const Outcome after = c.run(QStringLiteral("select 5"));
+        ASSERT_TRUE(after.ok) << show(after);
+        EXPECT_EQ(after.rows, QList<QStringList>{{QStringLiteral("5")}});
+    }
 }
 
 // isql through a data source of its own in a temporary folder: what it printed for the

@@ -10,8 +10,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QThread>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using sunucu_test::RawClient;
 using sunucu_test::ServerProcess;
@@ -216,12 +219,27 @@ TEST_F(Protocol, AnswersAttention) {
     // Attention when idle: only the acknowledgement.
     ASSERT_TRUE(raw.sendPacket(0x06, {}));
     EXPECT_TRUE(sunucu_test::endsWithDone(raw.readMessage(), 0x20));
-    // Attention right behind a batch: the client reads on until the acknowledgement.
-    ASSERT_TRUE(raw.sendPacket(0x01, RawClient::batch(QStringLiteral("select 1"))));
-    ASSERT_TRUE(raw.sendPacket(0x06, {}));
-    bool acknowledged = false;
-    for (int i = 0; i < 3 && !acknowledged; ++i) acknowledged = sunucu_test::endsWithDone(raw.readMessage(), 0x20);
-    EXPECT_TRUE(acknowledged);
+    // Attention right behind a batch, and in the middle of a long one: the response as far as
+    // it got, then the acknowledgement in a message of its own (tedious reads it from the
+    // message after the one it was reading).
+    const QString batches[] = {
+        QStringLiteral("select 1"),
+        QStringLiteral("select 2; with n(i) as (select 1 union all select i + 1 from n where i < 100000000) "
+                       "select count(*) from n option (maxrecursion 0)")};
+    for (const QString& batch : batches) {
+        SCOPED_TRACE(batch.toStdString());
+        ASSERT_TRUE(raw.sendPacket(0x01, RawClient::batch(batch)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(raw.sendPacket(0x06, {}));
+        const QByteArray response = raw.readMessage(), ack = raw.readMessage();
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_TRUE(sunucu_test::endsWithDone(response, 0x10) && !sunucu_test::endsWithDone(response, 0x20))
+            << response.toHex().toStdString();
+        EXPECT_EQ(ack.size(), 13) << ack.toHex().toStdString();
+        EXPECT_TRUE(sunucu_test::endsWithDone(ack, 0x20)) << ack.toHex().toStdString();
+    }
     // The connection goes on.
     ASSERT_TRUE(raw.sendPacket(0x01, RawClient::batch(QStringLiteral("select 5"))));
     const QByteArray answer = raw.readMessage();

@@ -69,13 +69,14 @@ int runTool(const QStringList& arguments, const QByteArray& input, QString* out,
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-ServerProcess::ServerProcess(const QString& password) {
+ServerProcess::ServerProcess(const QString& password, const QStringList& arguments) {
     if (runTool({QStringLiteral("--klasor"), dir_.path(), QStringLiteral("giris-ekle"), QStringLiteral("sa")},
                 password.toUtf8() + '\n') != 0)
         return;
     process_.setStandardErrorFile(dir_.filePath(QStringLiteral("sunucu.log")));
     process_.start(QStringLiteral(KAVANDB_SUNUCU),
-                   {QStringLiteral("--klasor"), dir_.path(), QStringLiteral("--port"), QStringLiteral("0")});
+                   QStringList{QStringLiteral("--klasor"), dir_.path(), QStringLiteral("--port"), QStringLiteral("0")} +
+                       arguments);
     if (!process_.waitForStarted(10000)) return;
     const QRegularExpression listening(QStringLiteral("dinliyor: 127\\.0\\.0\\.1:(\\d+)"));
     QString out;

@@ -19,10 +19,12 @@ int runTool(const QStringList& arguments, const QByteArray& input, QString* out 
 
 class ServerProcess {
 public:
-    explicit ServerProcess(const QString& password = kPassword);
+    // `arguments` go after the folder and port (e.g. --durma-suresi 1).
+    explicit ServerProcess(const QString& password = kPassword, const QStringList& arguments = {});
     ~ServerProcess();
     bool started() const { return port_ > 0; }
     int port() const { return port_; }
+    qint64 pid() const { return process_.processId(); }
     QString folder() const { return dir_.path(); }
     bool running() const { return process_.state() == QProcess::Running; }
     // SIGTERM and wait; the exit code (-1 when it did not end in time or crashed).
