@@ -61,7 +61,8 @@
 std::function<bool(TForm1::Kutu, const QString&)> TForm1::kutuKancasi;
 std::function<QStringList()> TForm1::dosyaKancasi;
 std::function<QString()> TForm1::yedekAdiKancasi;
-int TForm1::tazelemeAraligiMs = 25;
+int TForm1::tazelemeAraligiMs = 40;
+std::function<qint64()> TForm1::saatKancasi;
 
 namespace {
 
@@ -152,6 +153,7 @@ void kirmiziYazi(QPushButton* b) {
 
 TForm1::TForm1(const QString& toolFolder, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), modul_(toolFolder, *this) {
+    saat_.start();
     qtCevirisiniYukle();
     komutlar::kancalariKur(modul_);
     setObjectName(QStringLiteral("Form1"));
@@ -549,7 +551,7 @@ bool TForm1::calistir(const std::function<void()>& komut, const QString& ad) {
     calisiyor_ = true;
     calisanAd_ = ad.isEmpty() ? QStringLiteral("komut") : ad;
     durdurmaIstendi_ = false;
-    sonNefes_.invalidate();
+    sonNefes_ = -1;
     const QPointer<QWidget> odak = QApplication::focusWidget();
     denetimleriKilitle();
     ProgressBar1->setValue(ProgressBar1->minimum());
@@ -622,13 +624,14 @@ void TForm1::denetimleriAc() {
 void TForm1::nefesAl() {
     // A hidden window has nothing to show, and a pump inside a pump (the stop question) none to add.
     if (!calisiyor_ || nefesAliyor_ || !isVisible()) return;
-    if (sonNefes_.isValid() && sonNefes_.elapsed() < tazelemeAraligiMs) return;
+    const qint64 simdi = saatKancasi ? saatKancasi() : saat_.elapsed();
+    if (sonNefes_ >= 0 && simdi - sonNefes_ < tazelemeAraligiMs) return;
     // Input is taken, not held back: every control it could reach is disabled, so a click
     // made now is dropped instead of running once the command has ended.
     nefesAliyor_ = true;
     QApplication::processEvents();
     nefesAliyor_ = false;
-    sonNefes_.start();
+    sonNefes_ = simdi;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -47,9 +47,11 @@ public:
     bool calistir(const std::function<void()>& komut, const QString& ad = QString());
     bool calisiyor() const { return calisiyor_; }
 
-    // How often at most a running command lets the window repaint and take its events;
-    // tests set 0 so that every Pencere call does.
+    // How often at most a running command lets the window repaint and take its events, by
+    // saatKancasi (milliseconds) when set, else by the real clock. Tests set their own clock,
+    // or 0 so that every Pencere call does.
     static int tazelemeAraligiMs;
+    static std::function<qint64()> saatKancasi;
 
     // Message boxes go here instead of to a person when set (tests). kind: the box shown;
     // the result is the answer (true = OK, or Evet for Soru).
@@ -190,7 +192,8 @@ private:
     bool durdurmaIstendi_ = false;
     bool soruAcik_ = false;
     bool nefesAliyor_ = false;
-    QElapsedTimer sonNefes_;
+    QElapsedTimer saat_;
+    qint64 sonNefes_ = -1;
     QList<QPair<QPointer<QWidget>, bool>> kilitliDenetimler_;
     QList<QPair<QPointer<QAction>, bool>> kilitliEylemler_;
 };

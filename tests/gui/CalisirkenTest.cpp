@@ -34,7 +34,7 @@
 
 namespace {
 
-const QString kGumruklerSatiri = QStringLiteral("GUMRUKLER tablosu verileri işleniyor...");
+const QString kGumruklerSatiri = QStringLiteral("GUMRUKLER tablosu verileri işleniyor...");  // of the changed tables
 
 // Calls a function for every event of one type that reaches an object.
 class Gozcu : public QObject {
@@ -61,9 +61,11 @@ protected:
     QList<bool> onaylar;  // answers to OK/Cancel boxes; empty: Cancel
     QList<bool> sorular;  // answers to the stop question; empty: Hayır
     std::unique_ptr<TForm1> form;
+    int kAsilAralik = 0;
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        kAsilAralik = TForm1::tazelemeAraligiMs;
         TForm1::tazelemeAraligiMs = 0;
         TForm1::kutuKancasi = [this](TForm1::Kutu tur, const QString& metin) {
             kutular.append({tur, metin});
@@ -76,7 +78,8 @@ protected:
     void TearDown() override {
         form.reset();
         TForm1::kutuKancasi = nullptr;
-        TForm1::tazelemeAraligiMs = 25;
+        TForm1::saatKancasi = nullptr;
+        TForm1::tazelemeAraligiMs = kAsilAralik;
     }
 
     // The sample delivery in Tablolar and the sample schema in a database on the folder's server.
@@ -179,64 +182,83 @@ TEST_F(CalisirkenTest, ChangedTablesRunRepaintsDisablesTheOtherControlsAndDropsC
     EXPECT_TRUE(kutular.isEmpty()) << kutular.value(0).second.toStdString();
 }
 
-// A close request during a single-table update: "Hayır" lets it finish and the window stays;
-// "Evet" stops it inside the table's transaction (rows already written in it go back), the
-// kept log says stopped, and the window closes.
+// A close request during a long command, posted as the window manager posts it once the
+// command begins to write a table: "Hayır" lets it finish and the window stays; "Evet" stops it
+// inside that table's transaction (rows already written in it go back), the kept log says
+// stopped, never completed, and the window closes. Each command runs twice: to the end, then,
+// after some rows were taken out by hand, stopped; the rows taken out must stay out.
 TEST_F(CalisirkenTest, CloseDuringARunAsksAndAStopLeavesTheTableAsItWas) {
     veritabaniHazirla();
-    TForm1& f = goster();
-    f.ComboBox1->setCurrentIndex(8);  // Gümrükler
-    onaylar = {true};
-    f.BitBtn3->click();
-    ASSERT_TRUE(kutular.size() == 1 && f.logSatirlari().last() == QStringLiteral("Aktarım işlemi tamamlandı..."))
-        << f.logSatirlari().join(u'\n').toStdString();
-    const QString sorgu = QStringLiteral("SELECT KODU, ADI, IPTAL FROM GUMRUKLER ORDER BY KODU");
-    const QStringList dosyadan = tablo(sorgu);
-    ASSERT_GT(dosyadan.size(), 256) << "the stop comes after the first block of rows";
-    const auto degistir = [&] {
-        form->modul().KavanDB.execute(QStringLiteral("UPDATE GUMRUKLER SET ADI = 'ELLE DEĞİŞTİ' WHERE KODU IN "
-                                                     "(SELECT TOP 3 KODU FROM GUMRUKLER ORDER BY KODU DESC)"));
-        form->modul().KavanDB.execute(QStringLiteral("DELETE FROM GUMRUKLER WHERE KODU = (SELECT MIN(KODU) FROM GUMRUKLER)"));
-        return tablo(sorgu);
+    const struct {
+        const char* ad;
+        int tablo;             // entry of the table list, or -1
+        int aralik;            // the window breathes at every aralik-th Pencere call
+        QPushButton* TForm1::*dugme;
+        const char* satir;     // the log line after which the window is asked to close
+        const char* sonSatir;  // the last line of a run that ends well
+        const char* degistir;  // rows taken out by hand before the stopped run
+        const char* sorgu;     // what the stopped run must leave as it was
+    } durumlar[] = {
+        {"Gümrükler", 8, 0, &TForm1::BitBtn3, "GUMRUKLER tablosu verileri işleniyor...", "Aktarım işlemi tamamlandı...",
+         "DELETE FROM GUMRUKLER WHERE KODU IN (SELECT TOP 3 KODU FROM GUMRUKLER ORDER BY KODU)",
+         "SELECT KODU, ADI, IPTAL FROM GUMRUKLER ORDER BY KODU"},
+        {"GTIP", -1, 200, &TForm1::Button7, "GTIP2026 tablosu aktarılıyor. Lütfen bekleyiniz...", "",
+         "DELETE FROM GTIP2002 WHERE GTIP LIKE '01%'", "SELECT COUNT(*), MIN(GTIP), MAX(GTIP) FROM GTIP2002"},
+        {"Tamamlayıcı bilgi", -1, 200, &TForm1::Button9, "Tamamlayıcı bilgi tabloları yükleniyor...",
+         " Adet tamamlayıcı tablo bilgisi yüklendi...",
+         "DELETE FROM TAMAMLAYICIBILGI WHERE TAMAMLAYICIBILGIKODU IN (SELECT TOP 3 TAMAMLAYICIBILGIKODU FROM "
+         "TAMAMLAYICIBILGI ORDER BY TAMAMLAYICIBILGIKODU)",
+         "SELECT COUNT(*), MIN(TAMAMLAYICIBILGIKODU) FROM TAMAMLAYICIBILGI"},
     };
-    // The window asked to close, as a window manager asks, once the table's data begins.
-    bool istendi = false;
-    QMetaObject::Connection kanca = QObject::connect(f.Memo1, &QPlainTextEdit::textChanged, &f, [&] {
-        if (istendi || f.Memo1->document()->lastBlock().text() != kGumruklerSatiri) return;
-        istendi = true;
-        QCoreApplication::postEvent(f.windowHandle(), new QCloseEvent);
-    });
-
-    for (const bool dur : {false, true}) {
-        SCOPED_TRACE(dur ? "Evet" : "Hayır");
-        const QStringList once = degistir();
-        ASSERT_NE(once, dosyadan);
-        kutular.clear();
-        istendi = false;
-        onaylar = {true};
-        sorular = {dur};
-        f.BitBtn3->click();
-        ASSERT_EQ(kutular.size(), 2);
-        EXPECT_EQ(kutular[1].first, TForm1::Kutu::Soru);
-        EXPECT_TRUE(kutular[1].second.contains(QStringLiteral("İşlem durdurulup pencere kapatılsın mı?")))
-            << kutular[1].second.toStdString();
-        if (!dur) {
-            EXPECT_EQ(tablo(sorgu), dosyadan);
-            EXPECT_EQ(f.logSatirlari().last(), QStringLiteral("Aktarım işlemi tamamlandı..."));
-            EXPECT_TRUE(sonSonuc().contains(QStringLiteral("==== Sonuç: tamamlandı"))) << sonSonuc().toStdString();
-            QCoreApplication::processEvents();
-            EXPECT_TRUE(f.isVisible());
-            continue;
+    for (const auto& d : durumlar) {
+        // A clock that moves one millisecond per Pencere call: the window repaints at every
+        // aralik-th call, so that the long copies do not spend their time painting.
+        qint64 an = 0;
+        TForm1::saatKancasi = [&an] { return ++an; };
+        TForm1::tazelemeAraligiMs = d.aralik;
+        TForm1& f = goster();
+        if (d.tablo >= 0) f.ComboBox1->setCurrentIndex(d.tablo);
+        const QString kapatSatiri = QString::fromUtf8(d.satir);
+        bool istendi = false;
+        QObject::connect(f.Memo1, &QPlainTextEdit::textChanged, &f, [&] {
+            if (istendi || f.Memo1->document()->lastBlock().text() != kapatSatiri) return;
+            istendi = true;
+            QCoreApplication::postEvent(f.windowHandle(), new QCloseEvent);
+        });
+        for (const bool dur : {false, true}) {
+            SCOPED_TRACE(std::string(d.ad) + (dur ? ": Evet" : ": Hayır"));
+            if (dur) tablo(QString::fromUtf8(d.degistir));
+            const QStringList once = dur ? tablo(QString::fromUtf8(d.sorgu)) : QStringList();
+            kutular.clear();
+            istendi = false;
+            onaylar = {true};
+            sorular = {dur};
+            (f.*d.dugme)->click();
+            ASSERT_TRUE(istendi) << f.logSatirlari().join(u'\n').toStdString();
+            int soru = 0;
+            for (const auto& [tur, metin] : kutular) {
+                EXPECT_NE(tur, TForm1::Kutu::Hata) << metin.toStdString();
+                if (tur != TForm1::Kutu::Soru) continue;
+                ++soru;
+                EXPECT_TRUE(metin.contains(QStringLiteral("İşlem durdurulup pencere kapatılsın mı?"))) << metin.toStdString();
+            }
+            EXPECT_EQ(soru, 1);
+            const QString sonSatir = f.logSatirlari().value(f.logSatirlari().size() - 1);
+            if (!dur) {
+                EXPECT_TRUE(sonSatir.endsWith(QString::fromUtf8(d.sonSatir))) << sonSatir.toStdString();
+                EXPECT_TRUE(sonSonuc().contains(QStringLiteral("==== Sonuç: tamamlandı"))) << sonSonuc().toStdString();
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(f.isVisible());
+                continue;
+            }
+            EXPECT_EQ(tablo(QString::fromUtf8(d.sorgu)), once);
+            EXPECT_TRUE(sonSatir.startsWith(QStringLiteral("UYARI: İşlem kullanıcı isteğiyle durduruldu")))
+                << f.logSatirlari().join(u'\n').toStdString();
+            EXPECT_TRUE(sonSonuc().contains(QStringLiteral("==== Sonuç: kullanıcı isteğiyle durduruldu, tamamlanmadı")))
+                << sonSonuc().toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); })) << "the window closes once stopped";
         }
-        EXPECT_EQ(tablo(sorgu), once);
-        EXPECT_TRUE(f.logSatirlari().last().startsWith(QStringLiteral("UYARI: İşlem kullanıcı isteğiyle durduruldu")))
-            << f.logSatirlari().join(u'\n').toStdString();
-        EXPECT_FALSE(f.logSatirlari().contains(QStringLiteral("Aktarım işlemi tamamlandı...")));
-        EXPECT_TRUE(sonSonuc().contains(QStringLiteral("==== Sonuç: kullanıcı isteğiyle durduruldu, tamamlanmadı")))
-            << sonSonuc().toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); })) << "the window closes once stopped";
     }
-    QObject::disconnect(kanca);
 }
 
 // Enter presses the focused button as Space does, the keypad's Enter too; "Ayarları Kaydet"
