@@ -539,8 +539,6 @@ bool TForm1::calistir(const std::function<void()>& komut, const QString& ad) {
     // A handler reached while a command runs (a click that slipped through, a shortcut) starts
     // nothing: neither inside the running command nor queued for afterwards.
     if (calisiyor_) return false;
-    // A command started from the menu leaves the database box as a click on a button does.
-    if (ad != kVeritabaniAdiKomutu && QApplication::focusWidget() == Edit2) Edit2Exit();
     kutulariModuleYaz();
     modul_.sonuc.sifirla();
     statusBar()->clearMessage();
@@ -552,6 +550,8 @@ bool TForm1::calistir(const std::function<void()>& komut, const QString& ad) {
     calisanAd_ = ad.isEmpty() ? QStringLiteral("komut") : ad;
     durdurmaIstendi_ = false;
     sonNefes_ = -1;
+    // Disabling moves the focus away (out of the database box too, which the guard above then
+    // ignores); it is given back afterwards, as if it had never left.
     const QPointer<QWidget> odak = QApplication::focusWidget();
     denetimleriKilitle();
     ProgressBar1->setValue(ProgressBar1->minimum());
