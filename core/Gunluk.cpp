@@ -118,6 +118,15 @@ void Gunluk::bitir(const Sonuc& sonuc, const QString& hata) {
     durmaNoktalari_.clear();
 }
 
+void Gunluk::durduruldu() {
+    if (!calismaVar_) return;
+    baslikYaz();
+    for (const QString& nokta : durmaNoktalari_) yaz(QStringLiteral("  [") + nokta + u']');
+    yaz(QStringLiteral("==== Sonuç: kullanıcı isteğiyle durduruldu, tamamlanmadı, süre: ") + sureMetni(sure_.elapsed()));
+    calismaVar_ = false;
+    durmaNoktalari_.clear();
+}
+
 Gunluk::Sira::Sira(Gunluk& gunluk, const QString& ad, const QStringList& adimlar)
     : gunluk_(gunluk), ad_(ad), adimlar_(adimlar), hatalar_(std::uncaught_exceptions()) {}
 

@@ -36,6 +36,9 @@ public:
     // The run ends: outcome (an error message that ended it, else the Sonuc) and duration.
     // Quiet runs (no line written, ended well) leave nothing in the file.
     void bitir(const Sonuc& sonuc, const QString& hata = {});
+    // The run ends stopped at the person's request: where it stopped, what it did not reach,
+    // and an outcome that never reads as completed.
+    void durduruldu();
 
     // A named sequence of entries (the population's steps, a catalogue sequence). When an
     // error leaves the scope the kept log learns where the run stopped and what it did not
@@ -98,6 +101,7 @@ public:
     void setStatus(const QString& text) override { asil_.setStatus(text); }
     void repaint() override { asil_.repaint(); }
     void processEvents() override { asil_.processEvents(); }
+    bool durdurulsunMu() override { return asil_.durdurulsunMu(); }
     // Questions and their answers are part of what happened.
     bool confirm(const QString& text) override {
         const bool tamam = asil_.confirm(text);

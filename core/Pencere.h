@@ -23,6 +23,9 @@ public:
     virtual void repaint() = 0;
     // Let the window handle input that is waiting (only the tariff update and start-up do).
     virtual void processEvents() = 0;
+    // A point of a long command where stopping leaves nothing half-written (see Durdurma.h).
+    // The window lets itself be repainted here; true once the person has asked to stop.
+    virtual bool durdurulsunMu() { return false; }
 
     // A confirmation box with OK and Cancel: true only for OK.
     virtual bool confirm(const QString& text) = 0;

@@ -5,6 +5,7 @@
 #include "core/Ayarlar.h"
 #include "core/Baslangic.h"
 #include "core/CalismaKipi.h"
+#include "core/Durdurma.h"
 #include "core/HataMesaji.h"
 #include "core/KlasorKilidi.h"
 #include "komutlar/Kancalar.h"
@@ -19,9 +20,11 @@
 #include "texts/Yazilar.h"
 #include "tariff/Guncelle.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <memory>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
@@ -31,6 +34,7 @@
 #include <QInputDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -45,6 +49,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -56,10 +61,13 @@
 std::function<bool(TForm1::Kutu, const QString&)> TForm1::kutuKancasi;
 std::function<QStringList()> TForm1::dosyaKancasi;
 std::function<QString()> TForm1::yedekAdiKancasi;
+int TForm1::tazelemeAraligiMs = 40;
+std::function<qint64()> TForm1::saatKancasi;
 
 namespace {
 
 const QString kBaslik = QStringLiteral("KavanDB Veritabanı Oluşturma ve Güncelleme Modülü");
+const QString kVeritabaniAdiKomutu = QStringLiteral("Veritabanı adı");
 constexpr int kIstemciGenislik = 837;
 constexpr int kIstemciYukseklik = 574;
 
@@ -133,9 +141,11 @@ QLabel* serit(QWidget* parent, const char* name, const QString& text) {
     return l;
 }
 
+// Red only while the button can be pressed: the disabled group keeps the style's grey.
 void kirmiziYazi(QPushButton* b) {
     QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, Qt::red);
+    for (const QPalette::ColorGroup grup : {QPalette::Active, QPalette::Inactive})
+        pal.setColor(grup, QPalette::ButtonText, Qt::red);
     b->setPalette(pal);
 }
 
@@ -143,6 +153,7 @@ void kirmiziYazi(QPushButton* b) {
 
 TForm1::TForm1(const QString& toolFolder, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), modul_(toolFolder, *this) {
+    saat_.start();
     qtCevirisiniYukle();
     komutlar::kancalariKur(modul_);
     setObjectName(QStringLiteral("Form1"));
@@ -169,6 +180,8 @@ TForm1::TForm1(const QString& toolFolder, const QStringList& arguments, QWidget*
     setCentralWidget(merkez);
 
     menuKur();
+    // Short confirmations (the settings saved) that must be seen from either page.
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
     OpenDialog1 = new QFileDialog(this, QStringLiteral("Format Dosyası Yükleme..."), QString(),
                                   QStringLiteral("Format Dosyaları (*.rtf)"));
@@ -209,8 +222,11 @@ TForm1::TForm1(const QString& toolFolder, const QStringList& arguments, QWidget*
     });
     // The list may close on the same Esc before the shortcut is tried.
     ComboBox1->view()->installEventFilter(this);
+    // Enter on a focused button presses it, as Space does.
+    for (QAbstractButton* b : dugmeler()) b->installEventFilter(this);
 
-    resize(kIstemciGenislik, kIstemciYukseklik + menuBar()->sizeHint().height());
+    resize(kIstemciGenislik,
+           kIstemciYukseklik + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     if (const QScreen* ekran = screen()) {
         QRect alan = ekran->availableGeometry();
         move(alan.center() - QPoint(width() / 2, height() / 2));
@@ -223,6 +239,7 @@ TForm1::~TForm1() {
     // Tearing the window down moves the focus too; that is not the person leaving the box.
     Edit2->removeEventFilter(this);
     ComboBox1->view()->removeEventFilter(this);
+    for (QAbstractButton* b : dugmeler()) b->removeEventFilter(this);
 }
 
 QWidget* TForm1::tabloSayfasiKur() {
@@ -270,11 +287,14 @@ QWidget* TForm1::tabloSayfasiKur() {
     alt->setContentsMargins(0, 2, 0, 0);
     Panel3 = new QLabel(QStringLiteral(". . . . ."), TabSheet1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFixedWidth(112);
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     QFont kalin = Panel3->font();
     kalin.setBold(true);
     Panel3->setFont(kalin);
+    // Wide enough for a whole tariff code, which the tariff update shows here.
+    Panel3->setText(QStringLiteral("0000.00.00.00.00"));
+    Panel3->setFixedWidth(qMax(112, Panel3->sizeHint().width()));
+    Panel3->setText(QStringLiteral(". . . . ."));
     ProgressBar1 = new QProgressBar(TabSheet1);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
@@ -515,27 +535,121 @@ void TForm1::FormCreate(const QStringList& arguments) {
     moduldenKutulara();
 }
 
-void TForm1::calistir(const std::function<void()>& komut, const QString& ad) {
+bool TForm1::calistir(const std::function<void()>& komut, const QString& ad) {
+    // A handler reached while a command runs (a click that slipped through, a shortcut) starts
+    // nothing: neither inside the running command nor queued for afterwards.
+    if (calisiyor_) return false;
     kutulariModuleYaz();
     modul_.sonuc.sifirla();
+    statusBar()->clearMessage();
     QString kayitAdi = QStringLiteral("Pencere: ") + (ad.isEmpty() ? QStringLiteral("komut") : ad);
     if (!modul_.PARAMETRE.isEmpty()) kayitAdi += QStringLiteral(" [") + modul_.PARAMETRE + u']';
     modul_.gunluk().basla(kayitAdi);
+
+    calisiyor_ = true;
+    calisanAd_ = ad.isEmpty() ? QStringLiteral("komut") : ad;
+    durdurmaIstendi_ = false;
+    sonNefes_ = -1;
+    // Disabling moves the focus away (out of the database box too, which the guard above then
+    // ignores); it is given back afterwards, as if it had never left.
+    const QPointer<QWidget> odak = QApplication::focusWidget();
+    denetimleriKilitle();
+    ProgressBar1->setValue(ProgressBar1->minimum());
     QString hata;
+    bool durdu = false;
     try {
         // Start-up, the check and a new database name only read; every other command holds the
         // folder's lock.
         std::unique_ptr<KlasorKilidi> kilit;
-        if (ad != QStringLiteral("Başlangıç") && ad != BitBtn1->text() && ad != QStringLiteral("Veritabanı adı"))
+        if (ad != QStringLiteral("Başlangıç") && ad != BitBtn1->text() && ad != kVeritabaniAdiKomutu)
             kilit = std::make_unique<KlasorKilidi>(modul_.klasor(), kayitAdi);
         komut();
+    } catch (const KomutDurduruldu&) {
+        durdu = true;
     } catch (const std::exception& e) {
         hata = hataMesaji(e);
     } catch (...) {
         hata = QStringLiteral("Beklenmeyen bir hata oluştu.");
     }
-    modul_.gunluk().bitir(modul_.sonuc, hata);
+    if (durdu) {
+        modul_.pencere.appendLog(QStringLiteral("UYARI: İşlem kullanıcı isteğiyle durduruldu; üzerinde çalışılan "
+                                                "tablo işlemden önceki haliyle bırakıldı."));
+        modul_.gunluk().durduruldu();
+    } else {
+        modul_.gunluk().bitir(modul_.sonuc, hata);
+    }
+    denetimleriAc();
+    calisiyor_ = false;
+    if (odak && odak->isEnabled() && odak->isVisible()) odak->setFocus();
+    // The person closed the window during the run and chose to stop: it closes now, after the
+    // outcome is in the kept log.
+    const bool kapat = durdurmaIstendi_;
+    durdurmaIstendi_ = false;
     if (!hata.isEmpty()) kutuGoster(Kutu::Hata, hata);
+    if (kapat) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return !durdu && hata.isEmpty() && modul_.sonuc.durum() == Sonuc::Durum::Tamam;
+}
+
+QList<QAbstractButton*> TForm1::dugmeler() const {
+    return {BitBtn1, BitBtn2, BitBtn3, BitBtn4, Button1, Button2, Button3, Button4,  Button5,
+            Button6, Button7, Button8, Button9, Button10, SpeedButton1};
+}
+
+void TForm1::denetimleriKilitle() {
+    kilitliDenetimler_.clear();
+    kilitliEylemler_.clear();
+    QList<QWidget*> denetimler{ComboBox1, Edit1, Edit2, Edit3, Edit4};
+    for (QAbstractButton* b : dugmeler()) denetimler.append(b);
+    for (QWidget* w : denetimler) {
+        kilitliDenetimler_.append({w, !w->testAttribute(Qt::WA_Disabled)});
+        w->setEnabled(false);
+    }
+    QList<QAction*> eylemler = Islemler1->actions();
+    eylemler.append(Islemler1->menuAction());
+    for (QAction* a : eylemler) {
+        kilitliEylemler_.append({a, a->isEnabled()});
+        a->setEnabled(false);
+    }
+}
+
+void TForm1::denetimleriAc() {
+    for (const auto& [w, acik] : kilitliDenetimler_)
+        if (w) w->setEnabled(acik);
+    for (const auto& [a, acik] : kilitliEylemler_)
+        if (a) a->setEnabled(acik);
+    kilitliDenetimler_.clear();
+    kilitliEylemler_.clear();
+}
+
+void TForm1::nefesAl() {
+    // A hidden window has nothing to show, and a pump inside a pump (the stop question) none to add.
+    if (!calisiyor_ || nefesAliyor_ || !isVisible()) return;
+    const qint64 simdi = saatKancasi ? saatKancasi() : saat_.elapsed();
+    if (sonNefes_ >= 0 && simdi - sonNefes_ < tazelemeAraligiMs) return;
+    // Input is taken, not held back: every control it could reach is disabled, so a click
+    // made now is dropped instead of running once the command has ended.
+    nefesAliyor_ = true;
+    QApplication::processEvents();
+    nefesAliyor_ = false;
+    sonNefes_ = simdi;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!calisiyor_) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // Closing now would hide the window while the work goes on unseen: the person decides.
+    event->ignore();
+    if (durdurmaIstendi_ || soruAcik_) return;
+    soruAcik_ = true;
+    const bool dur = kutuGoster(
+        Kutu::Soru, QStringLiteral("\"%1\" sürüyor.\n\nİşlem durdurulup pencere kapatılsın mı?\n\n"
+                                   "Evet: işlem güvenli bir noktada durur; üzerinde çalışılan tablo işlemden önceki "
+                                   "haline döner, bitmiş tablolar güncel kalır.\nHayır: işlem sürer.")
+                        .arg(calisanAd_));
+    soruAcik_ = false;
+    durdurmaIstendi_ = dur && calisiyor_;
 }
 
 void TForm1::kutulariModuleYaz() {
@@ -553,11 +667,12 @@ void TForm1::moduldenKutulara() {
 }
 
 void TForm1::SpeedButton1Click() {
-    calistir([this] { ::AyarlariKaydet(modul_); }, SpeedButton1->text());
+    if (calistir([this] { ::AyarlariKaydet(modul_); }, SpeedButton1->text()))
+        statusBar()->showMessage(QStringLiteral("Ayarlar kaydedildi."));
 }
 
 void TForm1::Edit2Exit() {
-    calistir([this] { ::VeritabaniAdiDegisti(modul_); }, QStringLiteral("Veritabanı adı"));
+    calistir([this] { ::VeritabaniAdiDegisti(modul_); }, kVeritabaniAdiKomutu);
 }
 
 void TForm1::Button4Click() {
@@ -643,6 +758,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         listeYeniKapandi_ = true;
         QTimer::singleShot(0, this, [this] { listeYeniKapandi_ = false; });
     }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* tus = static_cast<QKeyEvent*>(event);
+        auto* dugme = qobject_cast<QAbstractButton*>(watched);
+        if ((tus->key() == Qt::Key_Return || tus->key() == Qt::Key_Enter) &&
+            (tus->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && dugme && dugmeler().contains(dugme)) {
+            // A held key presses once.
+            if (!tus->isAutoRepeat() && dugme->isEnabled()) dugme->click();
+            return true;
+        }
+    }
     if (watched == Edit2 && event->type() == QEvent::FocusOut) {
         // Leaving the box for another control counts; the whole window losing focus does not.
         const Qt::FocusReason neden = static_cast<QFocusEvent*>(event)->reason();
@@ -655,6 +780,15 @@ bool TForm1::kutuGoster(Kutu kind, const QString& text) {
     if (kutuKancasi) return kutuKancasi(kind, text);
     QMessageBox kutu(this);
     kutu.setText(text);
+    if (kind == Kutu::Soru) {
+        kutu.setIcon(QMessageBox::Question);
+        kutu.setWindowTitle(kBaslik);
+        kutu.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        kutu.button(QMessageBox::Yes)->setText(QStringLiteral("Evet"));
+        kutu.button(QMessageBox::No)->setText(QStringLiteral("Hayır"));
+        kutu.setDefaultButton(QMessageBox::No);
+        return kutu.exec() == QMessageBox::Yes;
+    }
     switch (kind) {
     case Kutu::Onay:
         kutu.setIcon(QMessageBox::Question);
@@ -672,6 +806,7 @@ bool TForm1::kutuGoster(Kutu kind, const QString& text) {
         kutu.setWindowTitle(QStringLiteral("Hata"));
         kutu.setStandardButtons(QMessageBox::Ok);
         break;
+    case Kutu::Soru: break;
     }
     kutu.button(QMessageBox::Ok)->setText(QStringLiteral("Tamam"));
     return kutu.exec() == QMessageBox::Ok;
@@ -693,11 +828,13 @@ void TForm1::appendLog(const QString& line) {
     logSatirSayisi_ = Memo1->document()->blockCount();
     Memo1->setTextCursor(imlec);
     Memo1->ensureCursorVisible();
+    nefesAl();
 }
 
 void TForm1::clearLog() {
     Memo1->clear();
     logSatirSayisi_ = 0;
+    nefesAl();
 }
 
 void TForm1::setProgressRange(int minimum, int maximum) {
@@ -705,17 +842,37 @@ void TForm1::setProgressRange(int minimum, int maximum) {
     ProgressBar1->setRange(minimum, maximum);
     // A position outside the new range is pulled to its nearest end, never reset.
     ProgressBar1->setValue(qBound(minimum, konum, qMax(minimum, maximum)));
+    nefesAl();
 }
 
 void TForm1::setProgress(int position) {
     ProgressBar1->setValue(qBound(ProgressBar1->minimum(), position, ProgressBar1->maximum()));
+    nefesAl();
 }
 
-void TForm1::setStatus(const QString& text) { Panel3->setText(text); }
+void TForm1::setStatus(const QString& text) {
+    Panel3->setText(text);
+    nefesAl();
+}
 
-void TForm1::repaint() { QMainWindow::repaint(); }
+void TForm1::repaint() {
+    if (calisiyor_)
+        nefesAl();
+    else
+        QMainWindow::repaint();
+}
 
-void TForm1::processEvents() { QApplication::processEvents(); }
+void TForm1::processEvents() {
+    if (calisiyor_)
+        nefesAl();
+    else
+        QApplication::processEvents();
+}
+
+bool TForm1::durdurulsunMu() {
+    nefesAl();
+    return durdurmaIstendi_;
+}
 
 bool TForm1::confirm(const QString& text) { return kutuGoster(Kutu::Onay, text); }
 
@@ -729,6 +886,8 @@ QStringList TForm1::chooseFiles() {
 }
 
 void TForm1::setCommandsEnabled(bool enabled) {
+    // A run has disabled every control already and gives each its state back at the end.
+    if (calisiyor_) return;
     for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, Button5, Button7, Button8, Button9, Button10})
         b->setEnabled(enabled);
 }

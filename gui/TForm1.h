@@ -6,10 +6,16 @@
 #include "core/Modul.h"
 #include "core/Pencere.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QMainWindow>
+#include <QPair>
+#include <QPointer>
 #include <functional>
 
+class QAbstractButton;
 class QAction;
+class QCloseEvent;
 class QComboBox;
 class QFileDialog;
 class QGroupBox;
@@ -35,11 +41,21 @@ public:
 
     // Runs a command as every handler does: edit boxes copied into the Modul first, the run
     // recorded in the kept log under ad, any exception shown in an error box with its message.
-    void calistir(const std::function<void()>& komut, const QString& ad = QString());
+    // While it runs the window stays alive (repainted, a close request answered with a
+    // question) and every other control is disabled; a handler reached meanwhile starts
+    // nothing. True when the command ended without an error, a refusal, a Cancel or a stop.
+    bool calistir(const std::function<void()>& komut, const QString& ad = QString());
+    bool calisiyor() const { return calisiyor_; }
+
+    // How often at most a running command lets the window repaint and take its events, by
+    // saatKancasi (milliseconds) when set, else by the real clock. Tests set their own clock,
+    // or 0 so that every Pencere call does.
+    static int tazelemeAraligiMs;
+    static std::function<qint64()> saatKancasi;
 
     // Message boxes go here instead of to a person when set (tests). kind: the box shown;
-    // the result is the answer (true = OK).
-    enum class Kutu { Onay, Bilgi, Hata };
+    // the result is the answer (true = OK, or Evet for Soru).
+    enum class Kutu { Onay, Bilgi, Hata, Soru };
     static std::function<bool(Kutu kind, const QString& text)> kutuKancasi;
     // The file dialog's choice comes from here instead of a person when set (tests).
     static std::function<QStringList()> dosyaKancasi;
@@ -57,6 +73,7 @@ public:
     void setStatus(const QString& text) override;
     void repaint() override;
     void processEvents() override;
+    bool durdurulsunMu() override;
     bool confirm(const QString& text) override;
     void message(const QString& text) override;
     QStringList chooseFiles() override;
@@ -140,6 +157,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* tabloSayfasiKur();
@@ -151,6 +169,14 @@ private:
     void kutulariModuleYaz();
     void moduldenKutulara();
     bool kutuGoster(Kutu kind, const QString& text);
+    // The buttons a person can press (Enter presses the focused one).
+    QList<QAbstractButton*> dugmeler() const;
+    // Every control that starts something: disabled for a run, each given its own state back.
+    void denetimleriKilitle();
+    void denetimleriAc();
+    // Lets a running command's window repaint and take its events, at most every
+    // tazelemeAraligiMs.
+    void nefesAl();
 
     Modul modul_;
     // Memo1's lines as the log knows them: at start one empty line, none after a clear.
@@ -158,4 +184,16 @@ private:
     // The table list closed during the key event being handled: that Esc was the list's.
     bool listeYeniKapandi_ = false;
     bool etkinlestirildi_ = false;
+
+    // The running command: its name, whether the person asked it to stop (by closing the
+    // window, which then closes once it has stopped), and the last time the window breathed.
+    bool calisiyor_ = false;
+    QString calisanAd_;
+    bool durdurmaIstendi_ = false;
+    bool soruAcik_ = false;
+    bool nefesAliyor_ = false;
+    QElapsedTimer saat_;
+    qint64 sonNefes_ = -1;
+    QList<QPair<QPointer<QWidget>, bool>> kilitliDenetimler_;
+    QList<QPair<QPointer<QAction>, bool>> kilitliEylemler_;
 };

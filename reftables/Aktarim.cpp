@@ -5,6 +5,7 @@
 // the caller.
 #include "reftables/Aktarim.h"
 
+#include "core/Durdurma.h"
 #include "core/Modul.h"
 #include "db/Transaction.h"
 #include "common/Alinti.h"
@@ -436,6 +437,8 @@ struct Aktarim {
                     throw db::DbError(liste);
                 }
             }
+            // Still inside the file's transaction: a stop takes the table back to before the file.
+            durmaNoktasi(modul.pencere);
         }
         if (!ekKodlar) iptalleriBitir(tablo);
     }

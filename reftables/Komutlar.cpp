@@ -2,6 +2,7 @@
 // it happened and the front shows the message; what earlier imports stored stays stored.
 #include "reftables/Komutlar.h"
 
+#include "core/Durdurma.h"
 #include "core/Modul.h"
 #include "provisioning/Kolonlar.h"
 #include "provisioning/Veritabani.h"
@@ -24,6 +25,8 @@ QStringList girisAdlari(const Dizi& dizi) {
 }  // namespace
 
 void GirisiCalistir(Modul& modul, const KatalogGirisi& giris) {
+    // Between two tables nothing is held: the last one is whole, the next not begun.
+    durmaNoktasi(modul.pencere);
     for (const OnAdim& a : TabloKatalogu::onAdimlar(giris.TableName))
         provisioning::KolonDegistir(modul, QString::fromUtf16(a.tablo), QString::fromUtf16(a.kolon), a.eskiBoy,
                                     a.yeniBoy, QString::fromUtf16(a.bosluk), a.anahtariYenile,
@@ -102,25 +105,33 @@ void TumTablolariGuncelle(Modul& modul) {
     QStringList adlar = girisAdlari(dizi);
     adlar.append(QStringLiteral("Tamamlayıcı bilgi yüklemesi"));
     Gunluk::Sira sira(modul.gunluk(), QStringLiteral("Tüm tablolar"), adlar);
+    Pencere& p = modul.pencere;
+    p.setProgressRange(0, int(adlar.size()));
+    p.setProgress(0);
     int yer = 0;
     for (const KatalogGirisi& giris : dizi) {
         sira.adim(yer++);
-        if (giris.tur == GirisTuru::Kosullu && !VarlikTesti(modul, giris)) continue;
-        GirisiCalistir(modul, giris);
+        if (giris.tur != GirisTuru::Kosullu || VarlikTesti(modul, giris)) GirisiCalistir(modul, giris);
+        p.setProgress(yer);
     }
     sira.adim(yer);
+    durmaNoktasi(p);
     kancayiCalistir(modul, modul.kancalar.TamamlayiciBilgiYukle, QStringLiteral("Tamamlayıcı bilgi yüklemesi"));
-    modul.pencere.appendLog(QStringLiteral("İşlem tamamlandı..."));
+    p.setProgress(yer + 1);
+    p.appendLog(QStringLiteral("İşlem tamamlandı..."));
 }
 
 void DegisenTablolariGuncelle(Modul& modul) {
     const DosyaTutucu tutucu(modul);
     const auto dizi = TabloKatalogu::dizi(KatalogKomutu::Degisen);
     Gunluk::Sira sira(modul.gunluk(), QStringLiteral("En son değişen tablolar"), girisAdlari(dizi));
+    modul.pencere.setProgressRange(0, int(dizi.size()));
+    modul.pencere.setProgress(0);
     int yer = 0;
     for (const KatalogGirisi& giris : dizi) {
         sira.adim(yer++);
         GirisiCalistir(modul, giris);
+        modul.pencere.setProgress(yer);
     }
     modul.pencere.appendLog(QStringLiteral("İşlem tamamlandı..."));
     if (modul.PARAMETRE == QLatin1String("DEGISENKAPAT")) modul.pencere.requestQuit();

@@ -9,6 +9,7 @@
 #include "tariff/Mevzuat.h"
 #include "tariff/Sema.h"
 
+#include "core/Durdurma.h"
 #include "core/Modul.h"
 #include "db/Transaction.h"
 #include "provisioning/Kolonlar.h"
@@ -123,6 +124,8 @@ void kopyala(Modul& modul) {
         halaIslemde(modul);
         yazici.yaz(alan, ozelIzinler(modul, kaynak.value(QStringLiteral("GTIP"))));
         tazele.belki();
+        // Inside the refill's transaction: a stop gives the old tariff back whole.
+        durmaNoktasi(p);
     }
     halaIslemde(modul);
     islem.commit();
@@ -145,6 +148,7 @@ void belgeleriYukle(Modul& modul) {
         MevzuatYukle(modul, b.mesaj, b.baslik, b.dosya, b.sira, b.sifreCoz);
         bayt += QFileInfo(modul.tablolarDosyasi(b.dosya)).size();
         modul.pencere.processEvents();
+        durmaNoktasi(modul.pencere);
     }
     islem.commit();
     modul.gunluk().dosyaNotu(QStringLiteral("Mevzuat belgeleri: RESMIGAZETE tablosuna %1 belge yazıldı (dosyaları "

@@ -2,6 +2,7 @@
 // and they replace their tables whole instead of marking rows cancelled.
 #include "texts/Tamamlayici.h"
 
+#include "core/Durdurma.h"
 #include "core/Modul.h"
 #include "db/DbError.h"
 #include "db/Transaction.h"
@@ -109,7 +110,8 @@ int dosyaYukle(Modul& modul, const QString& yol, const QString& tablo, Gecerli g
         q.setSql(QStringLiteral("SELECT * FROM ") + tablo);
         q.open();
         try {
-            n = doldur(q, satirlar);
+            // Every row written inside the transaction: a stop gives the table back as it was.
+            n = doldur(q, satirlar, modul.pencere);
         } catch (...) {
             q.close();
             throw;
@@ -143,9 +145,10 @@ int istenenSayisi(const QStringList& satirlar) {
     return n;
 }
 
-int istenenleriDoldur(db::Query& q, const QStringList& satirlar) {
+int istenenleriDoldur(db::Query& q, const QStringList& satirlar, Pencere& p) {
     int n = 0;
     istenenleriGez(satirlar, [&](const QString& kod, const QString& satir) {
+        durmaNoktasi(p);
         q.append();
         q.setString(QStringLiteral("TAMAMLAYICIBILGIKODU"), kod);
         q.setString(QStringLiteral("GTIP"), noktaliGtip(satir));
@@ -164,11 +167,12 @@ int bilgiSayisi(const QStringList& satirlar) {
     return n;
 }
 
-int bilgileriDoldur(db::Query& q, const QStringList& satirlar, const QString& dosya) {
+int bilgileriDoldur(db::Query& q, const QStringList& satirlar, const QString& dosya, Pencere& p) {
     int n = 0;
     for (int i = 0; i < satirlar.size(); ++i) {
         const QString& satir = satirlar[i];
         if (bos(satir)) continue;
+        durmaNoktasi(p);
         const QString kod = KolonGetir(satir, 1), aciklama = KolonGetir(satir, 2), deger = KolonGetir(satir, 3);
         sigarMi(dosya, i + 1, QStringLiteral("TAMAMLAYICIBILGIKODU"), kod, 4);
         sigarMi(dosya, i + 1, QStringLiteral("ACIKLAMA"), aciklama, 255);
@@ -218,7 +222,9 @@ void TamamlayiciBilgiYukle(Modul& modul) {
         p.appendLog(QStringLiteral("Tamamlayıcı bilgi tabloları yükleniyor..."));
         const int n = dosyaYukle(
             modul, bilgi, QStringLiteral("TAMAMLAYICIBILGI"), bilgiSayisi,
-            [&](db::Query& q, const QStringList& s) { return bilgileriDoldur(q, s, QFileInfo(bilgi).fileName()); });
+            [&](db::Query& q, const QStringList& s, Pencere& pencere) {
+                return bilgileriDoldur(q, s, QFileInfo(bilgi).fileName(), pencere);
+            });
         p.appendLog(QString::number(n) + QStringLiteral(" Adet tamamlayıcı tablo bilgisi yüklendi..."));
         modul.IBQuery1.close();
     }

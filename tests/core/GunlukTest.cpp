@@ -1,7 +1,8 @@
 // The kept log on real files: every log line with its date and time behind a byte-order mark,
 // notes for the file only, the outcome of a run, nothing secret, and the days it is kept.
-// Also the run-mode words, compared exactly.
+// Also a run stopped at the person's request, and the run-mode words, compared exactly.
 #include "core/CalismaKipi.h"
+#include "core/Durdurma.h"
 #include "core/Gunluk.h"
 #include "core/Modul.h"
 #include "common/TextFile.h"
@@ -126,6 +127,30 @@ TEST_F(GunlukTest, AFailureInsideNestedSequencesSaysWhereItStoppedAndWhatWasNotR
     }
     g.bitir(modul.sonuc);
     EXPECT_EQ(satirlar(g).size(), 6);
+}
+
+// A stop asked through the front's Pencere (the window's close question): the kept log says
+// where the run stopped and that it did not complete.
+TEST_F(GunlukTest, AStopAskedThroughThePencereSaysWhereAndNeverCompleted) {
+    struct Durduran : TestPenceresi {
+        bool durdurulsunMu() override { return true; }
+    } durduran;
+    Modul modul(dir.path(), durduran);
+    Gunluk& g = modul.gunluk();
+    g.basla(QStringLiteral("Pencere: Tüm Tabloları Güncelle"));
+    try {
+        Gunluk::Sira sira(g, QStringLiteral("Tüm tablolar"), {"A", "B"});
+        sira.adim(1);
+        durmaNoktasi(modul.pencere);
+        ADD_FAILURE() << "the stop point did not stop";
+    } catch (const KomutDurduruldu&) {
+        g.durduruldu();
+    }
+    const QStringList s = satirlar(g);
+    ASSERT_EQ(s.size(), 4);
+    EXPECT_TRUE(s[1].endsWith(QStringLiteral("[Durduğu yer: Tüm tablolar / B (2. adım / 2)]")));
+    EXPECT_TRUE(s[2].endsWith(QStringLiteral("[Ulaşılmayan (Tüm tablolar): yok]")));
+    EXPECT_TRUE(s[3].contains(QStringLiteral("==== Sonuç: kullanıcı isteğiyle durduruldu, tamamlanmadı, süre: ")));
 }
 
 TEST_F(GunlukTest, OldFilesAreKeptForTheSetNumberOfDays) {

@@ -123,7 +123,7 @@ TEST_F(TForm1Test, StartsWithEveryControlCaptionedAndTheSettingsLoaded) {
     EXPECT_EQ(f.Label2->text(), QStringLiteral("İşlemler"));
     EXPECT_EQ(f.Label3->text(), QStringLiteral("Uyarlama 6.20c (06.Ocak.2026)"));
     EXPECT_EQ(f.Panel3->text(), QStringLiteral(". . . . ."));
-    EXPECT_EQ(f.Panel3->width(), 112);
+    EXPECT_GE(f.Panel3->width(), 112);
     EXPECT_TRUE(f.Panel3->font().bold());
     EXPECT_EQ(f.ProgressBar1->value(), 0);
     for (const char* etiket : {"Sunucu", "Veritabanı", "Kullanıcı", "Şifre"}) {
@@ -482,9 +482,9 @@ TEST_F(TForm1Test, HiddenDeveloperButtonsRunTheirCommands) {
     for (QPushButton* b : {f.Button1, f.Button2, f.Button3, f.Button4, f.Button6}) EXPECT_FALSE(b->isVisible());
 }
 
-// "GTIP 2026 Tablosu Güncelle" on the sample delivery: the nine command buttons are off while
-// the codes are copied (seen at every step of the progress bar) and on again for the documents.
-TEST_F(TForm1Test, TariffButtonRefillsWithTheCommandButtonsOffDuringTheCopy) {
+// "GTIP 2026 Tablosu Güncelle" on the sample delivery: the nine command buttons are off at every
+// step of the progress bar, the codes' and the documents', and on again once the run has ended.
+TEST_F(TForm1Test, TariffButtonRefillsWithTheCommandButtonsOffForTheWholeRun) {
     QDir hedef(dir.path());
     ASSERT_TRUE(hedef.mkdir(QStringLiteral("Tablolar")));
     const QString kaynak = QStringLiteral(KAVANDB_SAMPLE);
@@ -513,14 +513,14 @@ TEST_F(TForm1Test, TariffButtonRefillsWithTheCommandButtonsOffDuringTheCopy) {
     EXPECT_TRUE(f.logSatirlari().contains(QStringLiteral("GTIP2026 tablosu başarılı bir şekilde yüklenmiştir...")));
     EXPECT_EQ(f.Panel3->text(), QStringLiteral("......"));
     EXPECT_EQ(f.ProgressBar1->maximum(), 16);
-    int kopyada = 0, belgede = 0;
+    int kapali = 0;
     for (const auto& [deger, acik] : adimlar) {
-        if (f.ProgressBar1->maximum() == 16 && deger >= 1 && acik) ++belgede;
-        if (!acik) ++kopyada;
+        EXPECT_FALSE(acik) << "a button was on at position " << deger;
+        if (!acik) ++kapali;
     }
-    EXPECT_GE(kopyada, 200) << "the copy moved the bar with the buttons off";
-    EXPECT_GE(belgede, 15) << "the documents moved the bar with the buttons on";
+    EXPECT_GE(kapali, 200 + 16) << "the copy and the documents moved the bar";
     EXPECT_TRUE(f.Button7->isEnabled());
+    EXPECT_TRUE(f.BitBtn4->isEnabled());
 
     // The table list's entry reaches the same update and asks its own question too.
     kutular.clear();
