@@ -252,6 +252,7 @@ struct CreateViewStmt : Statement {
     std::shared_ptr<SelectStmt> query;
     QString text;  // the CREATE VIEW statement as written, stored as the view's definition
     bool alter = false;
+    bool orAlter = false;  // CREATE OR ALTER: alters the view when it exists
 };
 
 struct DropViewStmt : Statement {
@@ -365,6 +366,7 @@ struct CreateIndexStmt : Statement {
 struct DropIndexStmt : Statement {
     DropIndexStmt() : Statement(DropIndex) {}
     std::vector<std::pair<ObjectName, QString>> indexes;  // table, index
+    bool ifExists = false;
 };
 
 struct VariableDef {
@@ -472,6 +474,7 @@ struct CreateModuleStmt : Statement {
     CreateModuleStmt() : Statement(CreateModule) {}
     QString xtype;  // P, FN, IF, TF, TR
     bool alter = false;
+    bool orAlter = false;  // CREATE OR ALTER: alters the module when it exists
     ObjectName name;
     ObjectName table;  // TR: the table it is on
     QString text;      // the whole CREATE statement as written

@@ -578,7 +578,10 @@ void Executor::dropIndex(DropIndexStmt& st) {
         if (table)
             for (const CatalogConstraint& c : table->constraints)
                 if (c.kind == u"IX" && collation::foldKey(c.name) == collation::foldKey(indexName)) index = &c;
-        if (!index) throw msg::error(3701, {tableName.name() + u'.' + indexName}, 4);
+        if (!index) {
+            if (st.ifExists) continue;
+            throw msg::error(3701, {tableName.name() + u'.' + indexName}, 4);
+        }
         const int id = index->id;
         const int tableId = table->id;
         inDdlScope([&] {

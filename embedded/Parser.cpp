@@ -246,6 +246,12 @@ private:
             return s;
         }
         if (word("CREATE")) {
+            if (peekWord("OR") && peekWord("ALTER", 1) && peekWord("VIEW", 2)) {
+                p_ += 3;
+                auto s = createView(false);
+                static_cast<CreateViewStmt&>(*s).orAlter = true;
+                return s;
+            }
             if (word("VIEW")) return createView(false);
             if (word("TABLE")) return createTable();
             if (word("DATABASE")) return createDatabase();
@@ -819,6 +825,7 @@ private:
     // CREATE / ALTER VIEW: the rest of the batch is the view, its text kept as written.
     StatementPtr createView(bool alter) {
         int start = p_ - 2;
+        if (start > 0 && isWord(t_.at(start), "ALTER") && isWord(t_.at(start - 1), "OR")) start -= 2;
         auto s = std::make_unique<CreateViewStmt>();
         s->alter = alter;
         s->view = objectName();

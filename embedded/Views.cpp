@@ -26,7 +26,7 @@ void Executor::createView(CreateViewStmt& st) {
     const QString name = st.view.name();
     if (!schemaIsDbo(st.view)) throw msg::notImplemented(QStringLiteral("dbo dışında bir şema"));
     const CatalogTable* existing = s_.catalog.findTable(name);
-    if (st.alter) {
+    if (st.alter || (st.orAlter && existing && existing->view)) {
         if (!existing || !existing->view) throw msg::error(208, {st.view.written()});
     } else if (s_.catalog.findObject(name) || s_.catalog.findSystemView(name)) {
         throw msg::objectExists(name, false);
