@@ -86,6 +86,7 @@ struct ColumnDef {
     bool identity = false;
     qlonglong seed = 1, increment = 1;
     ExprPtr defaultValue;
+    QString defaultText;      // the default as written, kept for one that is worked out at each insert
     QString defaultName;      // CONSTRAINT name DEFAULT ...
     bool primaryKey = false;  // column-level PRIMARY KEY
     QString keyName;

@@ -27,7 +27,9 @@ struct CatalogColumn {
     bool hasDefault = false;
     int defaultId = 0;
     int keyOrdinal = 0;       // 1-based position in the primary key, 0 when not a key column
-    QString defaultFunction;  // a default computed at each insert (getdate, ...): its name
+    // A default computed at each insert: a function's name (getdate, ...), or "=" and the
+    // default's text for any other expression.
+    QString defaultFunction;
     QString sqlName;          // column name inside SQLite
     mutable QString folded;   // the name's collation key, made at the first lookup
 };

@@ -141,10 +141,57 @@ void deleteConstraint(storage::Database& db, int id) {
 
 }  // namespace catalog
 
-QVariant Executor::functionDefault(const CatalogColumn& c) {
+// Each value sorts after the one before it, as the engine sorts uniqueidentifier (as text),
+// also across restarts: the first twelve digits count from the clock.
+QString sequentialGuid() {
+    static quint64 last = 0;
+    last = std::max(last + 1, quint64(QDateTime::currentMSecsSinceEpoch()) * 100);
+    const QString random = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString head = QStringLiteral("%1").arg(last & 0xFFFFFFFFFFFFull, 12, 16, QLatin1Char('0')).toUpper();
+    return head.left(8) + u'-' + head.mid(8) + random.mid(13);
+}
+
+void Executor::refuseInConstraint(const Expr& e, bool inDefault) {
+    if (e.subquery || e.kind == Expr::Subquery || e.kind == Expr::Exists) throw msg::error(1046);
+    if (e.kind == Expr::Function && e.name.size() == 1 && collation::asciiEquals(e.name.first(), "NEWSEQUENTIALID"))
+        throw msg::error(302);
+    if (inDefault && e.kind == Expr::Column) {
+        // The niladic functions the parser reads as names count as the functions they are.
+        for (const char* niladic : {"CURRENT_TIMESTAMP", "CURRENT_USER", "SESSION_USER", "SYSTEM_USER", "USER"})
+            if (e.name.size() == 1 && collation::asciiEquals(e.name.first(), niladic))
+                throw msg::notImplemented(QStringLiteral("DEFAULT ifadesi içinde %1").arg(e.name.first().toUpper()));
+        throw msg::error(128, {e.name.last()});
+    }
+    for (const ExprPtr& a : e.args)
+        if (a) refuseInConstraint(*a, inDefault);
+}
+
+QVariant Executor::functionDefault(const CatalogColumn& c, const QString& table) {
     const QString& f = c.defaultFunction;
     QVariant v;
-    if (f == u"getdate")
+    if (f.startsWith(u'=')) {
+        // Converted into the column as an INSERT converts a value it was given.
+        const ExprPtr e = parseDefault(f.mid(1));
+        ExprType type;
+        Binding b;
+        b.value = constantValue(*e, &type);
+        if (!type.null && values::isDateTimeType(type.type)) b.value = values::toStorage(b.value, type.type, type.size);
+        b.typed = !type.null && (values::isNumericType(type.type) || values::isDateTimeType(type.type));
+        if (b.typed) {
+            b.fromType = type.type;
+            b.fromSize = type.size;
+        }
+        b.conversion = Binding::Assign;
+        b.target = c.type;
+        b.size = c.size;
+        b.nullable = c.nullable;
+        b.column = c.name;
+        b.table = table;
+        return evaluateBinding(b, context());
+    }
+    if (f == u"newsequentialid")
+        v = sequentialGuid();
+    else if (f == u"getdate")
         v = QDateTime::currentDateTime();
     else if (f == u"getutcdate")
         v = QDateTime::currentDateTimeUtc();
@@ -195,6 +242,12 @@ void Executor::createTriggers(const CatalogConstraint& c, const CatalogTable& ta
                 k = end - 1;
                 if (index < 0 || index >= int(binder.bindings.size())) throw msg::notImplemented(cond);
                 const Binding& b = binder.bindings.at(size_t(index));
+                // The clock is read where the row is written, as the server reads it per statement.
+                if (b.source == Binding::Now && b.conversion == Binding::Natural) {
+                    sql += QStringLiteral("kv_cast(strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), %1)")
+                               .arg(int(SqlType::DateTime));
+                    continue;
+                }
                 if (b.source != Binding::Constant)
                     throw msg::notImplemented(
                         QStringLiteral("sabit olmayan değer içeren CHECK kısıtı (%1)").arg(c.name));
@@ -207,7 +260,14 @@ void Executor::createTriggers(const CatalogConstraint& c, const CatalogTable& ta
                 const int k = table.findColumn(*names.begin());
                 if (k >= 0) column = table.columns.at(k).name;
             }
-            trigger(row == u"INSERT" ? QStringLiteral("i") : QStringLiteral("u"), row, table,
+            // An update is held only to the checks that read a column it sets, as on the server;
+            // so a column added WITH VALUES does not test the rows against the table's checks.
+            QStringList read;
+            for (const QString& name : std::as_const(names))
+                if (const int k = table.findColumn(name); k >= 0) read.append(table.columns.at(k).sqlName);
+            read.sort();
+            const QString event = row == u"UPDATE" && !read.isEmpty() ? QStringLiteral("UPDATE OF ") + read.join(u',') : row;
+            trigger(row == u"INSERT" ? QStringLiteral("i") : QStringLiteral("u"), event, table,
                     QStringLiteral("NOT (%1)").arg(sql),
                     conflictText(row, QStringLiteral("CHECK"), c.name, s_.database, table.name, column));
         }
@@ -300,6 +360,7 @@ void Executor::addConstraint(const ConstraintDef& def, CatalogTable& table, bool
         cd.name = c.name;
         cd.type = TypeSpec{c.type, c.size, QString()};
         cd.defaultValue = parseDefault(def.text);
+        cd.defaultText = def.text;
         const CatalogColumn made = columnFromDef(cd, c.colid);
         c.hasDefault = true;
         c.defaultValue = made.defaultValue;
@@ -364,6 +425,7 @@ void Executor::addConstraint(const ConstraintDef& def, CatalogTable& table, bool
         c.refColumns = refColumns;
         catalog::insertObject(*s_.db, CatalogObject{c.id, name, QStringLiteral("F"), table.id}, false);
     } else {
+        refuseInConstraint(def.expr ? *def.expr : *parseCheck(def.text), false);
         c.kind = QStringLiteral("C");
         c.definition = def.text;
         catalog::insertObject(*s_.db, CatalogObject{c.id, name, QStringLiteral("C"), table.id}, false);

@@ -110,8 +110,26 @@ CatalogColumn Executor::columnFromDef(const ColumnDef& def, int colid) {
                 return c;
             }
         }
-        if (e->kind != Expr::Literal)
-            throw msg::notImplemented(QStringLiteral("sabit olmayan DEFAULT değeri (%1 sütunu)").arg(def.name));
+        if (e->kind == Expr::Function && e->args.empty() && e->name.size() == 1 &&
+            collation::asciiEquals(e->name.first(), "NEWSEQUENTIALID")) {
+            if (c.type != SqlType::UniqueIdentifier) throw msg::error(302);
+            c.hasDefault = true;
+            c.defaultFunction = QStringLiteral("newsequentialid");
+            c.defaultValue = c.defaultFunction;
+            return c;
+        }
+        refuseInConstraint(*def.defaultValue, true);
+        if (e->kind != Expr::Literal) {
+            if (def.defaultText.isEmpty())
+                throw msg::notImplemented(QStringLiteral("sabit olmayan DEFAULT değeri (%1 sütunu)").arg(def.name));
+            // Bound now, so that a name or a function the server would refuse fails with the table.
+            Binder binder(s_.catalog, s_.database, *parameters_);
+            binder.bind(*def.defaultValue, TableScope{});
+            c.hasDefault = true;
+            c.defaultFunction = u'=' + def.defaultText;
+            c.defaultValue = c.defaultFunction;
+            return c;
+        }
         c.hasDefault = true;
         c.defaultValue = values::toStorage(constantValue(*def.defaultValue), c.type, c.size);
     }
@@ -284,9 +302,26 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
             catalog::writeColumn(*s_.db, table.id, c);
             s_.db->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 COLLATE kv_tr").arg(table.sqlName, c.sqlName));
             // Existing rows take the default only WITH VALUES or when the column refuses NULL.
-            if (c.hasDefault && (st.withValues || !c.nullable))
-                storage::run(*s_.db, QStringLiteral("UPDATE %1 SET %2 = ?").arg(table.sqlName, c.sqlName),
-                             {c.defaultFunction.isEmpty() ? c.defaultValue : functionDefault(c)});
+            if (c.hasDefault && (st.withValues || !c.nullable)) {
+                const QString tableName = s_.database + QStringLiteral(".dbo.") + table.name;
+                if (c.defaultFunction.contains(QLatin1String("newid"), Qt::CaseInsensitive) ||
+                    c.defaultFunction.contains(QLatin1String("newsequentialid"), Qt::CaseInsensitive)) {
+                    // Every row gets a value of its own, as each insert would.
+                    QList<qlonglong> rows;
+                    storage::Statement& read = s_.db->prepare(QStringLiteral("SELECT rowid FROM %1").arg(table.sqlName));
+                    {
+                        storage::ResetGuard guard{read};
+                        while (read.step()) rows.append(read.column(0).toLongLong());
+                    }
+                    for (qlonglong row : std::as_const(rows))
+                        storage::run(*s_.db,
+                                     QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(table.sqlName, c.sqlName),
+                                     {functionDefault(c, tableName), row});
+                } else {
+                    storage::run(*s_.db, QStringLiteral("UPDATE %1 SET %2 = ?").arg(table.sqlName, c.sqlName),
+                                 {c.defaultFunction.isEmpty() ? c.defaultValue : functionDefault(c, tableName)});
+                }
+            }
         }
         return table.id;
     });

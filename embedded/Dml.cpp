@@ -452,7 +452,7 @@ void Executor::executeInsert(InsertStmt& st) {
                                      {c.increment, values[k], values[k], qlonglong(t.id)});
                     }
                 } else if (c.hasDefault) {
-                    values[k] = c.defaultFunction.isEmpty() ? c.defaultValue : functionDefault(c);
+                    values[k] = c.defaultFunction.isEmpty() ? c.defaultValue : functionDefault(c, qualifiedName(t.name));
                 } else if (!c.nullable) {
                     throw msg::nullNotAllowed(c.name, qualifiedName(t.name), false);
                 }

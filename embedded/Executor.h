@@ -174,7 +174,12 @@ private:
     void createIndex(CreateIndexStmt& st);
     void dropIndex(DropIndexStmt& st);
     SqlError uniqueViolation(const CatalogTable& t, const SqlError& e, const QVector<QVariant>* row);
-    QVariant functionDefault(const CatalogColumn& c);
+    // The value of a default worked out at each insert, in the column's stored form; `table`
+    // names the table in a conversion's error.
+    QVariant functionDefault(const CatalogColumn& c, const QString& table = {});
+    // The server's refusals in a CHECK or DEFAULT that do not depend on names: a subquery
+    // (1046); in a default a column (128) or NEWSEQUENTIALID() within a larger expression (302).
+    static void refuseInConstraint(const Expr& e, bool inDefault);
     static ExprPtr parseCheck(const QString& definition);
     static ExprPtr parseDefault(const QString& definition);
     static QString constraintName(const ConstraintDef& def, const CatalogTable& table);

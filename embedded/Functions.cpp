@@ -687,6 +687,8 @@ QString datePart(const QString& word) {
 Fragment call(Binder& binder, const Expr& e, const TableScope& scope) {
     const QString& name = e.name.first();
     const Function* fn = find(name);
+    // Only a uniqueidentifier column's default may call it, and that never reaches here.
+    if (collation::asciiEquals(name, "NEWSEQUENTIALID")) throw msg::error(302);
     if (!fn) {
         // The server's own functions the engine lacks are named as such, not as unknown names.
         static const char* const lacking[] = {"FORMAT",

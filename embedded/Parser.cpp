@@ -1042,7 +1042,9 @@ private:
                 }
             }
             if (word("DEFAULT")) {
+                const int from = p_;
                 c.defaultValue = expression();
+                c.defaultText = sourceText(from, p_);
                 c.defaultName = constraintName;
                 if (peekWord("WITH") && peekWord("VALUES", 1)) {
                     p_ += 2;
