@@ -356,6 +356,7 @@ struct IndexDef {
     bool unique = false;
     bool clustered = false;
     QStringList columns;
+    std::shared_ptr<Expr> filter;  // WHERE of a filtered index
 };
 
 struct CreateIndexStmt : Statement {

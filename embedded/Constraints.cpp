@@ -85,6 +85,59 @@ void collectColumns(const Expr* e, QSet<QString>& names) {
     for (const ExprPtr& a : e->args) collectColumns(a.get(), names);
 }
 
+// A constant of a filter as the server writes it back: numbers in parentheses.
+QString filterConstant(const Expr& e) {
+    if (e.kind == Expr::Unary && e.op == u"-" && e.args.size() == 1 && e.args[0]->kind == Expr::Literal &&
+        e.args[0]->value.typeId() != QMetaType::QString)
+        return QStringLiteral("(-%1)").arg(e.args[0]->value.toString());
+    if (e.kind != Expr::Literal || e.value.isNull()) return QString();
+    if (e.value.typeId() == QMetaType::QString && !e.exact)
+        return (e.national ? QStringLiteral("N'") : QStringLiteral("'")) +
+               e.value.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+    return u'(' + e.value.toString() + u')';
+}
+
+// The server's text of a filtered index's condition; empty for what its grammar lacks (a
+// column compared with a constant, IS [NOT] NULL, IN a list of constants, joined by AND).
+QString filterText(const Expr& e, const CatalogTable& t) {
+    const auto column = [&](const Expr& c) -> QString {
+        if (c.kind != Expr::Column || c.name.size() != 1) return QString();
+        const int k = t.findColumn(c.name.first());
+        if (k < 0) throw msg::error(207, {c.name.first()});
+        return u'[' + t.columns.at(k).name + u']';
+    };
+    if (e.kind == Expr::Logical && e.op == u"AND") {
+        QString a = filterText(*e.args[0], t), b = filterText(*e.args[1], t);
+        if (a.isEmpty() || b.isEmpty()) return QString();
+        // An IN list of several values is a disjunction of its own.
+        for (QString* side : {&a, &b})
+            if (side->contains(QLatin1String(" OR "))) *side = u'(' + *side + u')';
+        return a + QStringLiteral(" AND ") + b;
+    }
+    if (e.kind == Expr::IsNull) {
+        const QString c = column(*e.args[0]);
+        if (c.isEmpty()) return QString();
+        return c + (e.negated || e.op == u"NOT" ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
+    }
+    if (e.kind == Expr::Compare) {
+        const QString c = column(*e.args[0]), value = filterConstant(*e.args[1]);
+        if (c.isEmpty() || value.isEmpty()) return QString();
+        return c + (e.op == u"!=" ? QStringLiteral("<>") : e.op) + value;
+    }
+    if (e.kind == Expr::In && !e.negated && !e.subquery) {
+        const QString c = column(*e.args[0]);
+        if (c.isEmpty()) return QString();
+        QStringList terms;
+        for (size_t k = 1; k < e.args.size(); ++k) {
+            const QString value = filterConstant(*e.args[k]);
+            if (value.isEmpty()) return QString();
+            terms.append(c + u'=' + value);
+        }
+        return terms.join(QStringLiteral(" OR "));
+    }
+    return QString();
+}
+
 }  // namespace
 
 namespace catalog {
@@ -224,35 +277,8 @@ void Executor::createTriggers(const CatalogConstraint& c, const CatalogTable& ta
             CatalogTable view = table;
             for (CatalogColumn& col : view.columns) col.sqlName = QStringLiteral("NEW.") + col.sqlName;
             const auto parsed = parseCheck(c.definition);
-            Binder binder(s_.catalog, s_.database, *parameters_);
-            TableScope scope;
-            scope.table = &view;
-            const QString cond = binder.condition(*parsed, scope);
-            // A trigger holds no parameters: each numbered mark becomes its constant's literal.
-            QString sql;
-            const RunContext ctx = context();
-            for (qsizetype k = 0; k < cond.size(); ++k) {
-                if (cond.at(k) != u'?') {
-                    sql += cond.at(k);
-                    continue;
-                }
-                qsizetype end = k + 1;
-                while (end < cond.size() && cond.at(end).isDigit()) ++end;
-                const int index = cond.mid(k + 1, end - k - 1).toInt() - 1;
-                k = end - 1;
-                if (index < 0 || index >= int(binder.bindings.size())) throw msg::notImplemented(cond);
-                const Binding& b = binder.bindings.at(size_t(index));
-                // The clock is read where the row is written, as the server reads it per statement.
-                if (b.source == Binding::Now && b.conversion == Binding::Natural) {
-                    sql += QStringLiteral("kv_cast(strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), %1)")
-                               .arg(int(SqlType::DateTime));
-                    continue;
-                }
-                if (b.source != Binding::Constant)
-                    throw msg::notImplemented(
-                        QStringLiteral("sabit olmayan değer içeren CHECK kısıtı (%1)").arg(c.name));
-                sql += sqlLiteral(evaluateBinding(b, ctx));
-            }
+            const QString sql =
+                inlineCondition(*parsed, view, QStringLiteral("sabit olmayan değer içeren CHECK kısıtı (%1)").arg(c.name));
             QSet<QString> names;
             collectColumns(parsed.get(), names);
             QString column;
@@ -336,6 +362,36 @@ QString Executor::constraintName(const ConstraintDef& def, const CatalogTable& t
         return QStringLiteral("CK__%1__%2__%3").arg(table.name.left(8), column.left(5), hexTail(8));
     default: return QStringLiteral("DF__%1__%2__%3").arg(table.name.left(9), column.left(5), hexTail(8));
     }
+}
+
+QString Executor::inlineCondition(const Expr& e, const CatalogTable& table, const QString& what) {
+    Binder binder(s_.catalog, s_.database, *parameters_);
+    TableScope scope;
+    scope.table = &table;
+    const QString cond = binder.condition(e, scope);
+    QString sql;
+    const RunContext ctx = context();
+    for (qsizetype k = 0; k < cond.size(); ++k) {
+        if (cond.at(k) != u'?') {
+            sql += cond.at(k);
+            continue;
+        }
+        qsizetype end = k + 1;
+        while (end < cond.size() && cond.at(end).isDigit()) ++end;
+        const int index = cond.mid(k + 1, end - k - 1).toInt() - 1;
+        k = end - 1;
+        if (index < 0 || index >= int(binder.bindings.size())) throw msg::notImplemented(cond);
+        const Binding& b = binder.bindings.at(size_t(index));
+        // The clock is read where the row is written, as the server reads it per statement.
+        if (b.source == Binding::Now && b.conversion == Binding::Natural) {
+            sql += QStringLiteral("kv_cast(strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), %1)")
+                       .arg(int(SqlType::DateTime));
+            continue;
+        }
+        if (b.source != Binding::Constant) throw msg::notImplemented(what);
+        sql += sqlLiteral(evaluateBinding(b, ctx));
+    }
+    return sql;
 }
 
 // Inside the caller's DDL scope. `table` holds the table as it is now (columns with sqlName).
@@ -482,7 +538,8 @@ void Executor::validateConstraint(const CatalogConstraint& c, const CatalogTable
     if (stmt.step()) throw msg::error(547, {text}, 1);
 }
 
-void Executor::createUniqueIndex(const CatalogConstraint& c, const CatalogTable& table, const QString& object) {
+void Executor::createUniqueIndex(const CatalogConstraint& c, const CatalogTable& table, const QString& object,
+                                 const QString& where) {
     QStringList cols, keys;
     for (int colid : c.columns) {
         const CatalogColumn* col = byColid(table, colid);
@@ -493,13 +550,15 @@ void Executor::createUniqueIndex(const CatalogConstraint& c, const CatalogTable&
     }
     const QString list = cols.join(u',');
     try {
-        s_.db->exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        s_.db->exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
                         .arg(c.unique ? QStringLiteral("UNIQUE ") : QString(),
-                             storage::quote(QStringLiteral("k%1").arg(c.id)), table.sqlName, keys.join(u',')));
+                             storage::quote(QStringLiteral("k%1").arg(c.id)), table.sqlName, keys.join(u','),
+                             where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
     } catch (const SqlError& e) {
         if (e.fault != StorageFault::UniqueViolation) throw;
         storage::Statement& dup = s_.db->prepare(
-            QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 HAVING count(*) > 1 LIMIT 1").arg(list, table.sqlName));
+            QStringLiteral("SELECT %1 FROM %2%3 GROUP BY %1 HAVING count(*) > 1 LIMIT 1")
+                .arg(list, table.sqlName, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
         QStringList shown;
         if (dup.step())
             for (int k = 0; k < cols.size(); ++k) {
@@ -626,7 +685,16 @@ void Executor::createIndex(CreateIndexStmt& st) {
         c.unique = st.index.unique;
         c.clustered = st.index.clustered;
         c.columns = colidsOf(table, st.index.columns);
-        createUniqueIndex(c, table, QStringLiteral("dbo.") + table.name);
+        QString where;
+        if (st.index.filter) {
+            if (st.index.clustered) throw msg::notImplemented(QStringLiteral("kümelenmiş filtreli dizin"));
+            const QString text = filterText(*st.index.filter, table);
+            if (text.isEmpty()) throw msg::error(10735, {st.index.name, table.name});
+            c.definition = u'(' + text + u')';
+            where = inlineCondition(*st.index.filter, table,
+                                    QStringLiteral("filtreli dizin koşulu (%1)").arg(st.index.name));
+        }
+        createUniqueIndex(c, table, QStringLiteral("dbo.") + table.name, where);
         catalog::writeConstraint(*s_.db, table.id, c);
         return table.id;
     });

@@ -232,6 +232,7 @@ const Message messages[] = {
     {1753,  0, 16, 0,   B, 1750, "Column '%1' is not the same length or scale as referencing column '%2' in foreign key '%3'. Columns participating in a foreign key relationship must be defined with the same length and scale."},
     {1776,  0, 16, 0,   B, 1750, "There are no primary or candidate keys in the referenced table '%1' that match the referencing column list in the foreign key '%2'."},
     {1778,  0, 16, 0,   B, 1750, "Column '%1' is not the same data type as referencing column '%2' in foreign key '%3'."},
+    {10735, 0, 15, 1,   B, 0,    "Incorrect WHERE clause for filtered index '%1' on table '%2'."},
     {1913,  0, 16, 1,   B, 0,    "The operation failed because an index or statistics with name '%1' already exists on table '%2'."},
     {1767,  0, 16, 0,   B, 1750, "Foreign key '%1' references invalid table '%2'."},
     {2601,  0, 14, 1,   S, 3621, "Cannot insert duplicate key row in object '%1' with unique index '%2'. The duplicate key value is (%3)."},

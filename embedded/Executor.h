@@ -166,7 +166,13 @@ private:
                             const QString& statement);
     void createTriggers(const CatalogConstraint& c, const CatalogTable& table, const CatalogTable* parent);
     void dropTriggers(int id);
-    void createUniqueIndex(const CatalogConstraint& c, const CatalogTable& table, const QString& object);
+    // `where`: a filtered index's condition in SQLite text, its constants written in.
+    void createUniqueIndex(const CatalogConstraint& c, const CatalogTable& table, const QString& object,
+                           const QString& where = {});
+    // A condition bound against `table` with every constant written into the text, for a
+    // schema object that holds no parameters (a trigger, a partial index); `what` names the
+    // object when a value is not a constant.
+    QString inlineCondition(const Expr& e, const CatalogTable& table, const QString& what);
     void setConstraintsEnabled(AlterTableStmt& st, const CatalogTable& table, bool enabled);
     void dropOtherConstraint(const CatalogObject& object, const CatalogTable& table);
     void beforeDropTable(const CatalogTable& table);

@@ -999,6 +999,7 @@ private:
     ColumnDef columnDef(bool allowConstraints) {
         ColumnDef c;
         c.name = identifier();
+        if (allowConstraints && peekWord("AS")) unsupported(QStringLiteral("hesaplanan sütun (%1)").arg(c.name));
         c.type = typeSpec();
         // A row holds at most 8 000 bytes of a sized type; wider is (max).
         const int widest = c.type.type == SqlType::NVarChar || c.type.type == SqlType::NChar ? 4000 : 8000;

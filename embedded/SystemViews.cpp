@@ -103,23 +103,24 @@ const ViewDef views[] = {
     // Every index of a table numbered as the server does: the clustered one 1, the others from 2;
     // object ids are random, so the others go in name order rather than the order they were made.
     {nullptr, "kv_index_ids",
-     "SELECT object_id, id, name, kind, is_unique, CASE WHEN first THEN 1 ELSE 1 + row_number() OVER (PARTITION BY "
+     "SELECT object_id, id, name, kind, is_unique, filter, CASE WHEN first THEN 1 ELSE 1 + row_number() OVER (PARTITION BY "
      "object_id, first ORDER BY name, id) END AS index_id FROM (SELECT *, clustered AND id = min(CASE WHEN clustered THEN "
      "id END) OVER (PARTITION BY object_id) AS first FROM (SELECT parent_obj AS object_id, id, name, trim(xtype) AS "
-     "kind, ifnull(clustered, 0) AS clustered, 1 AS is_unique FROM kv_objects WHERE xtype IN ('PK', 'UQ') UNION ALL "
-     "SELECT table_id, id, name, 'IX', ifnull(clustered, 0), ifnull(is_unique, 0) FROM kv_constraints WHERE kind = "
-     "'IX'))",
+     "kind, ifnull(clustered, 0) AS clustered, 1 AS is_unique, NULL AS filter FROM kv_objects WHERE xtype IN ('PK', "
+     "'UQ') UNION ALL SELECT table_id, id, name, 'IX', ifnull(clustered, 0), ifnull(is_unique, 0), nullif(definition, "
+     "'') FROM kv_constraints WHERE kind = 'IX'))",
      {}},
     {"sys.indexes", "kv_sys_indexes",
      "SELECT object_id, name, index_id, CASE WHEN index_id = 1 THEN 1 ELSE 2 END AS type, CASE WHEN index_id = 1 "
      "THEN 'CLUSTERED' ELSE 'NONCLUSTERED' END AS type_desc, is_unique, 1 AS data_space_id, 0 AS ignore_dup_key, "
      "kind = 'PK' AS is_primary_key, kind = 'UQ' AS is_unique_constraint, 0 AS fill_factor, 0 AS is_padded, "
-     "0 AS is_disabled, 0 AS is_hypothetical, 1 AS allow_row_locks, 1 AS allow_page_locks, 0 AS has_filter "
-     "FROM kv_index_ids",
+     "0 AS is_disabled, 0 AS is_hypothetical, 1 AS allow_row_locks, 1 AS allow_page_locks, filter IS NOT NULL AS "
+     "has_filter, filter AS filter_definition FROM kv_index_ids",
      {{"object_id", I, 0}, {"name", N, 128}, {"index_id", I, 0}, {"type", T, 0}, {"type_desc", N, 60},
       {"is_unique", B, 0}, {"data_space_id", I, 0}, {"ignore_dup_key", B, 0}, {"is_primary_key", B, 0},
       {"is_unique_constraint", B, 0}, {"fill_factor", T, 0}, {"is_padded", B, 0}, {"is_disabled", B, 0},
-      {"is_hypothetical", B, 0}, {"allow_row_locks", B, 0}, {"allow_page_locks", B, 0}, {"has_filter", B, 0}}},
+      {"is_hypothetical", B, 0}, {"allow_row_locks", B, 0}, {"allow_page_locks", B, 0}, {"has_filter", B, 0},
+      {"filter_definition", N, -1}}},
     // Keys are kept ascending whatever the script wrote, and INCLUDE keeps no columns.
     {"sys.index_columns", "kv_sys_index_columns",
      "SELECT i.object_id, i.index_id, c.key_ordinal AS index_column_id, c.colid AS column_id, c.key_ordinal, "
