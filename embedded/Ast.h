@@ -87,6 +87,9 @@ struct ColumnDef {
     qlonglong seed = 1, increment = 1;
     ExprPtr defaultValue;
     QString defaultText;      // the default as written, kept for one that is worked out at each insert
+    std::shared_ptr<Expr> computed;  // name AS expression: a computed column
+    QString computedText;            // its expression as written
+    bool persisted = false;
     QString defaultName;      // CONSTRAINT name DEFAULT ...
     bool primaryKey = false;  // column-level PRIMARY KEY
     QString keyName;

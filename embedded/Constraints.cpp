@@ -175,6 +175,14 @@ void readConstraints(storage::Database& db, int id, QHash<int, CatalogTable>& ta
         c.refTable = int(s.column(8).toLongLong());
         c.refColumns = splitColids(s.column(9).toString());
         c.definition = s.column(10).toString();
+        // A computed column's expression lives here, on the column it computes.
+        if (c.kind == u"CC") {
+            for (CatalogColumn& col : tables[table].columns)
+                if (!c.columns.isEmpty() && col.colid == c.columns.first()) {
+                    col.computed = c.definition;
+                    col.persisted = c.clustered;
+                }
+        }
         tables[table].constraints.append(c);
     }
 }
@@ -369,21 +377,26 @@ QString Executor::inlineCondition(const Expr& e, const CatalogTable& table, cons
     TableScope scope;
     scope.table = &table;
     const QString cond = binder.condition(e, scope);
+    return inlineBindings(cond, binder.bindings, what);
+}
+
+QString Executor::inlineBindings(const QString& text, const std::vector<Binding>& bindings, const QString& what,
+                                 bool clock) {
     QString sql;
     const RunContext ctx = context();
-    for (qsizetype k = 0; k < cond.size(); ++k) {
-        if (cond.at(k) != u'?') {
-            sql += cond.at(k);
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (text.at(k) != u'?') {
+            sql += text.at(k);
             continue;
         }
         qsizetype end = k + 1;
-        while (end < cond.size() && cond.at(end).isDigit()) ++end;
-        const int index = cond.mid(k + 1, end - k - 1).toInt() - 1;
+        while (end < text.size() && text.at(end).isDigit()) ++end;
+        const int index = text.mid(k + 1, end - k - 1).toInt() - 1;
         k = end - 1;
-        if (index < 0 || index >= int(binder.bindings.size())) throw msg::notImplemented(cond);
-        const Binding& b = binder.bindings.at(size_t(index));
+        if (index < 0 || index >= int(bindings.size())) throw msg::notImplemented(text);
+        const Binding& b = bindings.at(size_t(index));
         // The clock is read where the row is written, as the server reads it per statement.
-        if (b.source == Binding::Now && b.conversion == Binding::Natural) {
+        if (b.source == Binding::Now && b.conversion == Binding::Natural && clock) {
             sql += QStringLiteral("kv_cast(strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), %1)")
                        .arg(int(SqlType::DateTime));
             continue;
@@ -392,6 +405,55 @@ QString Executor::inlineCondition(const Expr& e, const CatalogTable& table, cons
         sql += sqlLiteral(evaluateBinding(b, ctx));
     }
     return sql;
+}
+
+bool Executor::computedReads(const QString& definition, const QString& column) {
+    QSet<QString> names;
+    collectColumns(parseDefault(definition).get(), names);
+    return names.contains(collation::foldKey(column));
+}
+
+QString Executor::computeColumn(CatalogColumn& c, const ColumnDef& def, const CatalogTable& t) {
+    refuseInConstraint(*def.computed, false);
+    QSet<QString> names;
+    collectColumns(def.computed.get(), names);
+    for (const QString& name : std::as_const(names)) {
+        const int k = t.findColumn(name);
+        if (k >= 0 && !t.columns.at(k).computed.isEmpty()) throw msg::error(1759, {t.columns.at(k).name, t.name});
+    }
+    if (!def.persisted && def.nullability == ColumnDef::NotNull) throw msg::error(8183);
+    for (const ConstraintDef& k : def.constraints)
+        if (!def.persisted && (k.kind == ConstraintDef::Check || k.kind == ConstraintDef::ForeignKey))
+            throw msg::error(8183);
+    Binder binder(s_.catalog, s_.database, *parameters_);
+    TableScope scope;
+    scope.table = &t;
+    const Fragment f = binder.bind(*def.computed, scope);
+    const QString lacking = QStringLiteral("belirleyici olmayan hesaplanan sütun (%1)").arg(c.name);
+    const QString sql = inlineBindings(f.sql, binder.bindings, lacking, false);
+    // SQLite computes a generated column only from functions that give the same value for the
+    // same arguments; the engine's others read the session or the clock.
+    for (const char* fn : {"kv_cast(", "kv_conv(", "kv_convert(", "kv_error(", "kv_newid(", "kv_live(", "kv_recursion(",
+                           "kv_dbfile(", "random(", "strftime("})
+        if (sql.contains(QLatin1String(fn))) throw msg::notImplemented(lacking);
+    c.type = f.type.null ? SqlType::Int : f.type.type;
+    c.size = f.type.size;
+    c.nullable = def.nullability != ColumnDef::NotNull;
+    return QStringLiteral(" AS (%1) VIRTUAL").arg(sql);
+}
+
+void Executor::writeComputed(const CatalogTable& t, int colid) {
+    catalog::ensureConstraintTable(*s_.db);
+    for (const CatalogColumn& col : t.columns) {
+        if (col.computed.isEmpty() || (colid && col.colid != colid)) continue;
+        CatalogConstraint c;
+        c.id = newObjectId();
+        c.kind = QStringLiteral("CC");
+        c.columns = {col.colid};
+        c.clustered = col.persisted;
+        c.definition = col.computed;
+        catalog::writeConstraint(*s_.db, t.id, c);
+    }
 }
 
 // Inside the caller's DDL scope. `table` holds the table as it is now (columns with sqlName).

@@ -83,6 +83,14 @@ CatalogColumn Executor::columnFromDef(const ColumnDef& def, int colid) {
     c.increment = def.increment;
     c.nullable = def.nullability != ColumnDef::NotNull && !def.identity;
     c.sqlName = storage::quote(QStringLiteral("c%1").arg(colid));
+    if (def.computed) {
+        // Typed, and made in SQLite, once the table's other columns are known (computeColumn).
+        if (def.identity || def.defaultValue)
+            throw msg::notImplemented(QStringLiteral("hesaplanan sütunda IDENTITY ya da DEFAULT (%1)").arg(def.name));
+        c.computed = def.computedText;
+        c.persisted = def.persisted;
+        return c;
+    }
     if (def.identity && !values::isIntegerType(c.type)) throw msg::error(2749, {def.name});
     if (def.defaultValue) {
         const Expr* e = def.defaultValue.get();
@@ -181,6 +189,8 @@ void Executor::createTable(CreateTableStmt& st) {
             t.columns.append(c);
             sqlColumns.append(c.sqlName + QStringLiteral(" COLLATE kv_tr"));
         }
+        for (int k = 0; k < int(st.columns.size()); ++k)
+            if (st.columns[k].computed) sqlColumns[k] += computeColumn(t.columns[k], st.columns[k], t);
         if (!keys.empty()) {
             const KeyDef& key = keys.front();
             const QString keyName =
@@ -201,6 +211,7 @@ void Executor::createTable(CreateTableStmt& st) {
             catalog::insertObject(*s_.db, CatalogObject{t.keyId, keyName, QStringLiteral("PK"), t.id}, key.clustered);
         }
         for (const CatalogColumn& c : t.columns) catalog::writeColumn(*s_.db, t.id, c);
+        writeComputed(t);
         s_.db->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t.sqlName, sqlColumns.join(QStringLiteral(", "))));
         if (t.keyId)
             s_.db->exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
@@ -289,7 +300,15 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
             if (def.identity && hasRows)
                 throw msg::notImplemented(QStringLiteral("dolu tabloya identity sütunu eklemek"));
             CatalogColumn c = columnFromDef(def, nextColid++);
-            if (!c.nullable && !c.hasDefault && !c.identity && hasRows) throw msg::error(4901, {def.name, table.name});
+            QString generated;
+            if (def.computed) {
+                CatalogTable now = table;
+                generated = computeColumn(c, def, now);
+                now.columns.append(c);
+                writeComputed(now, c.colid);
+            }
+            if (!c.nullable && !c.hasDefault && !c.identity && hasRows && !def.computed)
+                throw msg::error(4901, {def.name, table.name});
             if (c.hasDefault) {
                 const QString dfName =
                     def.defaultName.isEmpty()
@@ -300,7 +319,8 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
                 catalog::insertObject(*s_.db, CatalogObject{c.defaultId, dfName, QStringLiteral("D"), table.id}, false);
             }
             catalog::writeColumn(*s_.db, table.id, c);
-            s_.db->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 COLLATE kv_tr").arg(table.sqlName, c.sqlName));
+            s_.db->exec(
+                QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 COLLATE kv_tr%3").arg(table.sqlName, c.sqlName, generated));
             // Existing rows take the default only WITH VALUES or when the column refuses NULL.
             if (c.hasDefault && (st.withValues || !c.nullable)) {
                 const QString tableName = s_.database + QStringLiteral(".dbo.") + table.name;
@@ -338,6 +358,7 @@ void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
         throw dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("ALTER COLUMN"));
     }
     if (c.identity) throw msg::notImplemented(QStringLiteral("identity sütununda ALTER COLUMN"));
+    if (!c.computed.isEmpty()) throw msg::notImplemented(QStringLiteral("hesaplanan sütunda ALTER COLUMN"));
     for (const CatalogConstraint& k : table.constraints)
         if (k.columns.contains(c.colid)) throw dependentColumn(k.name, c.name, QStringLiteral("ALTER COLUMN"));
     const bool nullable = def.nullability != ColumnDef::NotNull;
@@ -462,14 +483,25 @@ void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
         const CatalogObject* df = s_.catalog.findObject(c.defaultId);
         throw dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("DROP COLUMN"));
     }
-    for (const CatalogConstraint& k : table.constraints)
+    for (const CatalogConstraint& k : table.constraints) {
+        if (k.kind == u"CC") {
+            // Another computed column that reads this one keeps it.
+            if (k.columns != QList<int>{c.colid} && computedReads(k.definition, c.name))
+                for (const CatalogColumn& reader : table.columns)
+                    if (reader.colid == k.columns.value(0))
+                        throw dependentColumn(reader.name, c.name, QStringLiteral("DROP COLUMN"));
+            continue;
+        }
         if (k.columns.contains(c.colid) ||
             (k.kind == u"C" && k.columns.isEmpty() && k.definition.contains(c.name, Qt::CaseInsensitive)))
             throw dependentColumn(k.name, c.name, QStringLiteral("DROP COLUMN"));
+    }
     inDdlScope([&] {
         s_.db->exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.sqlName, c.sqlName));
         storage::run(*s_.db, QStringLiteral("DELETE FROM kv_columns WHERE id = ? AND colid = ?"),
                      {qlonglong(table.id), qlonglong(c.colid)});
+        storage::run(*s_.db, QStringLiteral("DELETE FROM kv_constraints WHERE table_id = ? AND kind = 'CC' AND columns = ?"),
+                     {qlonglong(table.id), QString::number(c.colid)});
         runSql(QLatin1String(kDroppedColids));
         storage::run(*s_.db,
                      QStringLiteral("INSERT INTO kv_dropped_colids(id, colid) VALUES (?, ?) "
@@ -657,7 +689,7 @@ void Executor::rename(ExecStmt& st, QList<ResultSet>& results) {
             // A CHECK keeps the text it was written with; renaming a column it reads would leave
             // that text naming a column the table no longer has.
             for (const CatalogConstraint& c : table.constraints)
-                if (c.kind == u"C")
+                if (c.kind == u"C" || c.kind == u"CC")
                     for (const Token& token : tokenize(c.definition))
                         if ((token.kind == TokenKind::Identifier || token.kind == TokenKind::QuotedIdentifier) &&
                             collation::foldKey(token.text) == collation::foldKey(item))

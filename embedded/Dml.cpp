@@ -300,17 +300,20 @@ void Executor::planInsert(InsertStmt& st) {
             for (const QString& name : st.columns) listed = listed || t.findColumn(name) == t.identityColumn();
             if (!listed) throw msg::error(545, {t.name});
         }
+        // A computed column is never a target: a list without names leaves it out.
         if (st.query && st.columns.isEmpty()) {
             for (int k = 0; k < t.columns.size(); ++k)
-                if (!t.columns.at(k).identity || st.copiesIdentity) targets.append(k);
+                if ((!t.columns.at(k).identity || st.copiesIdentity) && t.columns.at(k).computed.isEmpty())
+                    targets.append(k);
         } else if (st.defaultValues) {
         } else if (st.columns.isEmpty()) {
             for (int k = 0; k < t.columns.size(); ++k)
-                if (!t.columns.at(k).identity) targets.append(k);
+                if (!t.columns.at(k).identity && t.columns.at(k).computed.isEmpty()) targets.append(k);
         } else {
             for (const QString& name : st.columns) {
                 const int k = t.findColumn(name);
                 if (k < 0) throw msg::invalidColumn(name, Abort::Batch);
+                if (!t.columns.at(k).computed.isEmpty()) throw msg::error(271, {t.columns.at(k).name});
                 if (t.columns.at(k).identity && !explicitIdentity) throw msg::error(544, {t.name});
                 targets.append(k);
             }
@@ -358,6 +361,7 @@ void Executor::planInsert(InsertStmt& st) {
         }
         QStringList names, marks;
         for (const CatalogColumn& c : t.columns) {
+            if (!c.computed.isEmpty()) continue;
             names.append(c.sqlName);
             marks.append(QStringLiteral("?"));
         }
@@ -414,6 +418,7 @@ void Executor::executeInsert(InsertStmt& st) {
             for (int k = 0; k < t.columns.size(); ++k) {
                 const CatalogColumn& c = t.columns.at(k);
                 const int source = plan->sourceOf[k];
+                if (!c.computed.isEmpty()) continue;
                 if (c.identity && source < 0) {
                     storage::Statement& id = *plan->identity;
                     ResetGuard guard{id};
@@ -459,7 +464,8 @@ void Executor::executeInsert(InsertStmt& st) {
             }
             storage::Statement& ins = *plan->insert;
             ResetGuard guard{ins};
-            for (int k = 0; k < values.size(); ++k) ins.bind(k, values[k]);
+            for (int k = 0, mark = 0; k < values.size(); ++k)
+                if (t.columns.at(k).computed.isEmpty()) ins.bind(mark++, values[k]);
             try {
                 ins.step();
             } catch (const SqlError& e) {
@@ -597,6 +603,7 @@ void Executor::planUpdate(UpdateStmt& st) {
             if (k < 0) throw msg::invalidColumn(name, Abort::Batch);
             const CatalogColumn& c = t.columns.at(k);
             if (c.identity) throw msg::error(8102, {c.name});
+            if (!c.computed.isEmpty()) throw msg::error(271, {c.name});
             if (isDirectValue(*e)) {
                 Binding b = directBinding(*e);
                 makeAssign(b, c, tableName, true);

@@ -173,6 +173,11 @@ private:
     // schema object that holds no parameters (a trigger, a partial index); `what` names the
     // object when a value is not a constant.
     QString inlineCondition(const Expr& e, const CatalogTable& table, const QString& what);
+    // SQLite text with each numbered mark replaced by its binding's constant; `what` names the
+    // object refused when a binding is not a constant; the clock is read where a row is
+    // written when `clock` allows it.
+    QString inlineBindings(const QString& text, const std::vector<Binding>& bindings, const QString& what,
+                           bool clock = true);
     void setConstraintsEnabled(AlterTableStmt& st, const CatalogTable& table, bool enabled);
     void dropOtherConstraint(const CatalogObject& object, const CatalogTable& table);
     void beforeDropTable(const CatalogTable& table);
@@ -186,6 +191,14 @@ private:
     // The server's refusals in a CHECK or DEFAULT that do not depend on names: a subquery
     // (1046); in a default a column (128) or NEWSEQUENTIALID() within a larger expression (302).
     static void refuseInConstraint(const Expr& e, bool inDefault);
+    // Types computed column `c` from its expression over the other columns of `t` and returns
+    // what follows its name in SQLite's column list (a virtual generated column); 1759 when it
+    // reads another computed column, 8183 for NOT NULL or a CHECK or FOREIGN KEY on one that is
+    // not PERSISTED, refused by name when the expression is not deterministic.
+    QString computeColumn(CatalogColumn& c, const ColumnDef& def, const CatalogTable& t);
+    // Records the expressions of t's computed columns (or of the one with `colid`).
+    void writeComputed(const CatalogTable& t, int colid = 0);
+    static bool computedReads(const QString& definition, const QString& column);
     static ExprPtr parseCheck(const QString& definition);
     static ExprPtr parseDefault(const QString& definition);
     static QString constraintName(const ConstraintDef& def, const CatalogTable& table);

@@ -236,7 +236,7 @@ Fragment columnProperty(Binder& binder, const Expr& e, const TableScope& scope) 
         {QStringLiteral("columnid"), QStringLiteral("colid")},
         {QStringLiteral("precision"), QStringLiteral("prec")},
         {QStringLiteral("scale"), QStringLiteral("scale")},
-        {QStringLiteral("iscomputed"), QStringLiteral("0")},
+        {QStringLiteral("iscomputed"), QStringLiteral("iscomputed")},
         {QStringLiteral("isrowguidcol"), QStringLiteral("0")},
         {QStringLiteral("isidnotforrepl"), QStringLiteral("0")},
         {QStringLiteral("isfulltextindexed"), QStringLiteral("0")},

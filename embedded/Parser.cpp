@@ -999,8 +999,14 @@ private:
     ColumnDef columnDef(bool allowConstraints) {
         ColumnDef c;
         c.name = identifier();
-        if (allowConstraints && peekWord("AS")) unsupported(QStringLiteral("hesaplanan sütun (%1)").arg(c.name));
-        c.type = typeSpec();
+        if (allowConstraints && word("AS")) {
+            const int from = p_;
+            c.computed = std::shared_ptr<Expr>(expression().release());
+            c.computedText = sourceText(from, p_);
+            c.persisted = word("PERSISTED");
+        } else {
+            c.type = typeSpec();
+        }
         // A row holds at most 8 000 bytes of a sized type; wider is (max).
         const int widest = c.type.type == SqlType::NVarChar || c.type.type == SqlType::NChar ? 4000 : 8000;
         if (c.type.size > widest)

@@ -34,7 +34,7 @@ constexpr SqlType N = SqlType::NVarChar, I = SqlType::Int, C = SqlType::Char, B 
 #define KV_COLUMNS(more)                                                                                            \
     "SELECT c.id AS object_id, c.name, c.colid AS column_id, c.xtype AS system_type_id, c.xtype AS user_type_id, "  \
     "c.length AS max_length, " KV_PRECISION("c") " AS precision, " KV_SCALE("c") " AS scale, " KV_COLLATION(        \
-        "c") " AS collation_name, c.isnullable AS is_nullable, c.is_identity AS is_identity, 0 AS is_computed" more \
+        "c") " AS collation_name, c.isnullable AS is_nullable, c.is_identity AS is_identity, " KV_IS_COMPUTED("c") " AS is_computed" more \
              " FROM kv_columns c"
 #define KV_COLUMN_COLUMNS                                                                                         \
     {"object_id", I, 0}, {"name", N, 128}, {"column_id", I, 0}, {"system_type_id", T, 0}, {"user_type_id", I, 0}, \
@@ -95,6 +95,10 @@ const ViewDef views[] = {
     {"sys.procedures", "kv_sys_procedures", KV_OBJECTS("WHERE xtype = 'P '"), {KV_OBJECT_COLUMNS}},
     {"sys.columns", "kv_sys_columns", KV_COLUMNS(""), {KV_COLUMN_COLUMNS}},
     {"sys.all_columns", "kv_sys_all_columns", KV_COLUMNS(""), {KV_COLUMN_COLUMNS}},
+    {"sys.computed_columns", "kv_sys_computed_columns",
+     KV_COLUMNS(", cc.definition, cc.clustered AS is_persisted, 1 AS uses_database_collation")
+     " JOIN kv_constraints cc ON cc.kind = 'CC' AND cc.table_id = c.id AND cc.columns = c.colid",
+     {KV_COLUMN_COLUMNS, {"definition", N, -1}, {"is_persisted", B, 0}, {"uses_database_collation", B, 0}}},
     {"sys.identity_columns", "kv_sys_identity_columns",
      KV_COLUMNS(", c.seed AS seed_value, c.incr AS increment_value, o.ident_current AS last_value")
      " JOIN kv_objects o ON o.id = c.id WHERE c.is_identity",
