@@ -76,7 +76,9 @@ struct ConstraintDef {
     QStringList refColumns;
     ExprPtr expr;          // Check, Default
     QString text;          // Check, Default: as written
-    bool cascade = false;  // ON DELETE / UPDATE with an action other than NO ACTION
+    // ON DELETE / ON UPDATE of a foreign key, as the server numbers them in sys.foreign_keys:
+    // 0 NO ACTION, 1 CASCADE, 2 SET NULL, 3 SET DEFAULT.
+    int onDelete = 0, onUpdate = 0;
 };
 
 struct ColumnDef {

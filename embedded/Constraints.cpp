@@ -332,13 +332,43 @@ void Executor::createTriggers(const CatalogConstraint& c, const CatalogTable& ta
                          parentColumn));
     const QString referenced =
         QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(table.sqlName, refMatch.join(QStringLiteral(" AND ")));
-    trigger(QStringLiteral("d"), QStringLiteral("DELETE"), *parent, referenced,
-            conflictText(QStringLiteral("DELETE"), QStringLiteral("REFERENCE"), c.name, s_.database, table.name,
-                         childColumn));
-    trigger(QStringLiteral("p"), QStringLiteral("UPDATE OF ") + parentCols.join(u','), *parent,
-            QStringLiteral("(%1) AND %2").arg(changed.join(QStringLiteral(" OR ")), referenced),
-            conflictText(QStringLiteral("UPDATE"), QStringLiteral("REFERENCE"), c.name, s_.database, table.name,
-                         childColumn));
+    const QStringList actions = c.definition.split(u',');
+    const int onDelete = actions.value(0).toInt(), onUpdate = actions.value(1).toInt();
+    // CASCADE, SET NULL and SET DEFAULT act on the referencing rows once the parent's row has
+    // gone or changed, so that their own checks find the parent as the statement leaves it.
+    const auto act = [&](const QString& suffix, const QString& event, const QString& when, int action,
+                         const QString& replacement) {
+        QStringList sets;
+        for (int k = 0; k < childCols.size(); ++k) {
+            const CatalogColumn* child = byColid(table, c.columns.at(k));
+            const CatalogColumn* key = byColid(*parent, c.refColumns.at(k));
+            QString value = QStringLiteral("NULL");
+            if (action == 1) value = replacement + u'.' + key->sqlName;
+            if (action == 3 && child->hasDefault) value = sqlLiteral(child->defaultValue);
+            sets.append(child->sqlName + QStringLiteral(" = ") + value);
+        }
+        const QString body = action == 1 && replacement.isEmpty()
+                                 ? QStringLiteral("DELETE FROM %1 WHERE %2").arg(table.sqlName, refMatch.join(QStringLiteral(" AND ")))
+                                 : QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                       .arg(table.sqlName, sets.join(QStringLiteral(", ")), refMatch.join(QStringLiteral(" AND ")));
+        s_.db->exec(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW%4 BEGIN %5; END")
+                        .arg(storage::quote(QStringLiteral("x%1_%2").arg(id, suffix)), event, parent->sqlName,
+                             when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, body));
+    };
+    if (onDelete == 0)
+        trigger(QStringLiteral("d"), QStringLiteral("DELETE"), *parent, referenced,
+                conflictText(QStringLiteral("DELETE"), QStringLiteral("REFERENCE"), c.name, s_.database, table.name,
+                             childColumn));
+    else
+        act(QStringLiteral("d"), QStringLiteral("DELETE"), QString(), onDelete, QString());
+    if (onUpdate == 0)
+        trigger(QStringLiteral("p"), QStringLiteral("UPDATE OF ") + parentCols.join(u','), *parent,
+                QStringLiteral("(%1) AND %2").arg(changed.join(QStringLiteral(" OR ")), referenced),
+                conflictText(QStringLiteral("UPDATE"), QStringLiteral("REFERENCE"), c.name, s_.database, table.name,
+                             childColumn));
+    else
+        act(QStringLiteral("p"), QStringLiteral("UPDATE OF ") + parentCols.join(u','), changed.join(QStringLiteral(" OR ")),
+            onUpdate, QStringLiteral("NEW"));
 }
 
 void Executor::dropTriggers(int id) {
@@ -369,6 +399,39 @@ QString Executor::constraintName(const ConstraintDef& def, const CatalogTable& t
         if (column.isEmpty()) return QStringLiteral("CK__%1__%2").arg(table.name.left(8), hexTail(8));
         return QStringLiteral("CK__%1__%2__%3").arg(table.name.left(8), column.left(5), hexTail(8));
     default: return QStringLiteral("DF__%1__%2__%3").arg(table.name.left(9), column.left(5), hexTail(8));
+    }
+}
+
+// The server refuses a foreign key whose action would reach a table twice, or come back to
+// where it started, along the actions of the foreign keys there are (each of ON DELETE and
+// ON UPDATE on its own).
+void Executor::refuseCascadePaths(const QString& name, const QString& table, int parentId, int childId, int onDelete,
+                                  int onUpdate) {
+    for (int which = 0; which < 2; ++which) {
+        if ((which == 0 ? onDelete : onUpdate) == 0) continue;
+        QMultiHash<int, int> edges;  // referenced table -> referencing table
+        edges.insert(parentId, childId);
+        storage::Statement& s = s_.db->prepare(
+            QStringLiteral("SELECT ref_table, table_id, definition FROM kv_constraints WHERE kind = 'F'"));
+        {
+            storage::ResetGuard guard{s};
+            while (s.step())
+                if (s.column(2).toString().split(u',').value(which).toInt() != 0)
+                    edges.insert(int(s.column(0).toLongLong()), int(s.column(1).toLongLong()));
+        }
+        QList<int> starts = edges.uniqueKeys();
+        for (int start : std::as_const(starts)) {
+            QSet<int> seen;
+            QList<int> pending{start};
+            while (!pending.isEmpty()) {
+                const int from = pending.takeLast();
+                for (auto it = edges.constFind(from); it != edges.cend() && it.key() == from; ++it) {
+                    if (it.value() == start || seen.contains(it.value())) throw msg::error(1785, {name, table});
+                    seen.insert(it.value());
+                    pending.append(it.value());
+                }
+            }
+        }
     }
 }
 
@@ -501,7 +564,6 @@ void Executor::addConstraint(const ConstraintDef& def, CatalogTable& table, bool
         catalog::insertObject(*s_.db, CatalogObject{c.id, name, QStringLiteral("UQ"), table.id}, def.clustered);
         createUniqueIndex(c, table, QStringLiteral("dbo.") + table.name);
     } else if (def.kind == ConstraintDef::ForeignKey) {
-        if (def.cascade) throw msg::notImplemented(QStringLiteral("ON DELETE/ON UPDATE eylemi olan yabancı anahtar"));
         c.kind = QStringLiteral("F");
         Binder binder(s_.catalog, s_.database, *parameters_);
         parent = collation::foldKey(def.refTable.name()) == collation::foldKey(table.name)
@@ -541,6 +603,16 @@ void Executor::addConstraint(const ConstraintDef& def, CatalogTable& table, bool
         }
         c.refTable = parent->id;
         c.refColumns = refColumns;
+        for (int colid : std::as_const(c.columns)) {
+            const CatalogColumn* child = byColid(table, colid);
+            if ((def.onDelete == 2 || def.onUpdate == 2) && !child->nullable) throw msg::error(1761, {name});
+            if ((def.onDelete == 3 || def.onUpdate == 3) && !child->nullable && !child->hasDefault)
+                throw msg::error(1762, {name});
+            if ((def.onDelete == 3 || def.onUpdate == 3) && !child->defaultFunction.isEmpty())
+                throw msg::notImplemented(QStringLiteral("sabit olmayan varsayılanla SET DEFAULT (%1)").arg(name));
+        }
+        refuseCascadePaths(name, table.name, parent->id, table.id, def.onDelete, def.onUpdate);
+        c.definition = QStringLiteral("%1,%2").arg(def.onDelete).arg(def.onUpdate);
         catalog::insertObject(*s_.db, CatalogObject{c.id, name, QStringLiteral("F"), table.id}, false);
     } else {
         refuseInConstraint(def.expr ? *def.expr : *parseCheck(def.text), false);

@@ -292,6 +292,7 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
         QSet<QString> names;
         for (const CatalogColumn& c : table.columns) names.insert(collation::foldKey(c.name));
         qsizetype count = table.columns.size();
+        CatalogTable grown = table;  // with the columns added so far
         for (const ColumnDef& def : st.columns) {
             if (++count > 1024) throw msg::error(1702, {def.name, table.name});
             if (names.contains(collation::foldKey(def.name))) throw msg::error(2705, {def.name, table.name});
@@ -302,10 +303,10 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
             CatalogColumn c = columnFromDef(def, nextColid++);
             QString generated;
             if (def.computed) {
-                CatalogTable now = table;
-                generated = computeColumn(c, def, now);
-                now.columns.append(c);
-                writeComputed(now, c.colid);
+                generated = computeColumn(c, def, grown);
+                grown.columns.append(c);
+                writeComputed(grown, c.colid);
+                grown.columns.removeLast();
             }
             if (!c.nullable && !c.hasDefault && !c.identity && hasRows && !def.computed)
                 throw msg::error(4901, {def.name, table.name});
@@ -342,7 +343,12 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
                                  {c.defaultFunction.isEmpty() ? c.defaultValue : functionDefault(c, tableName)});
                 }
             }
+            grown.columns.append(c);
         }
+        // A column's own UNIQUE, REFERENCES and CHECK come with it, checked against the rows
+        // there are unless WITH NOCHECK says otherwise.
+        for (const ColumnDef& def : st.columns)
+            for (const ConstraintDef& k : def.constraints) addConstraint(k, grown, st.check != AlterTableStmt::WithNoCheck);
         return table.id;
     });
 }

@@ -199,6 +199,10 @@ private:
     // Records the expressions of t's computed columns (or of the one with `colid`).
     void writeComputed(const CatalogTable& t, int colid = 0);
     static bool computedReads(const QString& definition, const QString& column);
+    // 1785 when a foreign key with these actions (0 NO ACTION) from childId to parentId would
+    // make a cycle or a second path of actions.
+    void refuseCascadePaths(const QString& name, const QString& table, int parentId, int childId, int onDelete,
+                            int onUpdate);
     static ExprPtr parseCheck(const QString& definition);
     static ExprPtr parseDefault(const QString& definition);
     static QString constraintName(const ConstraintDef& def, const CatalogTable& table);

@@ -50,6 +50,15 @@ constexpr SqlType N = SqlType::NVarChar, I = SqlType::Int, C = SqlType::Char, B 
     "|| p.key || ']') AS INTEGER) AS " #referenced
 #define KV_FK_PAIRS_FROM "FROM kv_constraints k, json_each('[' || k.columns || ']') p WHERE k.kind = 'F'"
 
+// A foreign key's ON DELETE (0) or ON UPDATE (1) action, kept in its definition as "delete,update".
+#define KV_FK_CODE(n) "ifnull(CAST(json_extract('[' || ifnull(nullif(definition, ''), '0,0') || ']', '$[" #n "]') AS INTEGER), 0)"
+#define KV_FK_ACTION(n, verb)                                                                     \
+    KV_FK_CODE(n) " AS " verb "_referential_action, CASE " KV_FK_CODE(n)                          \
+    " WHEN 1 THEN 'CASCADE' WHEN 2 THEN 'SET_NULL' WHEN 3 THEN 'SET_DEFAULT' ELSE 'NO_ACTION' END AS " verb \
+    "_referential_action_desc"
+#define KV_FK_RULE(n) \
+    "CASE " KV_FK_CODE(n) " WHEN 1 THEN 'CASCADE' WHEN 2 THEN 'SET NULL' WHEN 3 THEN 'SET DEFAULT' ELSE 'NO ACTION' END"
+
 // Precision and scale as sys.columns shows them, by the server's type number.
 #define KV_PRECISION(c)                                                                              \
     "CASE " c                                                                                        \
@@ -176,9 +185,11 @@ const ViewDef views[] = {
       {"value", N, 4000}}},
     {"sys.foreign_keys", "kv_sys_foreign_keys",
      "SELECT name, id AS object_id, table_id AS parent_object_id, ref_table AS referenced_object_id, "
-     "disabled AS is_disabled FROM kv_constraints WHERE kind = 'F'",
+     "disabled AS is_disabled, " KV_FK_ACTION(0, "delete") ", " KV_FK_ACTION(1, "update") " FROM kv_constraints "
+     "WHERE kind = 'F'",
      {{"name", N, 128}, {"object_id", I, 0}, {"parent_object_id", I, 0}, {"referenced_object_id", I, 0},
-      {"is_disabled", B, 0}}},
+      {"is_disabled", B, 0}, {"delete_referential_action", T, 0}, {"delete_referential_action_desc", N, 60},
+      {"update_referential_action", T, 0}, {"update_referential_action_desc", N, 60}}},
     {"sys.check_constraints", "kv_sys_check_constraints",
      "SELECT name, id AS object_id, table_id AS parent_object_id, definition, disabled AS is_disabled "
      "FROM kv_constraints WHERE kind = 'C'",
@@ -253,8 +264,8 @@ const ViewDef views[] = {
     {"INFORMATION_SCHEMA.REFERENTIAL_CONSTRAINTS", "kv_is_referential_constraints",
      "SELECT NULL AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, k.name AS CONSTRAINT_NAME, NULL AS "
      "UNIQUE_CONSTRAINT_CATALOG, 'dbo' AS UNIQUE_CONSTRAINT_SCHEMA, " KV_REFERENCED_KEY " AS "
-     "UNIQUE_CONSTRAINT_NAME, 'SIMPLE' AS MATCH_OPTION, 'NO ACTION' AS UPDATE_RULE, 'NO ACTION' AS DELETE_RULE "
-     "FROM kv_constraints k WHERE k.kind = 'F'",
+     "UNIQUE_CONSTRAINT_NAME, 'SIMPLE' AS MATCH_OPTION, " KV_FK_RULE(1) " AS UPDATE_RULE, " KV_FK_RULE(0) " AS "
+     "DELETE_RULE FROM kv_constraints k WHERE k.kind = 'F'",
      {{"CONSTRAINT_CATALOG", N, 128}, {"CONSTRAINT_SCHEMA", N, 128}, {"CONSTRAINT_NAME", N, 128},
       {"UNIQUE_CONSTRAINT_CATALOG", N, 128}, {"UNIQUE_CONSTRAINT_SCHEMA", N, 128},
       {"UNIQUE_CONSTRAINT_NAME", N, 128}, {"MATCH_OPTION", SqlType::VarChar, 7},
