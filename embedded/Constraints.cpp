@@ -297,7 +297,12 @@ void Executor::createTriggers(const CatalogConstraint& c, const CatalogTable& ta
             // An update is held only to the checks that read a column it sets, as on the server;
             // so a column added WITH VALUES does not test the rows against the table's checks.
             QStringList read;
+            QSet<QString> written = names;
+            // A computed column changes with the columns it reads.
             for (const QString& name : std::as_const(names))
+                if (const int k = table.findColumn(name); k >= 0 && !table.columns.at(k).computed.isEmpty())
+                    collectColumns(parseDefault(table.columns.at(k).computed).get(), written);
+            for (const QString& name : std::as_const(written))
                 if (const int k = table.findColumn(name); k >= 0) read.append(table.columns.at(k).sqlName);
             read.sort();
             const QString event = row == u"UPDATE" && !read.isEmpty() ? QStringLiteral("UPDATE OF ") + read.join(u',') : row;

@@ -666,8 +666,9 @@ void Executor::planUpdate(UpdateStmt& st) {
             const QString owner = target.from.isEmpty() ? t.sqlName : target.alias;
             QStringList names, read, marks{QStringLiteral("?")};
             for (const CatalogColumn& c : t.columns) {
-                names.append(c.sqlName);
                 read.append(owner + u'.' + c.sqlName);
+                if (!c.computed.isEmpty()) continue;  // SQLite works it out again
+                names.append(c.sqlName);
                 marks.append(QStringLiteral("?"));
             }
             sql = QStringLiteral("SELECT %1, %2.rowid, %3 FROM %4")
@@ -742,7 +743,8 @@ void Executor::executeUpdate(UpdateStmt& st) {
                 storage::Statement& insert = *plan->insert;
                 ResetGuard guard{insert};
                 insert.bind(0, rowid);
-                for (int k = 0; k < width; ++k) insert.bind(k + 1, row[k]);
+                for (int k = 0, mark = 1; k < width; ++k)
+                    if (t.columns.at(k).computed.isEmpty()) insert.bind(mark++, row[k]);
                 try {
                     insert.step();
                 } catch (const SqlError& e) {
