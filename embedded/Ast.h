@@ -114,6 +114,14 @@ struct PlanSlot {
     bool anySignature = false;  // the plan reads no parameter's type: any values fit it
 };
 
+// A write whose target is a view: the same write made against the view's base table, kept
+// with the catalog version it was made for.
+struct Statement;
+struct ViewRedirect {
+    std::shared_ptr<Statement> statement;
+    quint64 version = 0;
+};
+
 struct Statement {
     enum Kind {
         Select,
@@ -234,6 +242,7 @@ struct InsertStmt : Statement {
     bool defaultValues = false;
     std::shared_ptr<SelectStmt> query;  // INSERT ... SELECT
     bool copiesIdentity = false;        // SELECT ... INTO: identity values go in as read
+    ViewRedirect throughView;
 };
 
 struct UpdateStmt : Statement {
@@ -242,6 +251,7 @@ struct UpdateStmt : Statement {
     std::vector<std::pair<QString, ExprPtr>> sets;
     std::vector<TableRefPtr> sources;  // UPDATE ... FROM
     ExprPtr where;
+    ViewRedirect throughView;
 };
 
 struct DeleteStmt : Statement {
@@ -249,6 +259,7 @@ struct DeleteStmt : Statement {
     ObjectName table;
     std::vector<TableRefPtr> sources;  // DELETE ... FROM
     ExprPtr where;
+    ViewRedirect throughView;
 };
 
 struct CreateViewStmt : Statement {

@@ -282,6 +282,7 @@ QString Executor::qualifiedName(const QString& table) const { return s_.database
 static SqlError systemCatalogWrite() { return msg::error(259); }
 
 void Executor::planInsert(InsertStmt& st) {
+    if (Statement* base = throughView(st)) return planInsert(static_cast<InsertStmt&>(*base));
     std::shared_ptr<InsertPlan> plan = cachedPlan<InsertPlan>(st);
     if (!plan) {
         Binder binder(s_.catalog, s_.database, *parameters_);
@@ -382,6 +383,7 @@ void Executor::planInsert(InsertStmt& st) {
 }
 
 void Executor::executeInsert(InsertStmt& st) {
+    if (Statement* base = throughView(st)) return executeInsert(static_cast<InsertStmt&>(*base));
     planInsert(st);
     const std::shared_ptr<InsertPlan> plan = cachedPlan<InsertPlan>(st);
 
@@ -585,6 +587,7 @@ QString withRowLimit(const QString& where, const QString& owner, const QString& 
 }  // namespace
 
 void Executor::planUpdate(UpdateStmt& st) {
+    if (Statement* base = throughView(st)) return planUpdate(static_cast<UpdateStmt&>(*base));
     std::shared_ptr<UpdatePlan> plan = cachedPlan<UpdatePlan>(st);
     if (!plan) {
         Binder binder(s_.catalog, s_.database, *parameters_);
@@ -693,6 +696,7 @@ void Executor::planUpdate(UpdateStmt& st) {
 }
 
 void Executor::executeUpdate(UpdateStmt& st) {
+    if (Statement* base = throughView(st)) return executeUpdate(static_cast<UpdateStmt&>(*base));
     planUpdate(st);
     const std::shared_ptr<UpdatePlan> plan = cachedPlan<UpdatePlan>(st);
     const RunContext ctx = context();
@@ -781,6 +785,7 @@ void Executor::executeUpdate(UpdateStmt& st) {
 }
 
 void Executor::planDelete(DeleteStmt& st) {
+    if (Statement* base = throughView(st)) return planDelete(static_cast<DeleteStmt&>(*base));
     std::shared_ptr<SimplePlan> plan = cachedPlan<SimplePlan>(st);
     if (!plan) {
         Binder binder(s_.catalog, s_.database, *parameters_);
@@ -802,6 +807,7 @@ void Executor::planDelete(DeleteStmt& st) {
 }
 
 void Executor::executeDelete(DeleteStmt& st) {
+    if (Statement* base = throughView(st)) return executeDelete(static_cast<DeleteStmt&>(*base));
     planDelete(st);
     const std::shared_ptr<SimplePlan> plan = cachedPlan<SimplePlan>(st);
     bindAll(*plan->stmt, plan->bindings, context());

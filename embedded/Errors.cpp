@@ -239,6 +239,7 @@ const Message messages[] = {
     {1761,  0, 16, 0,   B, 1750, "Cannot create the foreign key \"%1\" with the SET NULL referential action, because one or more referencing columns are not nullable."},
     {1762,  0, 16, 0,   B, 1750, "Cannot create the foreign key \"%1\" with the SET DEFAULT referential action, because one or more referencing not-nullable columns lack a default constraint."},
     {1785,  0, 16, 0,   B, 1750, "Introducing FOREIGN KEY constraint '%1' on table '%2' may cause cycles or multiple cascade paths. Specify ON DELETE NO ACTION or ON UPDATE NO ACTION, or modify other FOREIGN KEY constraints."},
+    {4406,  0, 16, 1,   B, 0,    "Update or insert of view or function '%1' failed because it contains a derived or constant field."},
     {1913,  0, 16, 1,   B, 0,    "The operation failed because an index or statistics with name '%1' already exists on table '%2'."},
     {1767,  0, 16, 0,   B, 1750, "Foreign key '%1' references invalid table '%2'."},
     {2601,  0, 14, 1,   S, 3621, "Cannot insert duplicate key row in object '%1' with unique index '%2'. The duplicate key value is (%3)."},

@@ -199,6 +199,9 @@ private:
     // Records the expressions of t's computed columns (or of the one with `colid`).
     void writeComputed(const CatalogTable& t, int colid = 0);
     static bool computedReads(const QString& definition, const QString& column);
+    // The same INSERT, UPDATE or DELETE against the base table when its target is a view over
+    // one table (4406 for a derived column; other views refused by name), else null.
+    Statement* throughView(Statement& st);
     // 1785 when a foreign key with these actions (0 NO ACTION) from childId to parentId would
     // make a cycle or a second path of actions.
     void refuseCascadePaths(const QString& name, const QString& table, int parentId, int childId, int onDelete,
