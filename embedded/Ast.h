@@ -78,7 +78,9 @@ struct ConstraintDef {
     QStringList refColumns;
     ExprPtr expr;          // Check, Default
     QString text;          // Check, Default: as written
-    bool cascade = false;  // ON DELETE / UPDATE with an action other than NO ACTION
+    // ON DELETE / ON UPDATE of a foreign key, as the server numbers them in sys.foreign_keys:
+    // 0 NO ACTION, 1 CASCADE, 2 SET NULL, 3 SET DEFAULT.
+    int onDelete = 0, onUpdate = 0;
 };
 
 struct ColumnDef {
@@ -88,6 +90,10 @@ struct ColumnDef {
     bool identity = false;
     qlonglong seed = 1, increment = 1;
     ExprPtr defaultValue;
+    QString defaultText;      // the default as written, kept for one that is worked out at each insert
+    std::shared_ptr<Expr> computed;  // name AS expression: a computed column
+    QString computedText;            // its expression as written
+    bool persisted = false;
     QString defaultName;      // CONSTRAINT name DEFAULT ...
     bool primaryKey = false;  // column-level PRIMARY KEY
     QString keyName;
@@ -108,6 +114,14 @@ struct PlanSlot {
     quint64 version = 0;
     QByteArray signature;
     bool anySignature = false;  // the plan reads no parameter's type: any values fit it
+};
+
+// A write whose target is a view: the same write made against the view's base table, kept
+// with the catalog version it was made for.
+struct Statement;
+struct ViewRedirect {
+    std::shared_ptr<Statement> statement;
+    quint64 version = 0;
 };
 
 struct Statement {
@@ -234,6 +248,7 @@ struct InsertStmt : Statement {
     bool defaultValues = false;
     std::shared_ptr<SelectStmt> query;  // INSERT ... SELECT
     bool copiesIdentity = false;        // SELECT ... INTO: identity values go in as read
+    ViewRedirect throughView;
 };
 
 struct UpdateStmt : Statement {
@@ -242,6 +257,7 @@ struct UpdateStmt : Statement {
     std::vector<std::pair<QString, ExprPtr>> sets;
     std::vector<TableRefPtr> sources;  // UPDATE ... FROM
     ExprPtr where;
+    ViewRedirect throughView;
 };
 
 struct DeleteStmt : Statement {
@@ -249,6 +265,7 @@ struct DeleteStmt : Statement {
     ObjectName table;
     std::vector<TableRefPtr> sources;  // DELETE ... FROM
     ExprPtr where;
+    ViewRedirect throughView;
 };
 
 struct CreateViewStmt : Statement {
@@ -258,6 +275,7 @@ struct CreateViewStmt : Statement {
     std::shared_ptr<SelectStmt> query;
     QString text;  // the CREATE VIEW statement as written, stored as the view's definition
     bool alter = false;
+    bool orAlter = false;  // CREATE OR ALTER: alters the view when it exists
 };
 
 struct DropViewStmt : Statement {
@@ -360,6 +378,7 @@ struct IndexDef {
     bool unique = false;
     bool clustered = false;
     QStringList columns;
+    std::shared_ptr<Expr> filter;  // WHERE of a filtered index
 };
 
 struct CreateIndexStmt : Statement {
@@ -371,6 +390,7 @@ struct CreateIndexStmt : Statement {
 struct DropIndexStmt : Statement {
     DropIndexStmt() : Statement(DropIndex) {}
     std::vector<std::pair<ObjectName, QString>> indexes;  // table, index
+    bool ifExists = false;
 };
 
 struct VariableDef {
@@ -478,6 +498,7 @@ struct CreateModuleStmt : Statement {
     CreateModuleStmt() : Statement(CreateModule) {}
     QString xtype;  // P, FN, IF, TF, TR
     bool alter = false;
+    bool orAlter = false;  // CREATE OR ALTER: alters the module when it exists
     ObjectName name;
     ObjectName table;  // TR: the table it is on
     QString text;      // the whole CREATE statement as written

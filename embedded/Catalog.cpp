@@ -195,6 +195,7 @@ Catalog Catalog::load(storage::Database& db, const QString& masterSchema) {
     c.systemViews_.last().columns.append(systemColumn("prec", SqlType::SmallInt, 0, 8));
     c.systemViews_.last().columns.append(systemColumn("scale", SqlType::Int, 0, 9));
     c.systemViews_.last().columns.last().nullable = true;
+    c.systemViews_.last().columns.append(systemColumn("iscomputed", SqlType::Int, 0, 10));
     c.systemViews_.append(
         systemView("sysindexes", QStringLiteral("main"),
                    {{"name", SqlType::NVarChar, 128}, {"id", SqlType::Int, 0}, {"indid", SqlType::SmallInt, 0}}));
@@ -258,7 +259,8 @@ const BaseView kBaseViews[] = {
      "WHEN 21 THEN size / 100 WHEN 22 THEN size / 100 WHEN 23 THEN 16 ELSE 0 END AS "
      "prec, "
      "CASE WHEN typecode IN (3, 4, 5, 10, 11) THEN 0 WHEN typecode = 14 THEN size % 100 "
-     "WHEN typecode IN (15, 16) THEN 4 WHEN typecode IN (21, 22) THEN size % 100 END AS scale FROM kv_columns"},
+     "WHEN typecode IN (15, 16) THEN 4 WHEN typecode IN (21, 22) THEN size % 100 END AS scale, "
+     KV_IS_COMPUTED("kv_columns") " AS iscomputed FROM kv_columns"},
     // Numbered as sys.indexes numbers them (SystemViews.cpp).
     {"sysindexes", "SELECT name, object_id AS id, index_id AS indid FROM kv_index_ids"},
 };

@@ -15,6 +15,12 @@ class Database;
 struct Batch;
 struct InlineFunction;
 
+// SQL for "the column of kv_columns row `c` is computed": its expression is a kv_constraints
+// row of kind CC naming the column.
+#define KV_IS_COMPUTED(c)                                                                           \
+    "EXISTS (SELECT 1 FROM kv_constraints k WHERE k.kind = 'CC' AND k.table_id = " c ".id AND " \
+    "k.columns = " c ".colid)"
+
 struct CatalogColumn {
     QString name;
     int colid = 0;
@@ -27,7 +33,11 @@ struct CatalogColumn {
     bool hasDefault = false;
     int defaultId = 0;
     int keyOrdinal = 0;       // 1-based position in the primary key, 0 when not a key column
-    QString defaultFunction;  // a default computed at each insert (getdate, ...): its name
+    // A default computed at each insert: a function's name (getdate, ...), or "=" and the
+    // default's text for any other expression.
+    QString defaultFunction;
+    QString computed;         // a computed column's expression as written, else empty
+    bool persisted = false;   // a computed column marked PERSISTED
     QString sqlName;          // column name inside SQLite
     mutable QString folded;   // the name's collation key, made at the first lookup
 };

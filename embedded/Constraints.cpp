@@ -85,6 +85,59 @@ void collectColumns(const Expr* e, QSet<QString>& names) {
     for (const ExprPtr& a : e->args) collectColumns(a.get(), names);
 }
 
+// A constant of a filter as the server writes it back: numbers in parentheses.
+QString filterConstant(const Expr& e) {
+    if (e.kind == Expr::Unary && e.op == u"-" && e.args.size() == 1 && e.args[0]->kind == Expr::Literal &&
+        e.args[0]->value.typeId() != QMetaType::QString)
+        return QStringLiteral("(-%1)").arg(e.args[0]->value.toString());
+    if (e.kind != Expr::Literal || e.value.isNull()) return QString();
+    if (e.value.typeId() == QMetaType::QString && !e.exact)
+        return (e.national ? QStringLiteral("N'") : QStringLiteral("'")) +
+               e.value.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+    return u'(' + e.value.toString() + u')';
+}
+
+// The server's text of a filtered index's condition; empty for what its grammar lacks (a
+// column compared with a constant, IS [NOT] NULL, IN a list of constants, joined by AND).
+QString filterText(const Expr& e, const CatalogTable& t) {
+    const auto column = [&](const Expr& c) -> QString {
+        if (c.kind != Expr::Column || c.name.size() != 1) return QString();
+        const int k = t.findColumn(c.name.first());
+        if (k < 0) throw msg::error(207, {c.name.first()});
+        return u'[' + t.columns.at(k).name + u']';
+    };
+    if (e.kind == Expr::Logical && e.op == u"AND") {
+        QString a = filterText(*e.args[0], t), b = filterText(*e.args[1], t);
+        if (a.isEmpty() || b.isEmpty()) return QString();
+        // An IN list of several values is a disjunction of its own.
+        for (QString* side : {&a, &b})
+            if (side->contains(QLatin1String(" OR "))) *side = u'(' + *side + u')';
+        return a + QStringLiteral(" AND ") + b;
+    }
+    if (e.kind == Expr::IsNull) {
+        const QString c = column(*e.args[0]);
+        if (c.isEmpty()) return QString();
+        return c + (e.negated || e.op == u"NOT" ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
+    }
+    if (e.kind == Expr::Compare) {
+        const QString c = column(*e.args[0]), value = filterConstant(*e.args[1]);
+        if (c.isEmpty() || value.isEmpty()) return QString();
+        return c + (e.op == u"!=" ? QStringLiteral("<>") : e.op) + value;
+    }
+    if (e.kind == Expr::In && !e.negated && !e.subquery) {
+        const QString c = column(*e.args[0]);
+        if (c.isEmpty()) return QString();
+        QStringList terms;
+        for (size_t k = 1; k < e.args.size(); ++k) {
+            const QString value = filterConstant(*e.args[k]);
+            if (value.isEmpty()) return QString();
+            terms.append(c + u'=' + value);
+        }
+        return terms.join(QStringLiteral(" OR "));
+    }
+    return QString();
+}
+
 }  // namespace
 
 namespace catalog {
@@ -122,6 +175,14 @@ void readConstraints(storage::Database& db, int id, QHash<int, CatalogTable>& ta
         c.refTable = int(s.column(8).toLongLong());
         c.refColumns = splitColids(s.column(9).toString());
         c.definition = s.column(10).toString();
+        // A computed column's expression lives here, on the column it computes.
+        if (c.kind == u"CC") {
+            for (CatalogColumn& col : tables[table].columns)
+                if (!c.columns.isEmpty() && col.colid == c.columns.first()) {
+                    col.computed = c.definition;
+                    col.persisted = c.clustered;
+                }
+        }
         tables[table].constraints.append(c);
     }
 }
@@ -141,10 +202,57 @@ void deleteConstraint(storage::Database& db, int id) {
 
 }  // namespace catalog
 
-QVariant Executor::functionDefault(const CatalogColumn& c) {
+// Each value sorts after the one before it, as the engine sorts uniqueidentifier (as text),
+// also across restarts: the first twelve digits count from the clock.
+QString sequentialGuid() {
+    static quint64 last = 0;
+    last = std::max(last + 1, quint64(QDateTime::currentMSecsSinceEpoch()) * 100);
+    const QString random = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString head = QStringLiteral("%1").arg(last & 0xFFFFFFFFFFFFull, 12, 16, QLatin1Char('0')).toUpper();
+    return head.left(8) + u'-' + head.mid(8) + random.mid(13);
+}
+
+void Executor::refuseInConstraint(const Expr& e, bool inDefault) {
+    if (e.subquery || e.kind == Expr::Subquery || e.kind == Expr::Exists) throw msg::error(1046);
+    if (e.kind == Expr::Function && e.name.size() == 1 && collation::asciiEquals(e.name.first(), "NEWSEQUENTIALID"))
+        throw msg::error(302);
+    if (inDefault && e.kind == Expr::Column) {
+        // The niladic functions the parser reads as names count as the functions they are.
+        for (const char* niladic : {"CURRENT_TIMESTAMP", "CURRENT_USER", "SESSION_USER", "SYSTEM_USER", "USER"})
+            if (e.name.size() == 1 && collation::asciiEquals(e.name.first(), niladic))
+                throw msg::notImplemented(QStringLiteral("DEFAULT ifadesi içinde %1").arg(e.name.first().toUpper()));
+        throw msg::error(128, {e.name.last()});
+    }
+    for (const ExprPtr& a : e.args)
+        if (a) refuseInConstraint(*a, inDefault);
+}
+
+QVariant Executor::functionDefault(const CatalogColumn& c, const QString& table) {
     const QString& f = c.defaultFunction;
     QVariant v;
-    if (f == u"getdate")
+    if (f.startsWith(u'=')) {
+        // Converted into the column as an INSERT converts a value it was given.
+        const ExprPtr e = parseDefault(f.mid(1));
+        ExprType type;
+        Binding b;
+        b.value = constantValue(*e, &type);
+        if (!type.null && values::isDateTimeType(type.type)) b.value = values::toStorage(b.value, type.type, type.size);
+        b.typed = !type.null && (values::isNumericType(type.type) || values::isDateTimeType(type.type));
+        if (b.typed) {
+            b.fromType = type.type;
+            b.fromSize = type.size;
+        }
+        b.conversion = Binding::Assign;
+        b.target = c.type;
+        b.size = c.size;
+        b.nullable = c.nullable;
+        b.column = c.name;
+        b.table = table;
+        return evaluateBinding(b, context());
+    }
+    if (f == u"newsequentialid")
+        v = sequentialGuid();
+    else if (f == u"getdate")
         v = QDateTime::currentDateTime();
     else if (f == u"getutcdate")
         v = QDateTime::currentDateTimeUtc();
@@ -179,29 +287,8 @@ void Executor::createTriggers(const CatalogConstraint& c, const CatalogTable& ta
             CatalogTable view = table;
             for (CatalogColumn& col : view.columns) col.sqlName = QStringLiteral("NEW.") + col.sqlName;
             const auto parsed = parseCheck(c.definition);
-            Binder binder(s_.catalog, s_.database, *parameters_);
-            TableScope scope;
-            scope.table = &view;
-            const QString cond = binder.condition(*parsed, scope);
-            // A trigger holds no parameters: each numbered mark becomes its constant's literal.
-            QString sql;
-            const RunContext ctx = context();
-            for (qsizetype k = 0; k < cond.size(); ++k) {
-                if (cond.at(k) != u'?') {
-                    sql += cond.at(k);
-                    continue;
-                }
-                qsizetype end = k + 1;
-                while (end < cond.size() && cond.at(end).isDigit()) ++end;
-                const int index = cond.mid(k + 1, end - k - 1).toInt() - 1;
-                k = end - 1;
-                if (index < 0 || index >= int(binder.bindings.size())) throw msg::notImplemented(cond);
-                const Binding& b = binder.bindings.at(size_t(index));
-                if (b.source != Binding::Constant)
-                    throw msg::notImplemented(
-                        QStringLiteral("sabit olmayan değer içeren CHECK kısıtı (%1)").arg(c.name));
-                sql += sqlLiteral(evaluateBinding(b, ctx));
-            }
+            const QString sql =
+                inlineCondition(*parsed, view, QStringLiteral("sabit olmayan değer içeren CHECK kısıtı (%1)").arg(c.name));
             QSet<QString> names;
             collectColumns(parsed.get(), names);
             QString column;
@@ -209,7 +296,19 @@ void Executor::createTriggers(const CatalogConstraint& c, const CatalogTable& ta
                 const int k = table.findColumn(*names.begin());
                 if (k >= 0) column = table.columns.at(k).name;
             }
-            trigger(row == u"INSERT" ? QStringLiteral("i") : QStringLiteral("u"), row, table,
+            // An update is held only to the checks that read a column it sets, as on the server;
+            // so a column added WITH VALUES does not test the rows against the table's checks.
+            QStringList read;
+            QSet<QString> written = names;
+            // A computed column changes with the columns it reads.
+            for (const QString& name : std::as_const(names))
+                if (const int k = table.findColumn(name); k >= 0 && !table.columns.at(k).computed.isEmpty())
+                    collectColumns(parseDefault(table.columns.at(k).computed).get(), written);
+            for (const QString& name : std::as_const(written))
+                if (const int k = table.findColumn(name); k >= 0) read.append(table.columns.at(k).sqlName);
+            read.sort();
+            const QString event = row == u"UPDATE" && !read.isEmpty() ? QStringLiteral("UPDATE OF ") + read.join(u',') : row;
+            trigger(row == u"INSERT" ? QStringLiteral("i") : QStringLiteral("u"), event, table,
                     QStringLiteral("NOT (%1)").arg(sql),
                     conflictText(row, QStringLiteral("CHECK"), c.name, s_.database, table.name, column));
         }
@@ -240,13 +339,43 @@ void Executor::createTriggers(const CatalogConstraint& c, const CatalogTable& ta
                          parentColumn));
     const QString referenced =
         QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(table.sqlName, refMatch.join(QStringLiteral(" AND ")));
-    trigger(QStringLiteral("d"), QStringLiteral("DELETE"), *parent, referenced,
-            conflictText(QStringLiteral("DELETE"), QStringLiteral("REFERENCE"), c.name, s_.database, table.name,
-                         childColumn));
-    trigger(QStringLiteral("p"), QStringLiteral("UPDATE OF ") + parentCols.join(u','), *parent,
-            QStringLiteral("(%1) AND %2").arg(changed.join(QStringLiteral(" OR ")), referenced),
-            conflictText(QStringLiteral("UPDATE"), QStringLiteral("REFERENCE"), c.name, s_.database, table.name,
-                         childColumn));
+    const QStringList actions = c.definition.split(u',');
+    const int onDelete = actions.value(0).toInt(), onUpdate = actions.value(1).toInt();
+    // CASCADE, SET NULL and SET DEFAULT act on the referencing rows once the parent's row has
+    // gone or changed, so that their own checks find the parent as the statement leaves it.
+    const auto act = [&](const QString& suffix, const QString& event, const QString& when, int action,
+                         const QString& replacement) {
+        QStringList sets;
+        for (int k = 0; k < childCols.size(); ++k) {
+            const CatalogColumn* child = byColid(table, c.columns.at(k));
+            const CatalogColumn* key = byColid(*parent, c.refColumns.at(k));
+            QString value = QStringLiteral("NULL");
+            if (action == 1) value = replacement + u'.' + key->sqlName;
+            if (action == 3 && child->hasDefault) value = sqlLiteral(child->defaultValue);
+            sets.append(child->sqlName + QStringLiteral(" = ") + value);
+        }
+        const QString body = action == 1 && replacement.isEmpty()
+                                 ? QStringLiteral("DELETE FROM %1 WHERE %2").arg(table.sqlName, refMatch.join(QStringLiteral(" AND ")))
+                                 : QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                       .arg(table.sqlName, sets.join(QStringLiteral(", ")), refMatch.join(QStringLiteral(" AND ")));
+        s_.db->exec(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW%4 BEGIN %5; END")
+                        .arg(storage::quote(QStringLiteral("x%1_%2").arg(id, suffix)), event, parent->sqlName,
+                             when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, body));
+    };
+    if (onDelete == 0)
+        trigger(QStringLiteral("d"), QStringLiteral("DELETE"), *parent, referenced,
+                conflictText(QStringLiteral("DELETE"), QStringLiteral("REFERENCE"), c.name, s_.database, table.name,
+                             childColumn));
+    else
+        act(QStringLiteral("d"), QStringLiteral("DELETE"), QString(), onDelete, QString());
+    if (onUpdate == 0)
+        trigger(QStringLiteral("p"), QStringLiteral("UPDATE OF ") + parentCols.join(u','), *parent,
+                QStringLiteral("(%1) AND %2").arg(changed.join(QStringLiteral(" OR ")), referenced),
+                conflictText(QStringLiteral("UPDATE"), QStringLiteral("REFERENCE"), c.name, s_.database, table.name,
+                             childColumn));
+    else
+        act(QStringLiteral("p"), QStringLiteral("UPDATE OF ") + parentCols.join(u','), changed.join(QStringLiteral(" OR ")),
+            onUpdate, QStringLiteral("NEW"));
 }
 
 void Executor::dropTriggers(int id) {
@@ -280,6 +409,123 @@ QString Executor::constraintName(const ConstraintDef& def, const CatalogTable& t
     }
 }
 
+// The server refuses a foreign key whose action would reach a table twice, or come back to
+// where it started, along the actions of the foreign keys there are (each of ON DELETE and
+// ON UPDATE on its own).
+void Executor::refuseCascadePaths(const QString& name, const QString& table, int parentId, int childId, int onDelete,
+                                  int onUpdate) {
+    for (int which = 0; which < 2; ++which) {
+        if ((which == 0 ? onDelete : onUpdate) == 0) continue;
+        QMultiHash<int, int> edges;  // referenced table -> referencing table
+        edges.insert(parentId, childId);
+        storage::Statement& s = s_.db->prepare(
+            QStringLiteral("SELECT ref_table, table_id, definition FROM kv_constraints WHERE kind = 'F'"));
+        {
+            storage::ResetGuard guard{s};
+            while (s.step())
+                if (s.column(2).toString().split(u',').value(which).toInt() != 0)
+                    edges.insert(int(s.column(0).toLongLong()), int(s.column(1).toLongLong()));
+        }
+        QList<int> starts = edges.uniqueKeys();
+        for (int start : std::as_const(starts)) {
+            QSet<int> seen;
+            QList<int> pending{start};
+            while (!pending.isEmpty()) {
+                const int from = pending.takeLast();
+                for (auto it = edges.constFind(from); it != edges.cend() && it.key() == from; ++it) {
+                    if (it.value() == start || seen.contains(it.value())) throw msg::error(1785, {name, table});
+                    seen.insert(it.value());
+                    pending.append(it.value());
+                }
+            }
+        }
+    }
+}
+
+QString Executor::inlineCondition(const Expr& e, const CatalogTable& table, const QString& what) {
+    Binder binder(s_.catalog, s_.database, *parameters_);
+    TableScope scope;
+    scope.table = &table;
+    const QString cond = binder.condition(e, scope);
+    return inlineBindings(cond, binder.bindings, what);
+}
+
+QString Executor::inlineBindings(const QString& text, const std::vector<Binding>& bindings, const QString& what,
+                                 bool clock) {
+    QString sql;
+    const RunContext ctx = context();
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (text.at(k) != u'?') {
+            sql += text.at(k);
+            continue;
+        }
+        qsizetype end = k + 1;
+        while (end < text.size() && text.at(end).isDigit()) ++end;
+        const int index = text.mid(k + 1, end - k - 1).toInt() - 1;
+        k = end - 1;
+        if (index < 0 || index >= int(bindings.size())) throw msg::notImplemented(text);
+        const Binding& b = bindings.at(size_t(index));
+        // The clock is read where the row is written, as the server reads it per statement.
+        if (b.source == Binding::Now && b.conversion == Binding::Natural && clock) {
+            sql += QStringLiteral("kv_cast(strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), %1)")
+                       .arg(int(SqlType::DateTime));
+            continue;
+        }
+        if (b.source != Binding::Constant) throw msg::notImplemented(what);
+        sql += sqlLiteral(evaluateBinding(b, ctx));
+    }
+    return sql;
+}
+
+bool Executor::computedReads(const QString& definition, const QString& column) {
+    QSet<QString> names;
+    collectColumns(parseDefault(definition).get(), names);
+    return names.contains(collation::foldKey(column));
+}
+
+QString Executor::computeColumn(CatalogColumn& c, const ColumnDef& def, const CatalogTable& t) {
+    refuseInConstraint(*def.computed, false);
+    QSet<QString> names;
+    collectColumns(def.computed.get(), names);
+    for (const QString& name : std::as_const(names)) {
+        const int k = t.findColumn(name);
+        if (k >= 0 && !t.columns.at(k).computed.isEmpty()) throw msg::error(1759, {t.columns.at(k).name, t.name});
+    }
+    if (!def.persisted && def.nullability == ColumnDef::NotNull) throw msg::error(8183);
+    for (const ConstraintDef& k : def.constraints)
+        if (!def.persisted && (k.kind == ConstraintDef::Check || k.kind == ConstraintDef::ForeignKey))
+            throw msg::error(8183);
+    Binder binder(s_.catalog, s_.database, *parameters_);
+    TableScope scope;
+    scope.table = &t;
+    const Fragment f = binder.bind(*def.computed, scope);
+    const QString lacking = QStringLiteral("belirleyici olmayan hesaplanan sütun (%1)").arg(c.name);
+    const QString sql = inlineBindings(f.sql, binder.bindings, lacking, false);
+    // SQLite computes a generated column only from functions that give the same value for the
+    // same arguments; the engine's others read the session or the clock.
+    for (const char* fn : {"kv_cast(", "kv_conv(", "kv_convert(", "kv_error(", "kv_newid(", "kv_live(", "kv_recursion(",
+                           "kv_dbfile(", "random(", "strftime("})
+        if (sql.contains(QLatin1String(fn))) throw msg::notImplemented(lacking);
+    c.type = f.type.null ? SqlType::Int : f.type.type;
+    c.size = f.type.size;
+    c.nullable = def.nullability != ColumnDef::NotNull;
+    return QStringLiteral(" AS (%1) VIRTUAL").arg(sql);
+}
+
+void Executor::writeComputed(const CatalogTable& t, int colid) {
+    catalog::ensureConstraintTable(*s_.db);
+    for (const CatalogColumn& col : t.columns) {
+        if (col.computed.isEmpty() || (colid && col.colid != colid)) continue;
+        CatalogConstraint c;
+        c.id = newObjectId();
+        c.kind = QStringLiteral("CC");
+        c.columns = {col.colid};
+        c.clustered = col.persisted;
+        c.definition = col.computed;
+        catalog::writeConstraint(*s_.db, t.id, c);
+    }
+}
+
 // Inside the caller's DDL scope. `table` holds the table as it is now (columns with sqlName).
 void Executor::addConstraint(const ConstraintDef& def, CatalogTable& table, bool validate) {
     catalog::ensureConstraintTable(*s_.db);
@@ -302,6 +548,7 @@ void Executor::addConstraint(const ConstraintDef& def, CatalogTable& table, bool
         cd.name = c.name;
         cd.type = TypeSpec{c.type, c.size, QString()};
         cd.defaultValue = parseDefault(def.text);
+        cd.defaultText = def.text;
         const CatalogColumn made = columnFromDef(cd, c.colid);
         c.hasDefault = true;
         c.defaultValue = made.defaultValue;
@@ -324,7 +571,6 @@ void Executor::addConstraint(const ConstraintDef& def, CatalogTable& table, bool
         catalog::insertObject(*s_.db, CatalogObject{c.id, name, QStringLiteral("UQ"), table.id}, def.clustered);
         createUniqueIndex(c, table, QStringLiteral("dbo.") + table.name);
     } else if (def.kind == ConstraintDef::ForeignKey) {
-        if (def.cascade) throw msg::notImplemented(QStringLiteral("ON DELETE/ON UPDATE eylemi olan yabancı anahtar"));
         c.kind = QStringLiteral("F");
         Binder binder(s_.catalog, s_.database, *parameters_);
         parent = collation::foldKey(def.refTable.name()) == collation::foldKey(table.name)
@@ -364,8 +610,19 @@ void Executor::addConstraint(const ConstraintDef& def, CatalogTable& table, bool
         }
         c.refTable = parent->id;
         c.refColumns = refColumns;
+        for (int colid : std::as_const(c.columns)) {
+            const CatalogColumn* child = byColid(table, colid);
+            if ((def.onDelete == 2 || def.onUpdate == 2) && !child->nullable) throw msg::error(1761, {name});
+            if ((def.onDelete == 3 || def.onUpdate == 3) && !child->nullable && !child->hasDefault)
+                throw msg::error(1762, {name});
+            if ((def.onDelete == 3 || def.onUpdate == 3) && !child->defaultFunction.isEmpty())
+                throw msg::notImplemented(QStringLiteral("sabit olmayan varsayılanla SET DEFAULT (%1)").arg(name));
+        }
+        refuseCascadePaths(name, table.name, parent->id, table.id, def.onDelete, def.onUpdate);
+        c.definition = QStringLiteral("%1,%2").arg(def.onDelete).arg(def.onUpdate);
         catalog::insertObject(*s_.db, CatalogObject{c.id, name, QStringLiteral("F"), table.id}, false);
     } else {
+        refuseInConstraint(def.expr ? *def.expr : *parseCheck(def.text), false);
         c.kind = QStringLiteral("C");
         c.definition = def.text;
         catalog::insertObject(*s_.db, CatalogObject{c.id, name, QStringLiteral("C"), table.id}, false);
@@ -422,7 +679,8 @@ void Executor::validateConstraint(const CatalogConstraint& c, const CatalogTable
     if (stmt.step()) throw msg::error(547, {text}, 1);
 }
 
-void Executor::createUniqueIndex(const CatalogConstraint& c, const CatalogTable& table, const QString& object) {
+void Executor::createUniqueIndex(const CatalogConstraint& c, const CatalogTable& table, const QString& object,
+                                 const QString& where) {
     QStringList cols, keys;
     for (int colid : c.columns) {
         const CatalogColumn* col = byColid(table, colid);
@@ -433,13 +691,15 @@ void Executor::createUniqueIndex(const CatalogConstraint& c, const CatalogTable&
     }
     const QString list = cols.join(u',');
     try {
-        s_.db->exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        s_.db->exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
                         .arg(c.unique ? QStringLiteral("UNIQUE ") : QString(),
-                             storage::quote(QStringLiteral("k%1").arg(c.id)), table.sqlName, keys.join(u',')));
+                             storage::quote(QStringLiteral("k%1").arg(c.id)), table.sqlName, keys.join(u','),
+                             where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
     } catch (const SqlError& e) {
         if (e.fault != StorageFault::UniqueViolation) throw;
         storage::Statement& dup = s_.db->prepare(
-            QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 HAVING count(*) > 1 LIMIT 1").arg(list, table.sqlName));
+            QStringLiteral("SELECT %1 FROM %2%3 GROUP BY %1 HAVING count(*) > 1 LIMIT 1")
+                .arg(list, table.sqlName, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
         QStringList shown;
         if (dup.step())
             for (int k = 0; k < cols.size(); ++k) {
@@ -566,7 +826,16 @@ void Executor::createIndex(CreateIndexStmt& st) {
         c.unique = st.index.unique;
         c.clustered = st.index.clustered;
         c.columns = colidsOf(table, st.index.columns);
-        createUniqueIndex(c, table, QStringLiteral("dbo.") + table.name);
+        QString where;
+        if (st.index.filter) {
+            if (st.index.clustered) throw msg::notImplemented(QStringLiteral("kümelenmiş filtreli dizin"));
+            const QString text = filterText(*st.index.filter, table);
+            if (text.isEmpty()) throw msg::error(10735, {st.index.name, table.name});
+            c.definition = u'(' + text + u')';
+            where = inlineCondition(*st.index.filter, table,
+                                    QStringLiteral("filtreli dizin koşulu (%1)").arg(st.index.name));
+        }
+        createUniqueIndex(c, table, QStringLiteral("dbo.") + table.name, where);
         catalog::writeConstraint(*s_.db, table.id, c);
         return table.id;
     });
@@ -580,7 +849,10 @@ void Executor::dropIndex(DropIndexStmt& st) {
         if (table)
             for (const CatalogConstraint& c : table->constraints)
                 if (c.kind == u"IX" && collation::foldKey(c.name) == collation::foldKey(indexName)) index = &c;
-        if (!index) throw msg::error(3701, {tableName.name() + u'.' + indexName}, 4);
+        if (!index) {
+            if (st.ifExists) continue;
+            throw msg::error(3701, {tableName.name() + u'.' + indexName}, 4);
+        }
         const int id = index->id;
         const int tableId = table->id;
         inDdlScope([&] {

@@ -83,6 +83,14 @@ CatalogColumn Executor::columnFromDef(const ColumnDef& def, int colid) {
     c.increment = def.increment;
     c.nullable = def.nullability != ColumnDef::NotNull && !def.identity;
     c.sqlName = storage::quote(QStringLiteral("c%1").arg(colid));
+    if (def.computed) {
+        // Typed, and made in SQLite, once the table's other columns are known (computeColumn).
+        if (def.identity || def.defaultValue)
+            throw msg::notImplemented(QStringLiteral("hesaplanan sütunda IDENTITY ya da DEFAULT (%1)").arg(def.name));
+        c.computed = def.computedText;
+        c.persisted = def.persisted;
+        return c;
+    }
     if (def.identity && !values::isIntegerType(c.type)) throw msg::error(2749, {def.name});
     if (def.defaultValue) {
         const Expr* e = def.defaultValue.get();
@@ -110,8 +118,26 @@ CatalogColumn Executor::columnFromDef(const ColumnDef& def, int colid) {
                 return c;
             }
         }
-        if (e->kind != Expr::Literal)
-            throw msg::notImplemented(QStringLiteral("sabit olmayan DEFAULT değeri (%1 sütunu)").arg(def.name));
+        if (e->kind == Expr::Function && e->args.empty() && e->name.size() == 1 &&
+            collation::asciiEquals(e->name.first(), "NEWSEQUENTIALID")) {
+            if (c.type != SqlType::UniqueIdentifier) throw msg::error(302);
+            c.hasDefault = true;
+            c.defaultFunction = QStringLiteral("newsequentialid");
+            c.defaultValue = c.defaultFunction;
+            return c;
+        }
+        refuseInConstraint(*def.defaultValue, true);
+        if (e->kind != Expr::Literal) {
+            if (def.defaultText.isEmpty())
+                throw msg::notImplemented(QStringLiteral("sabit olmayan DEFAULT değeri (%1 sütunu)").arg(def.name));
+            // Bound now, so that a name or a function the server would refuse fails with the table.
+            Binder binder(s_.catalog, s_.database, *parameters_);
+            binder.bind(*def.defaultValue, TableScope{});
+            c.hasDefault = true;
+            c.defaultFunction = u'=' + def.defaultText;
+            c.defaultValue = c.defaultFunction;
+            return c;
+        }
         c.hasDefault = true;
         c.defaultValue = values::toStorage(constantValue(*def.defaultValue), c.type, c.size);
     }
@@ -163,6 +189,8 @@ void Executor::createTable(CreateTableStmt& st) {
             t.columns.append(c);
             sqlColumns.append(c.sqlName + QStringLiteral(" COLLATE kv_tr"));
         }
+        for (int k = 0; k < int(st.columns.size()); ++k)
+            if (st.columns[k].computed) sqlColumns[k] += computeColumn(t.columns[k], st.columns[k], t);
         if (!keys.empty()) {
             const KeyDef& key = keys.front();
             const QString keyName =
@@ -183,6 +211,7 @@ void Executor::createTable(CreateTableStmt& st) {
             catalog::insertObject(*s_.db, CatalogObject{t.keyId, keyName, QStringLiteral("PK"), t.id}, key.clustered);
         }
         for (const CatalogColumn& c : t.columns) catalog::writeColumn(*s_.db, t.id, c);
+        writeComputed(t);
         s_.db->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t.sqlName, sqlColumns.join(QStringLiteral(", "))));
         if (t.keyId)
             s_.db->exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
@@ -263,6 +292,7 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
         QSet<QString> names;
         for (const CatalogColumn& c : table.columns) names.insert(collation::foldKey(c.name));
         qsizetype count = table.columns.size();
+        CatalogTable grown = table;  // with the columns added so far
         for (const ColumnDef& def : st.columns) {
             if (++count > 1024) throw msg::error(1702, {def.name, table.name});
             if (names.contains(collation::foldKey(def.name))) throw msg::error(2705, {def.name, table.name});
@@ -271,7 +301,15 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
             if (def.identity && hasRows)
                 throw msg::notImplemented(QStringLiteral("dolu tabloya identity sütunu eklemek"));
             CatalogColumn c = columnFromDef(def, nextColid++);
-            if (!c.nullable && !c.hasDefault && !c.identity && hasRows) throw msg::error(4901, {def.name, table.name});
+            QString generated;
+            if (def.computed) {
+                generated = computeColumn(c, def, grown);
+                grown.columns.append(c);
+                writeComputed(grown, c.colid);
+                grown.columns.removeLast();
+            }
+            if (!c.nullable && !c.hasDefault && !c.identity && hasRows && !def.computed)
+                throw msg::error(4901, {def.name, table.name});
             if (c.hasDefault) {
                 const QString dfName =
                     def.defaultName.isEmpty()
@@ -282,12 +320,35 @@ void Executor::addColumns(AlterTableStmt& st, const CatalogTable& table) {
                 catalog::insertObject(*s_.db, CatalogObject{c.defaultId, dfName, QStringLiteral("D"), table.id}, false);
             }
             catalog::writeColumn(*s_.db, table.id, c);
-            s_.db->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 COLLATE kv_tr").arg(table.sqlName, c.sqlName));
+            s_.db->exec(
+                QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 COLLATE kv_tr%3").arg(table.sqlName, c.sqlName, generated));
             // Existing rows take the default only WITH VALUES or when the column refuses NULL.
-            if (c.hasDefault && (st.withValues || !c.nullable))
-                storage::run(*s_.db, QStringLiteral("UPDATE %1 SET %2 = ?").arg(table.sqlName, c.sqlName),
-                             {c.defaultFunction.isEmpty() ? c.defaultValue : functionDefault(c)});
+            if (c.hasDefault && (st.withValues || !c.nullable)) {
+                const QString tableName = s_.database + QStringLiteral(".dbo.") + table.name;
+                if (c.defaultFunction.contains(QLatin1String("newid"), Qt::CaseInsensitive) ||
+                    c.defaultFunction.contains(QLatin1String("newsequentialid"), Qt::CaseInsensitive)) {
+                    // Every row gets a value of its own, as each insert would.
+                    QList<qlonglong> rows;
+                    storage::Statement& read = s_.db->prepare(QStringLiteral("SELECT rowid FROM %1").arg(table.sqlName));
+                    {
+                        storage::ResetGuard guard{read};
+                        while (read.step()) rows.append(read.column(0).toLongLong());
+                    }
+                    for (qlonglong row : std::as_const(rows))
+                        storage::run(*s_.db,
+                                     QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(table.sqlName, c.sqlName),
+                                     {functionDefault(c, tableName), row});
+                } else {
+                    storage::run(*s_.db, QStringLiteral("UPDATE %1 SET %2 = ?").arg(table.sqlName, c.sqlName),
+                                 {c.defaultFunction.isEmpty() ? c.defaultValue : functionDefault(c, tableName)});
+                }
+            }
+            grown.columns.append(c);
         }
+        // A column's own UNIQUE, REFERENCES and CHECK come with it, checked against the rows
+        // there are unless WITH NOCHECK says otherwise.
+        for (const ColumnDef& def : st.columns)
+            for (const ConstraintDef& k : def.constraints) addConstraint(k, grown, st.check != AlterTableStmt::WithNoCheck);
         return table.id;
     });
 }
@@ -303,6 +364,7 @@ void Executor::alterColumn(AlterTableStmt& st, const CatalogTable& table) {
         throw dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("ALTER COLUMN"));
     }
     if (c.identity) throw msg::notImplemented(QStringLiteral("identity sütununda ALTER COLUMN"));
+    if (!c.computed.isEmpty()) throw msg::notImplemented(QStringLiteral("hesaplanan sütunda ALTER COLUMN"));
     for (const CatalogConstraint& k : table.constraints)
         if (k.columns.contains(c.colid)) throw dependentColumn(k.name, c.name, QStringLiteral("ALTER COLUMN"));
     const bool nullable = def.nullability != ColumnDef::NotNull;
@@ -427,14 +489,25 @@ void Executor::dropColumn(AlterTableStmt& st, const CatalogTable& table) {
         const CatalogObject* df = s_.catalog.findObject(c.defaultId);
         throw dependentColumn(df ? df->name : QString(), c.name, QStringLiteral("DROP COLUMN"));
     }
-    for (const CatalogConstraint& k : table.constraints)
+    for (const CatalogConstraint& k : table.constraints) {
+        if (k.kind == u"CC") {
+            // Another computed column that reads this one keeps it.
+            if (k.columns != QList<int>{c.colid} && computedReads(k.definition, c.name))
+                for (const CatalogColumn& reader : table.columns)
+                    if (reader.colid == k.columns.value(0))
+                        throw dependentColumn(reader.name, c.name, QStringLiteral("DROP COLUMN"));
+            continue;
+        }
         if (k.columns.contains(c.colid) ||
             (k.kind == u"C" && k.columns.isEmpty() && k.definition.contains(c.name, Qt::CaseInsensitive)))
             throw dependentColumn(k.name, c.name, QStringLiteral("DROP COLUMN"));
+    }
     inDdlScope([&] {
         s_.db->exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.sqlName, c.sqlName));
         storage::run(*s_.db, QStringLiteral("DELETE FROM kv_columns WHERE id = ? AND colid = ?"),
                      {qlonglong(table.id), qlonglong(c.colid)});
+        storage::run(*s_.db, QStringLiteral("DELETE FROM kv_constraints WHERE table_id = ? AND kind = 'CC' AND columns = ?"),
+                     {qlonglong(table.id), QString::number(c.colid)});
         runSql(QLatin1String(kDroppedColids));
         storage::run(*s_.db,
                      QStringLiteral("INSERT INTO kv_dropped_colids(id, colid) VALUES (?, ?) "
@@ -622,7 +695,7 @@ void Executor::rename(ExecStmt& st, QList<ResultSet>& results) {
             // A CHECK keeps the text it was written with; renaming a column it reads would leave
             // that text naming a column the table no longer has.
             for (const CatalogConstraint& c : table.constraints)
-                if (c.kind == u"C")
+                if (c.kind == u"C" || c.kind == u"CC")
                     for (const Token& token : tokenize(c.definition))
                         if ((token.kind == TokenKind::Identifier || token.kind == TokenKind::QuotedIdentifier) &&
                             collation::foldKey(token.text) == collation::foldKey(item))

@@ -290,6 +290,7 @@ QString Executor::qualifiedName(const QString& table) const { return s_.database
 static SqlError systemCatalogWrite() { return msg::error(259); }
 
 void Executor::planInsert(InsertStmt& st) {
+    if (Statement* base = throughView(st)) return planInsert(static_cast<InsertStmt&>(*base));
     std::shared_ptr<InsertPlan> plan = cachedPlan<InsertPlan>(st);
     if (!plan) {
         Binder binder(s_.catalog, s_.database, *parameters_);
@@ -308,17 +309,20 @@ void Executor::planInsert(InsertStmt& st) {
             for (const QString& name : st.columns) listed = listed || t.findColumn(name) == t.identityColumn();
             if (!listed) throw msg::error(545, {t.name});
         }
+        // A computed column is never a target: a list without names leaves it out.
         if (st.query && st.columns.isEmpty()) {
             for (int k = 0; k < t.columns.size(); ++k)
-                if (!t.columns.at(k).identity || st.copiesIdentity) targets.append(k);
+                if ((!t.columns.at(k).identity || st.copiesIdentity) && t.columns.at(k).computed.isEmpty())
+                    targets.append(k);
         } else if (st.defaultValues) {
         } else if (st.columns.isEmpty()) {
             for (int k = 0; k < t.columns.size(); ++k)
-                if (!t.columns.at(k).identity) targets.append(k);
+                if (!t.columns.at(k).identity && t.columns.at(k).computed.isEmpty()) targets.append(k);
         } else {
             for (const QString& name : st.columns) {
                 const int k = t.findColumn(name);
                 if (k < 0) throw msg::invalidColumn(name, Abort::Batch);
+                if (!t.columns.at(k).computed.isEmpty()) throw msg::error(271, {t.columns.at(k).name});
                 if (t.columns.at(k).identity && !explicitIdentity) throw msg::error(544, {t.name});
                 targets.append(k);
             }
@@ -366,6 +370,7 @@ void Executor::planInsert(InsertStmt& st) {
         }
         QStringList names, marks;
         for (const CatalogColumn& c : t.columns) {
+            if (!c.computed.isEmpty()) continue;
             names.append(c.sqlName);
             marks.append(QStringLiteral("?"));
         }
@@ -386,6 +391,7 @@ void Executor::planInsert(InsertStmt& st) {
 }
 
 void Executor::executeInsert(InsertStmt& st) {
+    if (Statement* base = throughView(st)) return executeInsert(static_cast<InsertStmt&>(*base));
     planInsert(st);
     const std::shared_ptr<InsertPlan> plan = cachedPlan<InsertPlan>(st);
 
@@ -422,6 +428,7 @@ void Executor::executeInsert(InsertStmt& st) {
             for (int k = 0; k < t.columns.size(); ++k) {
                 const CatalogColumn& c = t.columns.at(k);
                 const int source = plan->sourceOf[k];
+                if (!c.computed.isEmpty()) continue;
                 if (c.identity && source < 0) {
                     storage::Statement& id = *plan->identity;
                     ResetGuard guard{id};
@@ -460,14 +467,15 @@ void Executor::executeInsert(InsertStmt& st) {
                                      {c.increment, values[k], values[k], qlonglong(t.id)});
                     }
                 } else if (c.hasDefault) {
-                    values[k] = c.defaultFunction.isEmpty() ? c.defaultValue : functionDefault(c);
+                    values[k] = c.defaultFunction.isEmpty() ? c.defaultValue : functionDefault(c, qualifiedName(t.name));
                 } else if (!c.nullable) {
                     throw msg::nullNotAllowed(c.name, qualifiedName(t.name), false);
                 }
             }
             storage::Statement& ins = *plan->insert;
             ResetGuard guard{ins};
-            for (int k = 0; k < values.size(); ++k) ins.bind(k, values[k]);
+            for (int k = 0, mark = 0; k < values.size(); ++k)
+                if (t.columns.at(k).computed.isEmpty()) ins.bind(mark++, values[k]);
             try {
                 ins.step();
             } catch (const SqlError& e) {
@@ -587,6 +595,7 @@ QString withRowLimit(const QString& where, const QString& owner, const QString& 
 }  // namespace
 
 void Executor::planUpdate(UpdateStmt& st) {
+    if (Statement* base = throughView(st)) return planUpdate(static_cast<UpdateStmt&>(*base));
     std::shared_ptr<UpdatePlan> plan = cachedPlan<UpdatePlan>(st);
     if (!plan) {
         Binder binder(s_.catalog, s_.database, *parameters_);
@@ -605,6 +614,7 @@ void Executor::planUpdate(UpdateStmt& st) {
             if (k < 0) throw msg::invalidColumn(name, Abort::Batch);
             const CatalogColumn& c = t.columns.at(k);
             if (c.identity) throw msg::error(8102, {c.name});
+            if (!c.computed.isEmpty()) throw msg::error(271, {c.name});
             if (isDirectValue(*e)) {
                 Binding b = directBinding(*e);
                 makeAssign(b, c, tableName, true);
@@ -667,8 +677,9 @@ void Executor::planUpdate(UpdateStmt& st) {
             const QString owner = target.from.isEmpty() ? t.sqlName : target.alias;
             QStringList names, read, marks{QStringLiteral("?")};
             for (const CatalogColumn& c : t.columns) {
-                names.append(c.sqlName);
                 read.append(owner + u'.' + c.sqlName);
+                if (!c.computed.isEmpty()) continue;  // SQLite works it out again
+                names.append(c.sqlName);
                 marks.append(QStringLiteral("?"));
             }
             sql = QStringLiteral("SELECT %1, %2.rowid, %3 FROM %4")
@@ -693,6 +704,7 @@ void Executor::planUpdate(UpdateStmt& st) {
 }
 
 void Executor::executeUpdate(UpdateStmt& st) {
+    if (Statement* base = throughView(st)) return executeUpdate(static_cast<UpdateStmt&>(*base));
     planUpdate(st);
     const std::shared_ptr<UpdatePlan> plan = cachedPlan<UpdatePlan>(st);
     const RunContext ctx = context();
@@ -743,7 +755,8 @@ void Executor::executeUpdate(UpdateStmt& st) {
                 storage::Statement& insert = *plan->insert;
                 ResetGuard guard{insert};
                 insert.bind(0, rowid);
-                for (int k = 0; k < width; ++k) insert.bind(k + 1, row[k]);
+                for (int k = 0, mark = 1; k < width; ++k)
+                    if (t.columns.at(k).computed.isEmpty()) insert.bind(mark++, row[k]);
                 try {
                     insert.step();
                 } catch (const SqlError& e) {
@@ -780,6 +793,7 @@ void Executor::executeUpdate(UpdateStmt& st) {
 }
 
 void Executor::planDelete(DeleteStmt& st) {
+    if (Statement* base = throughView(st)) return planDelete(static_cast<DeleteStmt&>(*base));
     std::shared_ptr<SimplePlan> plan = cachedPlan<SimplePlan>(st);
     if (!plan) {
         Binder binder(s_.catalog, s_.database, *parameters_);
@@ -801,6 +815,7 @@ void Executor::planDelete(DeleteStmt& st) {
 }
 
 void Executor::executeDelete(DeleteStmt& st) {
+    if (Statement* base = throughView(st)) return executeDelete(static_cast<DeleteStmt&>(*base));
     planDelete(st);
     const std::shared_ptr<SimplePlan> plan = cachedPlan<SimplePlan>(st);
     bindAll(*plan->stmt, plan->bindings, context());

@@ -189,7 +189,18 @@ private:
                             const QString& statement);
     void createTriggers(const CatalogConstraint& c, const CatalogTable& table, const CatalogTable* parent);
     void dropTriggers(int id);
-    void createUniqueIndex(const CatalogConstraint& c, const CatalogTable& table, const QString& object);
+    // `where`: a filtered index's condition in SQLite text, its constants written in.
+    void createUniqueIndex(const CatalogConstraint& c, const CatalogTable& table, const QString& object,
+                           const QString& where = {});
+    // A condition bound against `table` with every constant written into the text, for a
+    // schema object that holds no parameters (a trigger, a partial index); `what` names the
+    // object when a value is not a constant.
+    QString inlineCondition(const Expr& e, const CatalogTable& table, const QString& what);
+    // SQLite text with each numbered mark replaced by its binding's constant; `what` names the
+    // object refused when a binding is not a constant; the clock is read where a row is
+    // written when `clock` allows it.
+    QString inlineBindings(const QString& text, const std::vector<Binding>& bindings, const QString& what,
+                           bool clock = true);
     void setConstraintsEnabled(AlterTableStmt& st, const CatalogTable& table, bool enabled);
     void dropOtherConstraint(const CatalogObject& object, const CatalogTable& table);
     void beforeDropTable(const CatalogTable& table);
@@ -197,7 +208,27 @@ private:
     void createIndex(CreateIndexStmt& st);
     void dropIndex(DropIndexStmt& st);
     SqlError uniqueViolation(const CatalogTable& t, const SqlError& e, const QVector<QVariant>* row);
-    QVariant functionDefault(const CatalogColumn& c);
+    // The value of a default worked out at each insert, in the column's stored form; `table`
+    // names the table in a conversion's error.
+    QVariant functionDefault(const CatalogColumn& c, const QString& table = {});
+    // The server's refusals in a CHECK or DEFAULT that do not depend on names: a subquery
+    // (1046); in a default a column (128) or NEWSEQUENTIALID() within a larger expression (302).
+    static void refuseInConstraint(const Expr& e, bool inDefault);
+    // Types computed column `c` from its expression over the other columns of `t` and returns
+    // what follows its name in SQLite's column list (a virtual generated column); 1759 when it
+    // reads another computed column, 8183 for NOT NULL or a CHECK or FOREIGN KEY on one that is
+    // not PERSISTED, refused by name when the expression is not deterministic.
+    QString computeColumn(CatalogColumn& c, const ColumnDef& def, const CatalogTable& t);
+    // Records the expressions of t's computed columns (or of the one with `colid`).
+    void writeComputed(const CatalogTable& t, int colid = 0);
+    static bool computedReads(const QString& definition, const QString& column);
+    // The same INSERT, UPDATE or DELETE against the base table when its target is a view over
+    // one table (4406 for a derived column; other views refused by name), else null.
+    Statement* throughView(Statement& st);
+    // 1785 when a foreign key with these actions (0 NO ACTION) from childId to parentId would
+    // make a cycle or a second path of actions.
+    void refuseCascadePaths(const QString& name, const QString& table, int parentId, int childId, int onDelete,
+                            int onUpdate);
     static ExprPtr parseCheck(const QString& definition);
     static ExprPtr parseDefault(const QString& definition);
     static QString constraintName(const ConstraintDef& def, const CatalogTable& table);

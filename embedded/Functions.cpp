@@ -252,7 +252,7 @@ Fragment columnProperty(Binder& binder, const Expr& e, const TableScope& scope) 
         {QStringLiteral("columnid"), QStringLiteral("colid")},
         {QStringLiteral("precision"), QStringLiteral("prec")},
         {QStringLiteral("scale"), QStringLiteral("scale")},
-        {QStringLiteral("iscomputed"), QStringLiteral("0")},
+        {QStringLiteral("iscomputed"), QStringLiteral("iscomputed")},
         {QStringLiteral("isrowguidcol"), QStringLiteral("0")},
         {QStringLiteral("isidnotforrepl"), QStringLiteral("0")},
         {QStringLiteral("isfulltextindexed"), QStringLiteral("0")},
@@ -945,6 +945,8 @@ QString datePart(const QString& word) {
 Fragment call(Binder& binder, const Expr& e, const TableScope& scope) {
     const QString& name = e.name.first();
     const Function* fn = find(name);
+    // Only a uniqueidentifier column's default may call it, and that never reaches here.
+    if (collation::asciiEquals(name, "NEWSEQUENTIALID")) throw msg::error(302);
     if (!fn) {
         // The server's own functions the engine lacks are named as such, not as unknown names.
         static const char* const lacking[] = {"FORMAT",

@@ -246,6 +246,12 @@ private:
             return s;
         }
         if (word("CREATE")) {
+            if (peekWord("OR") && peekWord("ALTER", 1) && peekWord("VIEW", 2)) {
+                p_ += 3;
+                auto s = createView(false);
+                static_cast<CreateViewStmt&>(*s).orAlter = true;
+                return s;
+            }
             if (word("VIEW")) return createView(false);
             if (word("TABLE")) return createTable();
             if (word("DATABASE")) return createDatabase();
@@ -887,6 +893,7 @@ private:
     // CREATE / ALTER VIEW: the rest of the batch is the view, its text kept as written.
     StatementPtr createView(bool alter) {
         int start = p_ - 2;
+        if (start > 0 && isWord(t_.at(start), "ALTER") && isWord(t_.at(start - 1), "OR")) start -= 2;
         auto s = std::make_unique<CreateViewStmt>();
         s->alter = alter;
         s->view = objectName();
@@ -1060,7 +1067,14 @@ private:
     ColumnDef columnDef(bool allowConstraints) {
         ColumnDef c;
         c.name = identifier();
-        c.type = typeSpec();
+        if (allowConstraints && word("AS")) {
+            const int from = p_;
+            c.computed = std::shared_ptr<Expr>(expression().release());
+            c.computedText = sourceText(from, p_);
+            c.persisted = word("PERSISTED");
+        } else {
+            c.type = typeSpec();
+        }
         // A row holds at most 8 000 bytes of a sized type; wider is (max).
         const int widest = c.type.type == SqlType::NVarChar || c.type.type == SqlType::NChar ? 4000 : 8000;
         if (c.type.size > widest)
@@ -1103,7 +1117,9 @@ private:
                 }
             }
             if (word("DEFAULT")) {
+                const int from = p_;
                 c.defaultValue = expression();
+                c.defaultText = sourceText(from, p_);
                 c.defaultName = constraintName;
                 if (peekWord("WITH") && peekWord("VALUES", 1)) {
                     p_ += 2;

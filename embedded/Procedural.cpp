@@ -270,9 +270,9 @@ void Executor::createModule(CreateModuleStmt& st) {
         if (table->view) throw msg::notImplemented(QStringLiteral("görünüm üzerinde tetikleyici (%1)").arg(name));
         parent = table->id;
     }
-    if (st.alter) {
-        if (!existing || existing->xtype != st.xtype.left(existing->xtype.size()))
-            throw msg::error(208, {st.name.written()});
+    const auto sameKind = [&] { return existing && existing->xtype == st.xtype.left(existing->xtype.size()); };
+    if (st.alter || (st.orAlter && sameKind())) {
+        if (!sameKind()) throw msg::error(208, {st.name.written()});
     } else if (existing || s_.catalog.findSystemView(name)) {
         throw msg::objectExists(name, false);
     }

@@ -34,7 +34,7 @@ constexpr SqlType N = SqlType::NVarChar, I = SqlType::Int, C = SqlType::Char, B 
 #define KV_COLUMNS(more)                                                                                            \
     "SELECT c.id AS object_id, c.name, c.colid AS column_id, c.xtype AS system_type_id, c.xtype AS user_type_id, "  \
     "c.length AS max_length, " KV_PRECISION("c") " AS precision, " KV_SCALE("c") " AS scale, " KV_COLLATION(        \
-        "c") " AS collation_name, c.isnullable AS is_nullable, c.is_identity AS is_identity, 0 AS is_computed" more \
+        "c") " AS collation_name, c.isnullable AS is_nullable, c.is_identity AS is_identity, " KV_IS_COMPUTED("c") " AS is_computed" more \
              " FROM kv_columns c"
 #define KV_COLUMN_COLUMNS                                                                                         \
     {"object_id", I, 0}, {"name", N, 128}, {"column_id", I, 0}, {"system_type_id", T, 0}, {"user_type_id", I, 0}, \
@@ -49,6 +49,15 @@ constexpr SqlType N = SqlType::NVarChar, I = SqlType::Int, C = SqlType::Char, B 
     ", CAST(json_extract('[' || k.ref_columns || ']', '$[' " \
     "|| p.key || ']') AS INTEGER) AS " #referenced
 #define KV_FK_PAIRS_FROM "FROM kv_constraints k, json_each('[' || k.columns || ']') p WHERE k.kind = 'F'"
+
+// A foreign key's ON DELETE (0) or ON UPDATE (1) action, kept in its definition as "delete,update".
+#define KV_FK_CODE(n) "ifnull(CAST(json_extract('[' || ifnull(nullif(definition, ''), '0,0') || ']', '$[" #n "]') AS INTEGER), 0)"
+#define KV_FK_ACTION(n, verb)                                                                     \
+    KV_FK_CODE(n) " AS " verb "_referential_action, CASE " KV_FK_CODE(n)                          \
+    " WHEN 1 THEN 'CASCADE' WHEN 2 THEN 'SET_NULL' WHEN 3 THEN 'SET_DEFAULT' ELSE 'NO_ACTION' END AS " verb \
+    "_referential_action_desc"
+#define KV_FK_RULE(n) \
+    "CASE " KV_FK_CODE(n) " WHEN 1 THEN 'CASCADE' WHEN 2 THEN 'SET NULL' WHEN 3 THEN 'SET DEFAULT' ELSE 'NO ACTION' END"
 
 // Precision and scale as sys.columns shows them, by the server's type number.
 #define KV_PRECISION(c)                                                                              \
@@ -95,6 +104,10 @@ const ViewDef views[] = {
     {"sys.procedures", "kv_sys_procedures", KV_OBJECTS("WHERE xtype = 'P '"), {KV_OBJECT_COLUMNS}},
     {"sys.columns", "kv_sys_columns", KV_COLUMNS(""), {KV_COLUMN_COLUMNS}},
     {"sys.all_columns", "kv_sys_all_columns", KV_COLUMNS(""), {KV_COLUMN_COLUMNS}},
+    {"sys.computed_columns", "kv_sys_computed_columns",
+     KV_COLUMNS(", cc.definition, cc.clustered AS is_persisted, 1 AS uses_database_collation")
+     " JOIN kv_constraints cc ON cc.kind = 'CC' AND cc.table_id = c.id AND cc.columns = c.colid",
+     {KV_COLUMN_COLUMNS, {"definition", N, -1}, {"is_persisted", B, 0}, {"uses_database_collation", B, 0}}},
     {"sys.identity_columns", "kv_sys_identity_columns",
      KV_COLUMNS(", c.seed AS seed_value, c.incr AS increment_value, o.ident_current AS last_value")
      " JOIN kv_objects o ON o.id = c.id WHERE c.is_identity",
@@ -103,23 +116,24 @@ const ViewDef views[] = {
     // Every index of a table numbered as the server does: the clustered one 1, the others from 2;
     // object ids are random, so the others go in name order rather than the order they were made.
     {nullptr, "kv_index_ids",
-     "SELECT object_id, id, name, kind, is_unique, CASE WHEN first THEN 1 ELSE 1 + row_number() OVER (PARTITION BY "
+     "SELECT object_id, id, name, kind, is_unique, filter, CASE WHEN first THEN 1 ELSE 1 + row_number() OVER (PARTITION BY "
      "object_id, first ORDER BY name, id) END AS index_id FROM (SELECT *, clustered AND id = min(CASE WHEN clustered THEN "
      "id END) OVER (PARTITION BY object_id) AS first FROM (SELECT parent_obj AS object_id, id, name, trim(xtype) AS "
-     "kind, ifnull(clustered, 0) AS clustered, 1 AS is_unique FROM kv_objects WHERE xtype IN ('PK', 'UQ') UNION ALL "
-     "SELECT table_id, id, name, 'IX', ifnull(clustered, 0), ifnull(is_unique, 0) FROM kv_constraints WHERE kind = "
-     "'IX'))",
+     "kind, ifnull(clustered, 0) AS clustered, 1 AS is_unique, NULL AS filter FROM kv_objects WHERE xtype IN ('PK', "
+     "'UQ') UNION ALL SELECT table_id, id, name, 'IX', ifnull(clustered, 0), ifnull(is_unique, 0), nullif(definition, "
+     "'') FROM kv_constraints WHERE kind = 'IX'))",
      {}},
     {"sys.indexes", "kv_sys_indexes",
      "SELECT object_id, name, index_id, CASE WHEN index_id = 1 THEN 1 ELSE 2 END AS type, CASE WHEN index_id = 1 "
      "THEN 'CLUSTERED' ELSE 'NONCLUSTERED' END AS type_desc, is_unique, 1 AS data_space_id, 0 AS ignore_dup_key, "
      "kind = 'PK' AS is_primary_key, kind = 'UQ' AS is_unique_constraint, 0 AS fill_factor, 0 AS is_padded, "
-     "0 AS is_disabled, 0 AS is_hypothetical, 1 AS allow_row_locks, 1 AS allow_page_locks, 0 AS has_filter "
-     "FROM kv_index_ids",
+     "0 AS is_disabled, 0 AS is_hypothetical, 1 AS allow_row_locks, 1 AS allow_page_locks, filter IS NOT NULL AS "
+     "has_filter, filter AS filter_definition FROM kv_index_ids",
      {{"object_id", I, 0}, {"name", N, 128}, {"index_id", I, 0}, {"type", T, 0}, {"type_desc", N, 60},
       {"is_unique", B, 0}, {"data_space_id", I, 0}, {"ignore_dup_key", B, 0}, {"is_primary_key", B, 0},
       {"is_unique_constraint", B, 0}, {"fill_factor", T, 0}, {"is_padded", B, 0}, {"is_disabled", B, 0},
-      {"is_hypothetical", B, 0}, {"allow_row_locks", B, 0}, {"allow_page_locks", B, 0}, {"has_filter", B, 0}}},
+      {"is_hypothetical", B, 0}, {"allow_row_locks", B, 0}, {"allow_page_locks", B, 0}, {"has_filter", B, 0},
+      {"filter_definition", N, -1}}},
     // Keys are kept ascending whatever the script wrote, and INCLUDE keeps no columns.
     {"sys.index_columns", "kv_sys_index_columns",
      "SELECT i.object_id, i.index_id, c.key_ordinal AS index_column_id, c.colid AS column_id, c.key_ordinal, "
@@ -171,9 +185,11 @@ const ViewDef views[] = {
       {"value", N, 4000}}},
     {"sys.foreign_keys", "kv_sys_foreign_keys",
      "SELECT name, id AS object_id, table_id AS parent_object_id, ref_table AS referenced_object_id, "
-     "disabled AS is_disabled FROM kv_constraints WHERE kind = 'F'",
+     "disabled AS is_disabled, " KV_FK_ACTION(0, "delete") ", " KV_FK_ACTION(1, "update") " FROM kv_constraints "
+     "WHERE kind = 'F'",
      {{"name", N, 128}, {"object_id", I, 0}, {"parent_object_id", I, 0}, {"referenced_object_id", I, 0},
-      {"is_disabled", B, 0}}},
+      {"is_disabled", B, 0}, {"delete_referential_action", T, 0}, {"delete_referential_action_desc", N, 60},
+      {"update_referential_action", T, 0}, {"update_referential_action_desc", N, 60}}},
     {"sys.check_constraints", "kv_sys_check_constraints",
      "SELECT name, id AS object_id, table_id AS parent_object_id, definition, disabled AS is_disabled "
      "FROM kv_constraints WHERE kind = 'C'",
@@ -248,8 +264,8 @@ const ViewDef views[] = {
     {"INFORMATION_SCHEMA.REFERENTIAL_CONSTRAINTS", "kv_is_referential_constraints",
      "SELECT NULL AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, k.name AS CONSTRAINT_NAME, NULL AS "
      "UNIQUE_CONSTRAINT_CATALOG, 'dbo' AS UNIQUE_CONSTRAINT_SCHEMA, " KV_REFERENCED_KEY " AS "
-     "UNIQUE_CONSTRAINT_NAME, 'SIMPLE' AS MATCH_OPTION, 'NO ACTION' AS UPDATE_RULE, 'NO ACTION' AS DELETE_RULE "
-     "FROM kv_constraints k WHERE k.kind = 'F'",
+     "UNIQUE_CONSTRAINT_NAME, 'SIMPLE' AS MATCH_OPTION, " KV_FK_RULE(1) " AS UPDATE_RULE, " KV_FK_RULE(0) " AS "
+     "DELETE_RULE FROM kv_constraints k WHERE k.kind = 'F'",
      {{"CONSTRAINT_CATALOG", N, 128}, {"CONSTRAINT_SCHEMA", N, 128}, {"CONSTRAINT_NAME", N, 128},
       {"UNIQUE_CONSTRAINT_CATALOG", N, 128}, {"UNIQUE_CONSTRAINT_SCHEMA", N, 128},
       {"UNIQUE_CONSTRAINT_NAME", N, 128}, {"MATCH_OPTION", SqlType::VarChar, 7},
