@@ -874,6 +874,20 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             QByteArray bytes;
             if (fromBytes)
                 bytes = v.toByteArray();
+            else if (v.typeId() == QMetaType::QString && (style == 1 || style == 2)) {
+                // Styles 1 and 2 read hexadecimal digits, with and without 0x.
+                QString digits = v.toString();
+                const bool prefixed = digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+                if (prefixed != (style == 1)) throw msg::error(8114, {values::typeName(SqlType(from)), values::typeName(to)});
+                if (prefixed) digits.remove(0, 2);
+                bytes = QByteArray::fromHex(digits.toLatin1());
+                const bool hex = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) {
+                    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+                });
+                if (!hex || digits.size() % 2 != 0)
+                    throw msg::error(8114, {values::typeName(SqlType(from)), values::typeName(to)});
+            } else if (v.typeId() == QMetaType::QString && style > 2)
+                throw msg::notImplemented(QStringLiteral("ikili türe %1 biçimiyle dönüşüm").arg(style));
             else if (v.typeId() == QMetaType::QString && fromNational) {
                 const QString s = v.toString();
                 bytes = QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
@@ -914,7 +928,11 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         }
         if (character) {
             QString text;
-            if (fromBytes && v.typeId() == QMetaType::QByteArray)
+            if (fromBytes && v.typeId() == QMetaType::QByteArray && (style == 1 || style == 2))
+                text = (style == 1 ? QStringLiteral("0x") : QString()) + QString::fromLatin1(v.toByteArray().toHex().toUpper());
+            else if (fromBytes && style > 2)
+                throw msg::notImplemented(QStringLiteral("ikili türden %1 biçimiyle dönüşüm").arg(style));
+            else if (fromBytes && v.typeId() == QMetaType::QByteArray)
                 text = common::fromCp1254(v.toByteArray());
             else if (from == int(SqlType::DateTime))
                 text = dateText(values::fromStorage(v, SqlType::DateTime).toDateTime(), style);
