@@ -84,6 +84,12 @@ std::optional<InsertBulk> parseInsertBulk(const QString& text) {
         result.syntaxNear = at(k).kind == Token::End ? QStringLiteral(")") : at(k).text;
         return result;
     };
+    // After an item of a parenthesised list: true when a comma (taken) says another follows,
+    // false at the closing parenthesis (taken), nullopt when neither is there.
+    const auto another = [&]() -> std::optional<bool> {
+        if (isSymbol(at(k), ',') || isSymbol(at(k), ')')) return isSymbol(at(k++), ',');
+        return std::nullopt;
+    };
     const auto name = [&]() -> std::optional<QString> {
         if (at(k).kind != Token::Word && at(k).kind != Token::Quoted) return std::nullopt;
         return at(k++).text;
@@ -115,13 +121,9 @@ std::optional<InsertBulk> parseInsertBulk(const QString& text) {
             if (isSymbol(at(k), ')')) --depth;
             ++k;
         }
-        if (isSymbol(at(k), ',')) {
-            ++k;
-            continue;
-        }
-        if (!isSymbol(at(k), ')')) return fail();
-        ++k;
-        break;
+        const std::optional<bool> more = another();
+        if (!more) return fail();
+        if (!*more) break;
     }
     if (isWord(at(k), "WITH")) {
         ++k;
@@ -150,13 +152,9 @@ std::optional<InsertBulk> parseInsertBulk(const QString& text) {
                 return fail();
             }
             ++k;
-            if (isSymbol(at(k), ',')) {
-                ++k;
-                continue;
-            }
-            if (!isSymbol(at(k), ')')) return fail();
-            ++k;
-            break;
+            const std::optional<bool> more = another();
+            if (!more) return fail();
+            if (!*more) break;
         }
     }
     while (isSymbol(at(k), ';')) ++k;
