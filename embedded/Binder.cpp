@@ -1448,7 +1448,9 @@ bool Binder::sameExpr(const Expr& a, const Expr& b, const TableScope& scope) con
         const Resolved ra = resolve(a, scope), rb = resolve(b, scope);
         return ra.source == rb.source && ra.index == rb.index;
     }
-    if (a.kind == Expr::Literal && (a.value != b.value || a.value.typeId() != b.value.typeId())) return false;
+    if (a.kind == Expr::Literal && (a.value != b.value || a.value.typeId() != b.value.typeId() ||
+                                    a.exact != b.exact || a.money != b.money))
+        return false;
     if (a.kind == Expr::Parameter && a.parameterIndex != b.parameterIndex) return false;
     if (a.name.size() != b.name.size()) return false;
     for (int k = 0; k < a.name.size(); ++k)
