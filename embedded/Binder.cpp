@@ -1454,7 +1454,9 @@ bool Binder::sameExpr(const Expr& a, const Expr& b, const TableScope& scope) con
         const Resolved ra = resolve(a, scope), rb = resolve(b, scope);
         return ra.source == rb.source && ra.index == rb.index;
     }
-    if (a.kind == Expr::Literal && (a.value != b.value || a.value.typeId() != b.value.typeId())) return false;
+    if (a.kind == Expr::Literal && (a.value != b.value || a.value.typeId() != b.value.typeId() ||
+                                    a.exact != b.exact || a.money != b.money))
+        return false;
     if (a.kind == Expr::Parameter && a.parameterIndex != b.parameterIndex) return false;
     if (a.name.size() != b.name.size()) return false;
     for (int k = 0; k < a.name.size(); ++k)
@@ -1661,6 +1663,7 @@ SelectShape Binder::selectBody(const SelectStmt& s, const TableScope* outer) {
     }
     const QString unordered = sql;
     QStringList tieOrder;  // the ORDER BY over the query's own columns r1, r2, ...: TOP WITH TIES ranks by it
+    QStringList hidden;    // TOP WITH TIES: the order terms that are no column of the query's own
     if (!s.orderBy.empty()) {
         QStringList order;
         bool wrapped = false;
@@ -1693,6 +1696,14 @@ SelectShape Binder::selectBody(const SelectStmt& s, const TableScope* outer) {
                 if (isStringType(f.type.type) && !f.type.null) term += QStringLiteral(" COLLATE kv_tr");
                 if (!f.type.null && values::mayBeWide(f.type.type, f.type.size))
                     term = QStringLiteral("kv_deckey(%1)").arg(term);
+                if (s.withTies) {
+                    // Ranked outside the query, the term goes along as a hidden column of its own.
+                    const QString name = QStringLiteral("kv_t%1").arg(hidden.size() + 1);
+                    const bool wide = !f.type.null && values::mayBeWide(f.type.type, f.type.size);
+                    hidden.append(QStringLiteral("%1 AS %2").arg(wide ? QStringLiteral("kv_deckey(%1)").arg(f.sql) : f.sql, name));
+                    const QString tie = isStringType(f.type.type) && !f.type.null ? name + QStringLiteral(" COLLATE kv_tr") : name;
+                    tieOrder.append(o.descending ? tie + QStringLiteral(" DESC") : tie);
+                }
             }
             if (position > 0) {
                 term = QString::number(position);
@@ -1708,9 +1719,7 @@ SelectShape Binder::selectBody(const SelectStmt& s, const TableScope* outer) {
                     term = QStringLiteral("kv_deckey(r%1)").arg(position);
                 }
             }
-            if (s.withTies) {
-                if (position == 0)
-                    throw msg::notImplemented(QStringLiteral("TOP WITH TIES ile seçim listesinde olmayan ORDER BY"));
+            if (s.withTies && position > 0) {
                 const ExprType& t = shape.types[position - 1];
                 QString tie = QStringLiteral("r%1").arg(position);
                 if (isStringType(t.type) && !t.null) tie += QStringLiteral(" COLLATE kv_tr");
@@ -1744,9 +1753,17 @@ SelectShape Binder::selectBody(const SelectStmt& s, const TableScope* outer) {
         QStringList columns;
         for (int k = 1; k <= shape.columns.size(); ++k) columns.append(QStringLiteral("r%1").arg(k));
         const QString ties = tieOrder.join(QStringLiteral(", "));
+        QString ranked = unordered;
+        if (!hidden.isEmpty()) {
+            const QString plain = QStringLiteral("SELECT ");
+            if (!ranked.startsWith(plain) || s.distinct || s.grouping != SelectStmt::Grouping::Plain)
+                throw msg::notImplemented(QStringLiteral("TOP WITH TIES ile seçim listesinde olmayan ORDER BY"));
+            ranked = plain + hidden.join(QStringLiteral(", ")) + QStringLiteral(", ") + ranked.mid(plain.size());
+        }
+        // Rows tied in every term share their rank: ordering by it is ordering by the terms.
         sql = QStringLiteral("SELECT %1 FROM (SELECT *, rank() OVER (ORDER BY %2) AS kv_tie FROM (%3)) "
-                             "WHERE kv_tie <= %4 ORDER BY %2")
-                  .arg(columns.join(QStringLiteral(", ")), ties, unordered,
+                             "WHERE kv_tie <= %4 ORDER BY kv_tie")
+                  .arg(columns.join(QStringLiteral(", ")), ties, ranked,
                        s.topPercent ? percentLimit(s, unordered) : topLimit(s));
     } else if (s.top && !compound) {
         if (s.topPercent) {

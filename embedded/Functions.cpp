@@ -599,7 +599,7 @@ Fragment isNumeric(Binder& binder, const Expr& e, const TableScope& scope) {
         f.sql = QStringLiteral("kv_isnumeric(%1)").arg(a.sql);
     else if (values::isNumericType(a.type.type))
         f.sql = QStringLiteral("(CASE WHEN %1 IS NULL THEN 0 ELSE 1 END)").arg(a.sql);
-    else
+    else  // still read, so that a bound value keeps its place in the statement
         f.sql = QStringLiteral("(CASE WHEN %1 IS NULL THEN 0 ELSE 0 END)").arg(a.sql);
     return f;
 }

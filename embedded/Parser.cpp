@@ -592,6 +592,7 @@ private:
             ++p_;
             expectWord("BY");
             if (word("ALL")) unsupported("GROUP BY ALL");
+            if (peekWord("GROUPING") && peekWord("SETS", 1)) unsupported("GROUPING SETS");
             const bool listed = (peekWord("ROLLUP") || peekWord("CUBE")) && peek(1).text == u"(";
             if (listed) {
                 s->grouping = word("ROLLUP") ? SelectStmt::Grouping::Rollup : SelectStmt::Grouping::Cube;
@@ -731,9 +732,19 @@ private:
     }
 
     QString sourceAlias() {
-        if (word("AS")) return identifier();
-        if (peekPlainIdentifier() && !isClauseWord()) return identifier();
-        return QString();
+        refusePivot();
+        QString alias;
+        if (word("AS"))
+            alias = identifier();
+        else if (peekPlainIdentifier() && !isClauseWord())
+            alias = identifier();
+        refusePivot();
+        return alias;
+    }
+
+    // PIVOT and UNPIVOT after a source are the server's, not a syntax error and not an alias.
+    void refusePivot() const {
+        if ((peekWord("PIVOT") || peekWord("UNPIVOT")) && peekSymbol("(", 1)) unsupported(peek().text.toUpper());
     }
 
     TableRefPtr tablePrimary() {

@@ -1090,9 +1090,10 @@ void fnEndOfMonth(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     Moment m;
     if (!momentArg(argv[0], m)) return raise(ctx, msg::error(241));
     const qint64 months = sqlite3_value_int64(argv[1]);
+    const auto overflow = [&] { return raise(ctx, msg::error(517, {QStringLiteral("date")}, 1)); };
+    if (months < -120000 || months > 120000) return overflow();
     const qint64 index = qint64(m.day.year()) * 12 + m.day.month() - 1 + months;
-    if (months < -120000 || months > 120000 || index < 12 || index >= 10000 * 12)
-        return raise(ctx, msg::error(517, {QStringLiteral("date")}, 1));
+    if (index < 12 || index >= 10000 * 12) return overflow();
     const QDate first(int(index / 12), int(index % 12) + 1, 1);
     setResult(ctx, first.addDays(first.daysInMonth() - 1).toString(QStringLiteral("yyyy-MM-dd")));
 }
