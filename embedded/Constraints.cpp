@@ -242,12 +242,7 @@ QVariant Executor::functionDefault(const CatalogColumn& c, const QString& table)
             b.fromType = type.type;
             b.fromSize = type.size;
         }
-        b.conversion = Binding::Assign;
-        b.target = c.type;
-        b.size = c.size;
-        b.nullable = c.nullable;
-        b.column = c.name;
-        b.table = table;
+        makeAssign(b, c, table, false);
         return evaluateBinding(b, context());
     }
     if (f == u"newsequentialid")

@@ -82,6 +82,8 @@ Binding directBinding(const Expr& e) {
     return b;
 }
 
+}  // namespace
+
 void makeAssign(Binding& b, const CatalogColumn& c, const QString& table, bool update) {
     b.conversion = Binding::Assign;
     b.target = c.type;
@@ -91,8 +93,6 @@ void makeAssign(Binding& b, const CatalogColumn& c, const QString& table, bool u
     b.table = table;
     b.update = update;
 }
-
-}  // namespace
 
 template <typename Plan>
 std::shared_ptr<Plan> Executor::cachedPlan(Statement& st) const {

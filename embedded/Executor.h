@@ -57,6 +57,10 @@ struct SessionState {
     std::function<bool()> interruptCheck;    // Session::setInterruptCheck
 };
 
+// A binding that writes into column c of table as INSERT (or UPDATE) converts a value: its
+// width enforced, 515 for a NULL it does not allow (Dml.cpp).
+void makeAssign(Binding& b, const CatalogColumn& c, const QString& table, bool update);
+
 class Executor {
 public:
     explicit Executor(SessionState& state) : s_(state) {}

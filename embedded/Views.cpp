@@ -181,29 +181,28 @@ Statement* Executor::throughView(Statement& st) {
         r->defaultValues = s.defaultValues;
         r->query = s.query;
         redirect->statement = r;
-    } else if (st.kind == Statement::Update) {
-        const auto& s = static_cast<const UpdateStmt&>(st);
-        auto r = std::make_shared<UpdateStmt>();
-        for (const auto& [name, e] : s.sets) {
-            ExprPtr value = cloneExpr(*e);
-            renameColumns(*value, w, view->name);
-            r->sets.emplace_back(baseColumn(w, name, view->name), std::move(value));
-        }
-        ExprPtr where = s.where ? cloneExpr(*s.where) : nullptr;
-        if (where) renameColumns(*where, w, view->name);
-        r->where = both(std::move(w.where), std::move(where));
-        r->table = ObjectName{{w.alias.isEmpty() ? w.base.name() : w.alias}};
-        r->sources.push_back(baseSource(w));
-        redirect->statement = r;
     } else {
-        const auto& s = static_cast<const DeleteStmt&>(st);
-        auto r = std::make_shared<DeleteStmt>();
-        ExprPtr where = s.where ? cloneExpr(*s.where) : nullptr;
-        if (where) renameColumns(*where, w, view->name);
-        r->where = both(std::move(w.where), std::move(where));
-        r->table = ObjectName{{w.alias.isEmpty() ? w.base.name() : w.alias}};
-        r->sources.push_back(baseSource(w));
-        redirect->statement = r;
+        // UPDATE and DELETE reach the base table's rows that the view's condition shows.
+        const auto onBase = [&](const auto& s, const auto& r) {
+            ExprPtr where = s.where ? cloneExpr(*s.where) : nullptr;
+            if (where) renameColumns(*where, w, view->name);
+            r->where = both(std::move(w.where), std::move(where));
+            r->table = ObjectName{{w.alias.isEmpty() ? w.base.name() : w.alias}};
+            r->sources.push_back(baseSource(w));
+            redirect->statement = r;
+        };
+        if (st.kind == Statement::Update) {
+            const auto& s = static_cast<const UpdateStmt&>(st);
+            auto r = std::make_shared<UpdateStmt>();
+            for (const auto& [name, e] : s.sets) {
+                ExprPtr value = cloneExpr(*e);
+                renameColumns(*value, w, view->name);
+                r->sets.emplace_back(baseColumn(w, name, view->name), std::move(value));
+            }
+            onBase(s, r);
+        } else {
+            onBase(static_cast<const DeleteStmt&>(st), std::make_shared<DeleteStmt>());
+        }
     }
     redirect->statement->line = st.line;
     redirect->version = s_.version;
